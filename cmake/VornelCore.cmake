@@ -1,0 +1,72 @@
+# The plug-in's shared-code target "Vornel" is a static library holding the product code and
+# JUCE's modules; the format wrappers, the tests, the benchmark and the tools all link it.
+set(VORNEL_LV2_URI "https://vornel.audio/plugins/vornel")
+
+juce_add_plugin(Vornel
+    PRODUCT_NAME "Vornel"
+    COMPANY_NAME "HVK Audio"
+    COMPANY_WEBSITE "https://vornel.audio"
+    BUNDLE_ID "audio.vornel.plugin"
+    PLUGIN_MANUFACTURER_CODE Hvka
+    PLUGIN_CODE Vrnl
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI "${VORNEL_LV2_URI}"
+    VST3_CATEGORIES Fx Dynamics EQ
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    FORMATS ${VORNEL_FORMATS})
+
+file(GLOB_RECURSE VORNEL_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/plugin/*.cpp
+    ${CMAKE_SOURCE_DIR}/dsp/*.cpp
+    ${CMAKE_SOURCE_DIR}/presets/*.cpp
+    ${CMAKE_SOURCE_DIR}/ui/*.cpp
+    ${CMAKE_SOURCE_DIR}/updates/*.cpp)
+target_sources(Vornel PRIVATE ${VORNEL_SOURCES})
+target_include_directories(Vornel PUBLIC ${CMAKE_SOURCE_DIR})
+
+juce_add_binary_data(VornelBinaryData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${CMAKE_SOURCE_DIR}/resources/porcelain-bakelite-small-knob.png)
+set_target_properties(VornelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+target_compile_definitions(Vornel
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JucePlugin_LV2URI="${VORNEL_LV2_URI}"
+        VORNEL_VERSION_STRING="${PROJECT_VERSION}"
+        VORNEL_UPDATE_BASE_URL="${VORNEL_UPDATE_BASE_URL}"
+        VORNEL_DOWNLOAD_BASE_URL="${VORNEL_DOWNLOAD_BASE_URL}")
+
+target_link_libraries(Vornel
+    PRIVATE
+        VornelBinaryData
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+        juce::juce_recommended_warning_flags)
+
+target_compile_options(Vornel PUBLIC -Wno-dangling-pointer)
+
+# Lets a test or a tool link the product code with JUCE's headers and settings of the plug-in.
+function(vornel_link_core target)
+    target_link_libraries(${target} PRIVATE Vornel VornelBinaryData)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vornel,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vornel,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs one command inside a private Xvfb display with openbox, as JUCE 7's windows need a
+# window manager to avoid X errors.
+set -u
+exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break; sleep 0.1; done
+  "$@"
+  rc=$?
+  kill $wm 2>/dev/null
+  exit $rc' bash "$@"
