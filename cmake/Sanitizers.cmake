@@ -7,3 +7,11 @@ elseif(VORNEL_SANITIZE STREQUAL "thread")
 elseif(NOT VORNEL_SANITIZE STREQUAL "")
     message(FATAL_ERROR "Unknown VORNEL_SANITIZE value '${VORNEL_SANITIZE}'")
 endif()
+
+# Fuzz builds instrument everything for coverage; only the fuzz targets link libFuzzer's main.
+if(VORNEL_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

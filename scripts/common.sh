@@ -1,0 +1,12 @@
+# Shared settings for the build and test scripts.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export CCACHE_SLOPPINESS=time_macros
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+JOBS=${JOBS:-$(nproc)}
+
+configure_and_build() { # folder, then cmake arguments
+    local dir=$1; shift
+    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$ROOT/$dir" --parallel "$JOBS"
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing and runs every test through ctest, in three builds:
+#   build       (RelWithDebInfo, gcc): every test, the host smoke tests and the editor tests
+#   build-asan  (clang, AddressSanitizer + UndefinedBehaviorSanitizer): every test and the fuzz
+#               targets, each fuzz target bounded in time
+#   build-tsan  (gcc, ThreadSanitizer): the tests that run several threads
+# Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+"$ROOT/scripts/install-deps.sh"
+passes=${VORNEL_TEST_PASSES:-"normal asan tsan"}
+status=0
+
+run_ctest() { # folder, then ctest arguments
+    local dir=$1; shift
+    (cd "$ROOT/$dir" && ctest --output-on-failure --parallel "$JOBS" "$@") || status=1
+}
+
+for pass in $passes; do
+    echo "=== $pass build"
+    case $pass in
+        normal)
+            configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+            run_ctest build
+            ;;
+        asan)
+            configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+                -DVORNEL_SANITIZE=address -DVORNEL_BUILD_FUZZERS=ON -DVORNEL_BUILD_BENCHMARKS=OFF
+            ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                run_ctest build-asan -LE host
+            ;;
+        tsan)
+            configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DVORNEL_SANITIZE=thread -DVORNEL_BUILD_BENCHMARKS=OFF
+            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
+                run_ctest build-tsan -L threaded
+            ;;
+        *) echo "unknown pass $pass"; exit 2 ;;
+    esac
+done
+exit $status
