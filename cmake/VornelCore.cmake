@@ -61,12 +61,12 @@ target_link_libraries(Vornel
         juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
 
-target_compile_options(Vornel PUBLIC -Wno-dangling-pointer)
+target_compile_options(Vornel PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 # Lets a test or a tool link the product code with JUCE's headers and settings of the plug-in.
 function(vornel_link_core target)
     target_link_libraries(${target} PRIVATE Vornel VornelBinaryData)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vornel,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vornel,COMPILE_DEFINITIONS>)
-    target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 endfunction()
