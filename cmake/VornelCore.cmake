@@ -58,7 +58,6 @@ target_link_libraries(Vornel
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
 
 target_compile_options(Vornel PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
