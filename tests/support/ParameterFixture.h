@@ -1,0 +1,76 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vornel::test
+{
+/** A parameter store with the product's real layout, without the processor around it: a stage
+    test binds to `apvts` and moves parameters with `set`.
+
+        vornel::test::ParameterFixture params;
+        stage.bindParameters (params.apvts);
+        params.set ("SAT_DRIVE", 18.0f);
+*/
+class ParameterFixture : public juce::AudioProcessor
+{
+public:
+    ParameterFixture()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          apvts (*this, &undoManager, "PARAMETERS", VornelAudioProcessor::createParameterLayout())
+    {
+    }
+
+    /** The parameter with this ID; fails the test run loudly when there is none. */
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = apvts.getParameter (id);
+        jassert (p != nullptr);
+        if (p == nullptr)
+            throw std::invalid_argument (("no parameter " + id).toStdString());
+        return *p;
+    }
+
+    /** Writes a plain value through the parameter, as a host or the editor would (snapped to the
+        parameter's step grid and range, listeners notified). */
+    void set (const juce::String& id, float plainValue)
+    {
+        auto& p = parameter (id);
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+        p.endChangeGesture();
+    }
+
+    /** The parameter's present plain value. */
+    float raw (const juce::String& id) const
+    {
+        auto* value = apvts.getRawParameterValue (id);
+        if (value == nullptr)
+            throw std::invalid_argument (("no parameter " + id).toStdString());
+        return value->load();
+    }
+
+    const juce::String getName() const override { return "ParameterFixture"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+};
+} // namespace vornel::test
