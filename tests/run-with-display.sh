@@ -5,7 +5,8 @@ set -u
 exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   openbox >/dev/null 2>&1 &
   wm=$!
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break; sleep 0.1; done
+  # xprop exits 0 even when the property is missing: wait for the window id itself.
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
   "$@"
   rc=$?
   kill $wm 2>/dev/null
