@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/ThemePalette.h"
+
+/** The look of the preset dialogs and confirmation boxes. Alert windows are top-level windows,
+    so they inherit nothing from the editor: this look and feel carries the light palette's
+    colours, and applyVornelAlertPalette recolours one window for the theme on screen. */
+class VornelAlertWindowLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    VornelAlertWindowLookAndFeel();
+    ~VornelAlertWindowLookAndFeel() override;
+
+    /** A V4 alert window that uses this look and feel; never null, owned by the caller. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelAlertWindowLookAndFeel)
+};
+
+/** The process-wide instance, created on first use and kept until exit. Message thread. */
+VornelAlertWindowLookAndFeel& getVornelAlertWindowLookAndFeel();
+
+/** Recolours an alert window and its direct text buttons and text editors from a palette. It
+    changes colours only; the caller repaints or sends a look-and-feel change afterwards. */
+void applyVornelAlertPalette (juce::Component& window, const ThemePalette& palette);
