@@ -1,0 +1,402 @@
+#include "ui/VintageLookAndFeel.h"
+
+#include "plugin/JuceCompat.h"
+#include "ui/AlertWindowLookAndFeel.h"
+
+#include <BinaryData.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornel::ui
+{
+namespace
+{
+using vornel::compat::makeFont;
+
+bool isEmbossed (const juce::Component& c)
+{
+    return c.getProperties().contains ("embossed");
+}
+
+juce::Point<float> pointOnDial (juce::Point<float> centre, float angle, float distance) noexcept
+{
+    // Angles run clockwise from 12 o'clock.
+    return { centre.x + distance * std::sin (angle), centre.y - distance * std::cos (angle) };
+}
+
+void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter)
+{
+    g.fillEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter);
+}
+} // namespace
+
+//==============================================================================
+void VintageLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                               bool highlighted, bool down)
+{
+    const bool on = button.getToggleState();
+    const bool disabled = ! button.isEnabled();
+    const auto onColour = button.findColour (juce::TextButton::buttonOnColourId);
+    auto fill = button.findColour (juce::TextButton::buttonColourId);
+
+    if (on)
+        fill = fill.interpolatedWith (onColour, 0.055f);
+    if (highlighted)
+        fill = fill.interpolatedWith (onColour, on ? 0.045f : 0.025f);
+    if (down)
+        fill = fill.darker (0.035f);
+
+    const auto w = std::max (0.0f, (float) button.getWidth() - 1.5f);
+    const auto h = std::max (0.0f, (float) button.getHeight() - 1.5f);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (disabled ? 0x06 : 0x0e)));
+    g.fillRoundedRectangle (0.75f, 1.75f, w, h, 4.0f);
+
+    g.setColour (disabled ? fill.withMultipliedAlpha (0.55f) : fill);
+    g.fillRoundedRectangle (0.75f, 0.75f, w, h, 4.0f);
+
+    const auto outline = on ? onColour.withMultipliedAlpha (disabled ? 0.35f : 0.92f)
+                            : button.findColour (juce::ComboBox::outlineColourId)
+                                  .withMultipliedAlpha (disabled ? 0.35f : 0.72f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (0.75f, 0.75f, w, h, 4.0f, 0.85f);
+}
+
+juce::Font VintageLookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return makeFont (10.5f, true);
+}
+
+void VintageLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                             : juce::TextButton::textColourOffId);
+    if (! button.isEnabled())
+        colour = colour.withMultipliedAlpha (0.42f);
+
+    g.setColour (colour);
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    g.drawFittedText (button.getButtonText(), 4, 1, std::max (0, button.getWidth() - 8),
+                      std::max (0, button.getHeight() - 2), juce::Justification::centred, 1, 0.88f);
+}
+
+void VintageLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    if (! isEmbossed (button))
+    {
+        juce::LookAndFeel_V4::drawToggleButton (g, button, highlighted, down);
+        return;
+    }
+
+    const bool on = button.getToggleState();
+    const bool disabled = ! button.isEnabled();
+    auto fill = button.findColour (juce::TextButton::buttonColourId);
+    const auto onColour = button.findColour (juce::TextButton::buttonOnColourId);
+    const auto text = button.findColour (juce::ToggleButton::textColourId);
+    const auto tick = button.findColour (juce::ToggleButton::tickColourId);
+
+    if (on)
+        fill = fill.interpolatedWith (onColour, 0.055f);
+    if (highlighted)
+        fill = fill.interpolatedWith (onColour, 0.035f);
+    if (down)
+        fill = fill.darker (0.035f);
+
+    const auto w = (float) std::max (0, button.getWidth() - 2);
+    const auto h = (float) std::max (0, button.getHeight() - 2);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x0d));
+    g.fillRoundedRectangle (1.0f, 2.0f, w, h, 3.5f);
+
+    g.setColour (disabled ? fill.withMultipliedAlpha (0.48f) : fill);
+    g.fillRoundedRectangle (1.0f, 1.0f, w, h, 3.5f);
+
+    g.setColour (on ? onColour.withAlpha ((juce::uint8) 0xeb) : text.withAlpha ((juce::uint8) 0x3d));
+    g.drawRoundedRectangle (1.0f, 1.0f, w, h, 3.5f, 0.85f);
+
+    g.setFont (makeFont (std::max (0.43f * h, 8.5f), true));
+    auto textColour = on ? tick : text;
+    if (disabled)
+        textColour = textColour.withMultipliedAlpha (0.42f);
+    g.setColour (textColour);
+
+    const auto wi = vornel::compat::roundHalfAway (w);
+    const auto hi = vornel::compat::roundHalfAway (h);
+    g.drawFittedText (button.getButtonText(), 4, 2, std::max (0, wi - 6), std::max (0, hi - 2),
+                      juce::Justification::centred, 1, 0.88f);
+}
+
+juce::AlertWindow* VintageLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                          const juce::String& button1, const juce::String& button2,
+                                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                          int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = getVornelAlertWindowLookAndFeel().createAlertWindow (title, message, button1, button2, button3,
+                                                                        iconType, numButtons, associatedComponent);
+    // Boxes take the colours on screen at the moment they open, mid-fade included.
+    if (window != nullptr && palette.has_value())
+        applyVornelAlertPalette (*window, *palette);
+
+    return window;
+}
+
+//==============================================================================
+void VintageLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (menuBackground);
+    g.setColour (menuOutline);
+    g.drawRect (0, 0, width, height, 1);
+}
+
+void VintageLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                            const juce::String& text, const juce::String& shortcutKeyText,
+                                            const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    if (isSeparator)
+    {
+        g.setColour (menuOutline.withAlpha ((juce::uint8) 0xd1));
+        g.fillRect (x + 10, y + h / 2, std::max (0, w - 20), 1);
+        return;
+    }
+
+    const auto rowY = y + 1;
+    const auto rowH = std::max (0, h - 2);
+
+    if (isHighlighted && isActive)
+    {
+        const juce::Rectangle<float> row ((float) (x + 4), (float) rowY, (float) std::max (0, w - 8), (float) rowH);
+        g.setColour (accentColour.withAlpha ((juce::uint8) 0x30));
+        g.fillRoundedRectangle (row, 2.0f);
+        g.setColour (accentColour.withAlpha ((juce::uint8) 0xdb));
+        g.drawRoundedRectangle (row, 2.0f, 0.8f);
+    }
+
+    const auto contentX = x + 11;
+    const auto contentW = std::max (0, w - 22);
+    const auto iconW = std::min (15, contentW);
+    auto remaining = contentW - iconW;
+
+    auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    if (isHighlighted && isActive)
+        colour = findColour (juce::PopupMenu::highlightedTextColourId);
+    colour = colour.withMultipliedAlpha (isActive ? 1.0f : 0.36f);
+    g.setColour (colour);
+
+    if (icon != nullptr)
+    {
+        const auto bounds = icon->getDrawableBounds();
+        if (bounds.isEmpty())
+        {
+            icon->draw (g, isActive ? 1.0f : 0.36f);
+        }
+        else
+        {
+            const auto s = std::min ({ 1.0f, (float) iconW / bounds.getWidth(), (float) rowH / bounds.getHeight() });
+            const auto transform = juce::AffineTransform::translation (-bounds.getCentreX(), -bounds.getCentreY())
+                                       .scaled (s)
+                                       .translated ((float) contentX + (float) iconW * 0.5f,
+                                                    (float) rowY + (float) rowH * 0.5f);
+            icon->draw (g, isActive ? 1.0f : 0.36f, transform);
+        }
+    }
+    else if (isTicked)
+    {
+        auto tick = getTickShape (1.0f);
+        const juce::Rectangle<float> box ((float) contentX + 2.5f, (float) rowY + 3.5f,
+                                          (float) std::max (0, iconW - 5), (float) std::max (0, rowH - 7));
+        if (! box.isEmpty())
+            g.fillPath (tick, tick.getTransformToScaleToFit (box, true));
+    }
+
+    if (hasSubMenu)
+    {
+        const auto arrowW = std::min (9, remaining);
+        const auto ax = (float) (contentX + contentW - arrowW);
+        const auto midY = (float) rowY + (float) rowH * 0.5f;
+        juce::Path arrow;
+        arrow.startNewSubPath (ax + 2.0f, midY - 3.5f);
+        arrow.lineTo (ax + (float) arrowW - 1.0f, midY);
+        arrow.lineTo (ax + 2.0f, midY + 3.5f);
+        g.strokePath (arrow, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        remaining -= arrowW;
+    }
+
+    const auto textX = contentX + iconW;
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        const auto sw = std::min (44, remaining);
+        g.setFont (makeFont (9.0f));
+        g.drawFittedText (shortcutKeyText, textX + remaining - sw, rowY, sw, rowH,
+                          juce::Justification::centredRight, 1, 0.75f);
+        remaining -= sw;
+    }
+
+    g.setFont (getPopupMenuFont());
+    g.drawFittedText (text, textX, rowY, remaining, rowH, juce::Justification::centredLeft, 1, 0.72f);
+}
+
+void VintageLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                     const juce::String& sectionName)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto innerW = std::max (0, w - 14);
+    const auto innerH = std::max (0, h - 4);
+
+    const auto barW = std::min (3, innerW);
+    g.setColour (accentColour);
+    g.fillRect (x + 7, y + 4, barW, std::max (0, h - 8));
+
+    const auto gap = std::min (6, innerW - barW);
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId).withMultipliedAlpha (0.92f));
+    g.setFont (makeFont (10.0f, true));
+    g.drawFittedText (sectionName.toUpperCase(), x + 7 + barW + gap, y + 2, innerW - barW - gap, innerH,
+                      juce::Justification::centredLeft, 1, 0.76f);
+
+    if (w - 14 > 0)
+    {
+        g.setColour (menuOutline.withAlpha ((juce::uint8) 0xb8));
+        g.fillRect (x + 7, y + h - 1, w - 14, 1);
+    }
+}
+
+juce::Font VintageLookAndFeel::getPopupMenuFont()
+{
+    return makeFont (11.0f, true);
+}
+
+juce::Font VintageLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return makeFont (12.0f, true);
+}
+
+//==============================================================================
+void VintageLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                           float minSliderPos, float maxSliderPos,
+                                           juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (style != juce::Slider::LinearHorizontal)
+    {
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos,
+                                                style, slider);
+        return;
+    }
+
+    const auto cy = (float) y + (float) height * 0.5f;
+    const auto left = (float) x + 5.0f;
+    const auto right = (float) (x + width) - 5.0f;
+    const auto thumbX = sliderPos < left ? left : std::min (right, sliderPos);
+
+    g.setColour (slider.findColour (juce::Slider::backgroundColourId).withAlpha ((juce::uint8) 0x80));
+    g.fillRoundedRectangle (left, cy - 1.5f, std::max (1.0f, right - left), 3.0f, 1.5f);
+
+    g.setColour (slider.findColour (juce::Slider::trackColourId));
+    g.fillRoundedRectangle (left, cy - 1.5f, std::max (0.0f, thumbX - left), 3.0f, 1.5f);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1f));
+    g.fillEllipse (thumbX - 5.0f, cy - 4.0f, 10.0f, 10.0f);
+
+    g.setColour (slider.findColour (juce::Slider::thumbColourId));
+    g.fillEllipse (thumbX - 4.5f, cy - 4.5f, 9.0f, 9.0f);
+}
+
+float VintageLookAndFeel::knobDiameterFor (int width, int height) noexcept
+{
+    return std::clamp ((float) std::min (width, height) - 10.0f, 8.0f, 51.0f);
+}
+
+const juce::Image& VintageLookAndFeel::knobTexture()
+{
+    // Decoded once per process and shared by every editor; thread-safe static initialisation.
+    static const juce::Image texture = juce::ImageFileFormat::loadFrom (BinaryData::porcelainbakelitesmallknob_png,
+                                                                       (size_t) BinaryData::porcelainbakelitesmallknob_pngSize);
+    return texture;
+}
+
+void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                           juce::Slider& slider)
+{
+    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+
+    const auto d = knobDiameterFor (width, height);
+    const auto kx = (float) x + ((float) width - d) * 0.5f;
+    const auto ky = (float) y + ((float) height - d) * 0.5f;
+    const auto r = d * 0.5f;
+    const juce::Point<float> centre { kx + r, ky + r };
+
+    const auto& texture = knobTexture();
+
+    // Scale: eleven dots, the middle one larger.
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto dotAngle = rotaryStartAngle + ((float) i / 10.0f) * (rotaryEndAngle - rotaryStartAngle);
+        const bool middle = i == 5;
+        g.setColour (scaleColour.withAlpha ((juce::uint8) (middle ? 0xe6 : 0xb8)));
+        fillDisc (g, pointOnDial (centre, dotAngle, r + 4.0f), middle ? 2.2f : 1.35f);
+    }
+
+    // Contact shadow, widest and faintest first.
+    struct ShadowRing { float grow; juce::uint8 alpha; float drop; };
+    static constexpr ShadowRing shadows[] { { 7.5f, 0x04, 3.6f }, { 6.0f, 0x09, 2.88f }, { 4.5f, 0x0d, 2.16f },
+                                            { 3.0f, 0x12, 1.44f }, { 1.5f, 0x16, 0.72f } };
+    for (const auto& s : shadows)
+    {
+        g.setColour (juce::Colours::black.withAlpha (s.alpha));
+        fillDisc (g, centre.translated (0.0f, s.drop), std::max (0.0f, d + s.grow));
+    }
+
+    // Base ring.
+    const auto s2 = std::max (0.0f, d + 2.5f);
+    const juce::Rectangle<float> ring (kx - 1.25f, ky - 1.25f, s2, s2);
+    {
+        juce::ColourGradient gradient (juce::Colour (0xff555551), ring.getX() + 0.34f * s2, ring.getY(),
+                                       juce::Colour (0xff111314), ring.getX() + s2, ring.getY() + s2, false);
+        gradient.addColour (0.46, juce::Colour (0xff303230));
+        g.setGradientFill (gradient);
+        g.fillEllipse (ring);
+        g.setColour (juce::Colour (0xc20a0b0c));
+        g.drawEllipse (ring, 0.8f);
+    }
+
+    // Face.
+    const auto sf = std::max (0.0f, d - 1.8f);
+    const juce::Rectangle<float> face (kx + 0.9f, ky + 0.9f, sf, sf);
+    {
+        juce::ColourGradient gradient (juce::Colour (0xff414340), face.getX() + 0.3f * r, face.getY() + 0.14f * r,
+                                       juce::Colour (0xff17191a), face.getX() + sf - 0.08f * r, face.getY() + sf, false);
+        gradient.addColour (0.48, juce::Colour (0xff292b2a));
+        g.setGradientFill (gradient);
+        g.fillEllipse (face);
+    }
+
+    // Cap: the texture's disc fills 71 % of its square, so growing the ring's square by 19 % on
+    // every side lays the cap over the ring. Not rotated: the pointer alone shows the value.
+    if (texture.isValid())
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (texture, ring.expanded (0.19f * s2), juce::RectanglePlacement::stretchToFit);
+    }
+    else
+    {
+        g.setColour (juce::Colour (0xff202223));
+        g.fillEllipse (kx, ky, d, d);
+    }
+
+    // Pointer.
+    const auto pointerRadius = std::clamp (0.14f * r, 1.6f, 2.8f);
+    g.setColour (juce::Colour (slider.isEnabled() ? 0xffdc3f30 : 0x6bdc3f30));
+    fillDisc (g, pointOnDial (centre, angle, 0.66f * r), pointerRadius * 2.0f);
+}
+
+juce::Label* VintageLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    label->setFont (makeFont (11.0f));
+    return label;
+}
+} // namespace vornel::ui
