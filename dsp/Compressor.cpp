@@ -1,0 +1,130 @@
+#include "dsp/Compressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin
+{
+namespace
+{
+// Side-chain high-pass time constant: 100 Hz, so low bass pushes the detector less.
+constexpr float detectorRc = 0.0015915494f; // 1 / (2 pi 100)
+
+// A decaying high-pass state would otherwise sink into subnormals once the input falls silent.
+constexpr float detectorFloor = 1.0e-20f;
+} // namespace
+
+void Compressor::prepare (float sampleRate)
+{
+    rate = sampleRate;
+    attackCoefficient = std::exp (-1.0f / (0.089f * rate));
+    releaseCoefficient = std::exp (-1.0f / rate);
+    thresholdDb = -0.1f;
+
+    for (auto& line : delayLines)
+        line.assign (1, 0.0f);
+    writePosition = readPosition = 0;
+    gainState = 1.0;
+    gainReductionLeft.store (0.0f);
+    gainReductionRight.store (0.0f);
+
+    detectorCoefficient = detectorRc / (1.0f / rate + detectorRc);
+    std::fill (std::begin (detectorInput), std::end (detectorInput), 0.0f);
+    std::fill (std::begin (detectorOutput), std::end (detectorOutput), 0.0f);
+}
+
+void Compressor::reset() noexcept
+{
+    for (auto& line : delayLines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    writePosition = readPosition = 0;
+    gainState = 1.0;
+    gainReductionLeft.store (0.0f);
+    gainReductionRight.store (0.0f);
+    std::fill (std::begin (detectorInput), std::end (detectorInput), 0.0f);
+    std::fill (std::begin (detectorOutput), std::end (detectorOutput), 0.0f);
+}
+
+void Compressor::setParameters (float newThresholdDb, float attackSeconds, float releaseSeconds) noexcept
+{
+    thresholdDb = std::min (0.0f, newThresholdDb);
+    const auto attack = std::max (0.0001f, attackSeconds);
+    const auto release = std::max (0.0001f, releaseSeconds);
+    attackCoefficient = std::exp (-1.0f / (attack * rate));
+    releaseCoefficient = std::exp (-1.0f / (release * rate));
+}
+
+float Compressor::gainComputerDb (float overDb) noexcept
+{
+    if (overDb <= -3.0f)
+        return 0.0f;
+    if (overDb >= 3.0f)
+        return -overDb;
+    const auto k = overDb + 3.0f;
+    return -(k * k) / 12.0f;
+}
+
+float Compressor::targetGain (float level, float threshold) noexcept
+{
+    if (level <= 1.0e-9f)
+        return 1.0f;
+    const auto overDb = 20.0f * std::log10 (level) - threshold;
+    return std::pow (10.0f, gainComputerDb (overDb) / 20.0f);
+}
+
+void Compressor::process (float* const* channels, int numChannels, int numSamples, bool applyGain) noexcept
+{
+    const auto numCh = std::min (numChannels, 2);
+    const auto lineLength = delayLines[0].size();
+
+    // Never prepared: nothing to run on, leave the audio as it came.
+    if (numCh <= 0 || numSamples <= 0 || lineLength == 0 || delayLines[1].size() != lineLength)
+        return;
+
+    auto lowest = 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto level = 0.0f;
+        for (int c = 0; c < numCh; ++c)
+        {
+            const auto x = channels[c][i];
+            auto hp = (detectorOutput[c] + x - detectorInput[c]) * detectorCoefficient;
+            if (std::abs (hp) < detectorFloor)
+                hp = 0.0f;
+            detectorInput[c] = x;
+            detectorOutput[c] = hp;
+            level = std::max (level, std::abs (hp));
+        }
+
+        const auto target = targetGain (level, thresholdDb);
+        // The gain state runs in double precision: with a long release at 4x a float state's
+        // per-sample step falls below its rounding step short of unity, and the reduction would
+        // stall there for good (0.43 dB with a 2 s release at 4x 192 kHz).
+        const auto k = static_cast<double> (gainState > target ? attackCoefficient : releaseCoefficient);
+        gainState = target + k * (gainState - target);
+        if (std::abs (gainState) < 1.0e-15)
+            gainState = 0.0;
+
+        const auto applied = applyGain ? static_cast<float> (gainState) : 1.0f;
+
+        for (int c = 0; c < numCh; ++c)
+        {
+            auto& line = delayLines[c];
+            line[writePosition] = channels[c][i];
+            channels[c][i] = line[readPosition] * applied;
+        }
+        writePosition = (writePosition + 1) % lineLength;
+        readPosition = (readPosition + 1) % lineLength;
+
+        lowest = std::min (lowest, applied);
+    }
+
+    auto reduction = 0.0f;
+    if (applyGain)
+        reduction = lowest > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (lowest)) : -100.0f;
+
+    gainReductionLeft.store (reduction);
+    gainReductionRight.store (reduction);
+}
+} // namespace kestrin
