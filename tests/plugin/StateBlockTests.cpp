@@ -1,0 +1,108 @@
+#include "plugin/StateBlock.h"
+
+#include "plugin/StateTestBlobs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vornel::state;
+using vornel::test::makeStateBlock;
+
+namespace
+{
+BlockContents read (const juce::MemoryBlock& block)
+{
+    return readStateBlock (block.getData(), static_cast<int> (block.getSize()), "PARAMETERS");
+}
+} // namespace
+
+TEST (StateBlock, HostileBlocksAreRefusedForTheRightReason)
+{
+    for (const auto& hostile : vornel::test::hostileStateBlocks())
+    {
+        const auto contents = read (hostile.block);
+        EXPECT_EQ (contents.xml, nullptr) << hostile.name;
+        EXPECT_EQ (static_cast<int> (contents.error), static_cast<int> (hostile.expected)) << hostile.name;
+    }
+}
+
+TEST (StateBlock, WrittenLayoutIsTheFrameworksXmlInBytes)
+{
+    juce::XmlElement root ("PARAMETERS");
+    root.setAttribute ("VORNEL_STATE_VERSION", 10);
+    auto* child = root.createNewChildElement ("PARAM");
+    child->setAttribute ("id", "INPUT_GAIN");
+    child->setAttribute ("value", 1.5);
+
+    juce::MemoryBlock block ("stale content that must go", 26);
+    writeStateBlock (root, block);
+
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), static_cast<int> (block.getSize() - 9));
+    EXPECT_EQ (text, R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS VORNEL_STATE_VERSION="10"><PARAM id="INPUT_GAIN" value="1.5"/></PARAMETERS>)");
+
+    const auto contents = read (block);
+    ASSERT_NE (contents.xml, nullptr);
+    EXPECT_TRUE (contents.xml->isEquivalentTo (&root, false));
+}
+
+TEST (StateBlock, AcceptedVariations)
+{
+    // A length beyond the data: the text runs to the end of the data, ended by its zero.
+    const std::string text = "<PARAMETERS a=\"1\"/>";
+    auto contents = read (makeStateBlock (text, 100000));
+    ASSERT_NE (contents.xml, nullptr);
+    EXPECT_EQ (contents.xml->getStringAttribute ("a"), "1");
+
+    // A zero inside the declared length ends the text early.
+    contents = read (makeStateBlock (text + std::string (1, '\0') + "garbage", (std::int64_t) text.size() + 8));
+    ASSERT_NE (contents.xml, nullptr);
+
+    // The root tag is compared ignoring case.
+    contents = read (makeStateBlock ("<parameters/>"));
+    ASSERT_NE (contents.xml, nullptr);
+    EXPECT_EQ (contents.xml->getTagName(), "parameters");
+
+    // Comments, processing instructions and the references the writer itself produces.
+    contents = read (makeStateBlock (R"(<?xml version="1.0"?><!-- note --><PARAMETERS n="&#233;t&#xE9; &amp; &quot;x&quot;&#10;"><?pi x?><![CDATA[<a>]]></PARAMETERS>)"));
+    ASSERT_NE (contents.xml, nullptr);
+    EXPECT_EQ (contents.xml->getStringAttribute ("n"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9 & \"x\"\n")));
+
+    // Nesting up to the bound is fine.
+    contents = read (makeStateBlock (vornel::test::nested ("PARAMETERS", maxElementDepth)));
+    EXPECT_NE (contents.xml, nullptr);
+}
+
+TEST (StateBlock, Utf8Validation)
+{
+    struct Case
+    {
+        const char* bytes;
+        bool valid;
+    };
+
+    const Case cases[] = {
+        { "plain", true },
+        { "\xc3\xa9", true },
+        { "\xe2\x82\xac", true },
+        { "\xf0\x9f\x8e\xb8", true },
+        { "\xf4\x8f\xbf\xbf", true },  // U+10FFFF
+        { "\xf4\x90\x80\x80", false }, // above U+10FFFF
+        { "\xe0\x80\x80", false },     // overlong
+        { "\xc1\xbf", false },         // overlong
+        { "\x80", false },             // lone continuation
+        { "\xc3", false },             // cut
+        { "\xc3\x28", false },         // bad continuation
+        { "\xff", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isValidUtf8 (c.bytes, std::strlen (c.bytes)), c.valid) << juce::String::toHexString (c.bytes, (int) std::strlen (c.bytes));
+}
