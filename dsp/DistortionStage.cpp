@@ -1,0 +1,181 @@
+#include "dsp/DistortionStage.h"
+
+#include "dsp/DcBlocker.h"
+#include "plugin/JuceCompat.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+float gainFromDb (float v) noexcept
+{
+    return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
+}
+
+float fractionOf (float v) noexcept
+{
+    return std::clamp (0.01f * v, 0.0f, 1.0f);
+}
+
+float load (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+} // namespace
+
+float DistortionStage::distWaveshapeTube (float x) noexcept
+{
+    // The positive half follows tanh (x), the negative half the later-saturating
+    // tanh (0.82 x) / 0.82, blended smoothly around 0 so the slope at 0 stays 1.
+    const auto w = (std::tanh (4.0f * x) + 1.0f) * 0.5f;
+    return w * std::tanh (x) + (1.0f - w) * std::tanh (0.82f * x) / 0.82f;
+}
+
+float DistortionStage::distWaveshapeIron (float x) noexcept
+{
+    return std::tanh (x + 0.15f * x * x * x / (x * x + 1.0f));
+}
+
+float DistortionStage::distWaveshapeExcite (float x) noexcept
+{
+    return std::tanh (x + 0.2f * std::tanh (4.0f * x * x * x));
+}
+
+float DistortionStage::distWaveshapeClip (float x) noexcept
+{
+    // A straight line up to 0.4, a quadratic knee that matches value and slope at 0.4 and 0.55,
+    // then the ceiling 0.475.
+    const auto magnitude = std::abs (x);
+    if (magnitude < 0.4f)
+        return x;
+
+    const auto sign = x < 0.0f ? -1.0f : 1.0f;
+    if (magnitude < 0.55f)
+    {
+        const auto t = (magnitude - 0.4f) / 0.15f;
+        return sign * (0.4f + 0.075f * (2.0f * t - t * t));
+    }
+    return sign * 0.475f;
+}
+
+DistortionStage::Waveshape DistortionStage::waveshapeForStyle (float styleValue) noexcept
+{
+    static constexpr Waveshape others[] { distWaveshapeIron, distWaveshapeExcite, distWaveshapeClip };
+    const auto index = std::isfinite (styleValue)
+                           ? std::clamp (vornel::compat::roundHalfAway (std::clamp (styleValue, -8.0f, 8.0f)), 0, 3)
+                           : 0;
+    return index >= 1 && index <= 3 ? others[index - 1] : distWaveshapeTube;
+}
+
+void DistortionStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+{
+    styleValue = apvts.getRawParameterValue ("DIST_STYLE");
+    driveValue = apvts.getRawParameterValue ("DIST_DRIVE");
+    toneValue = apvts.getRawParameterValue ("DIST_TONE");
+    mixValue = apvts.getRawParameterValue ("DIST_MIX");
+    onValue = apvts.getRawParameterValue ("DIST_BYPASS");
+}
+
+void DistortionStage::reset() noexcept
+{
+    for (auto& blocker : distortionDcBlockers)
+        blocker.reset();
+    distToneLowpass[0] = distToneLowpass[1] = 0.0f;
+}
+
+void DistortionStage::updateDcBlockFilters (double chainRate) noexcept
+{
+    DcBlocker::design (chainRate, distortionDcBlockers[0], distortionDcBlockers[1]);
+    reset();
+}
+
+void DistortionStage::resetSmoothers (double chainRate) noexcept
+{
+    distDriveSmoother.reset (chainRate, 0.02);
+    distDriveSmoother.setCurrentAndTargetValue (gainFromDb (load (driveValue, 0.0f)));
+    distMixSmoother.reset (chainRate, 0.02);
+    distMixSmoother.setCurrentAndTargetValue (fractionOf (load (mixValue, 0.0f)));
+    distToneSmoother.reset (chainRate, 0.02);
+    distToneSmoother.setCurrentAndTargetValue (load (toneValue, 0.0f));
+}
+
+void DistortionStage::setSmootherTargets() noexcept
+{
+    distDriveSmoother.setTargetValue (gainFromDb (load (driveValue, 0.0f)));
+    distToneSmoother.setTargetValue (load (toneValue, 0.0f));
+    distMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
+}
+
+void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate) noexcept
+{
+    if (n <= 0)
+        return;
+
+    const bool on = load (onValue, 0.0f) > 0.5f;
+    const auto shape = waveshapeForStyle (load (styleValue, 0.0f));
+    numChannels = std::clamp (numChannels, 0, 2);
+
+    if (! on || numChannels == 0)
+    {
+        distDriveSmoother.skip (n);
+        distMixSmoother.skip (n);
+        distToneSmoother.skip (n);
+        return;
+    }
+
+    if (! (chainRate > 0.0))
+        chainRate = 44100.0;
+    const auto omega = juce::MathConstants<double>::twoPi * 1500.0 / chainRate;
+    const auto a = static_cast<float> (omega / (1.0 + omega));
+
+    // The powers of ten and the drive compensation are recomputed only when their smoother has
+    // moved; a settled smoother repeats the same value, so the result is the same as per sample.
+    auto lastTone = std::numeric_limits<float>::quiet_NaN();
+    auto lastDrive = std::numeric_limits<float>::quiet_NaN();
+    float high = 1.0f, low = 1.0f, norm = 1.0f;
+
+    auto& blocker0 = distortionDcBlockers[0];
+    auto& blocker1 = distortionDcBlockers[1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto drive = distDriveSmoother.getNextValue();
+        const auto mix = distMixSmoother.getNextValue();
+        const auto tone = distToneSmoother.getNextValue();
+
+        if (mix < 1e-6f)
+        {
+            // Dry: the blockers still see (silent) input so their state decays; the splitter rests.
+            blocker0.processSample (0.0f);
+            if (numChannels > 1)
+                blocker1.processSample (0.0f);
+            continue;
+        }
+
+        if (! (tone == lastTone))
+        {
+            lastTone = tone;
+            high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
+            low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
+        }
+
+        if (! (drive == lastDrive))
+        {
+            lastDrive = drive;
+            norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& sample = channels[c][i];
+            const auto dry = sample;
+            auto y = shape (dry * drive) * norm;
+            y = distortionDcBlockers[(size_t) c].processSample (y);
+            auto& lp = distToneLowpass[c];
+            lp = lp + (y - lp) * a;
+            const auto out = lp * low + (y - lp) * high;
+            sample = dry * (1.0f - mix) + out * mix;
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "dsp/StageSmoother.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The distortion stage: drives the signal into one of four static waveshapes ("DIST_STYLE"),
+    compensates the drive by 1 / sqrt (drive), removes DC at 5 Hz, tilts the spectrum around
+    1500 Hz by "DIST_TONE" dB and blends with the dry signal by "DIST_MIX". Runs at the chain rate.
+
+    Lifecycle: bindParameters once; prepare, then updateDcBlockFilters and resetSmoothers with the
+    chain rate (again on a change of oversampling); setSmootherTargets once per block; process per
+    sub-block. */
+class DistortionStage
+{
+public:
+    using Waveshape = float (*) (float);
+
+    static float distWaveshapeTube (float x) noexcept;
+    static float distWaveshapeIron (float x) noexcept;
+    static float distWaveshapeExcite (float x) noexcept;
+    static float distWaveshapeClip (float x) noexcept;
+
+    /** The waveshape of a "DIST_STYLE" value: rounded half away from zero, clamped to 0..3. */
+    static Waveshape waveshapeForStyle (float styleValue) noexcept;
+
+    /** Caches the raw values of the five "DIST_" parameters. */
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+
+    /** Sizes the dry buffers for sub-blocks of `blockSize` host samples at up to 4x oversampling. */
+    void prepare (int blockSize, int numChannels);
+
+    /** Clears both DC blockers and the tone splitter. */
+    void reset() noexcept;
+
+    /** Designs both 5 Hz DC blockers for the chain rate and clears their state and the splitter. */
+    void updateDcBlockFilters (double chainRate) noexcept;
+
+    /** Sets the ramp lengths (20 ms at `chainRate`) and snaps the drive, mix and tone smoothers onto
+        the parameters' present values. */
+    void resetSmoothers (double chainRate) noexcept;
+
+    /** The block driver's per-block targets: drive gain, tone in dB, mix fraction. */
+    void setSmootherTargets() noexcept;
+
+    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place. It reads its
+        own "In" switch and advances its smoothers while off, so the frame calls it every sub-block. */
+    void process (float* const* channels, int numChannels, int n, double chainRate) noexcept;
+
+    const StageSmoother& driveSmoother() const noexcept { return distDriveSmoother; }
+    const StageSmoother& mixSmoother() const noexcept { return distMixSmoother; }
+    const StageSmoother& toneSmoother() const noexcept { return distToneSmoother; }
+
+private:
+    std::array<juce::dsp::IIR::Filter<float>, 2> distortionDcBlockers;
+    float distToneLowpass[2] {};
+    std::array<std::vector<float>, 2> distortionDryBuffers;
+
+    StageSmoother distDriveSmoother, distMixSmoother, distToneSmoother;
+
+    std::atomic<float>* styleValue = nullptr;
+    std::atomic<float>* driveValue = nullptr;
+    std::atomic<float>* toneValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* onValue = nullptr;
+};
