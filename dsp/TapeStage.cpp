@@ -1,0 +1,572 @@
+#include "dsp/TapeStage.h"
+
+#include "dsp/DcBlocker.h"
+#include "plugin/JuceCompat.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr std::array<float, 6> flatSecondOrder { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+
+float load (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+float gainFromDb (float v) noexcept
+{
+    return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
+}
+
+float inverseGainFromDb (float v) noexcept
+{
+    return v < 100.0f ? std::pow (10.0f, -v / 20.0f) : 0.0f;
+}
+
+float fractionOf (float v) noexcept
+{
+    return std::clamp (0.01f * v, 0.0f, 1.0f);
+}
+
+int clampedIndex (float value, int maximum) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+    return std::clamp (vornel::compat::roundHalfAway (std::clamp (value, -16.0f, 16.0f)), 0, maximum);
+}
+
+int roundedIndex (float value) noexcept
+{
+    return std::isfinite (value) ? vornel::compat::roundHalfAway (std::clamp (value, -16.0f, 16.0f)) : 0;
+}
+
+double shelfAmplitude (double gainDb) noexcept
+{
+    return std::sqrt (std::max (1e-15, std::pow (10.0, gainDb / 20.0)));
+}
+
+struct LfBumpVoice
+{
+    double frequencyFast, frequencySlow, scaleFast, scaleSlow, q;
+};
+
+constexpr LfBumpVoice lfBumpTable[3] {
+    { 38.0, 54.0, 0.52, 0.7, 0.82 },  // Master
+    { 42.0, 60.0, 0.75, 1.0, 0.9 },   // Classic
+    { 52.0, 72.0, 0.92, 1.12, 0.95 }, // Vintage
+};
+
+struct HfSofteningVoice
+{
+    double frequencyFast, frequencySlow, k;
+};
+
+constexpr HfSofteningVoice hfSofteningTable[3] {
+    { 20500.0, 16500.0, 0.72 },
+    { 18000.0, 14000.0, 1.0 },
+    { 15500.0, 12000.0, 1.1 },
+};
+
+struct Voicing
+{
+    double shelfFrequency, preShelfDb, preLowShelfDb, deShelfDb, deLowShelfDb;
+};
+
+constexpr Voicing voicingTable[3] {
+    { 3000.0, 0.0, 0.0, 0.0, 0.0 },
+    { 3000.0, 1.5, 0.0, -1.5, 0.0 },
+    { 2000.0, 4.0, 2.0, -4.0, -2.0 },
+};
+
+constexpr double voicingLowShelfFrequency = 100.0;
+constexpr double voicingQ = 0.707;
+} // namespace
+
+//==============================================================================
+std::array<float, 6> TapeStage::designHighShelf (double rate, double frequency, double q, double gainDb) noexcept
+{
+    const auto a = shelfAmplitude (gainDb);
+    const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
+    const auto cosW = std::cos (w);
+    const auto beta = std::sin (w) * std::sqrt (a) / q;
+    return { static_cast<float> (a * ((a + 1.0) + (a - 1.0) * cosW + beta)),
+             static_cast<float> (-2.0 * a * ((a - 1.0) + (a + 1.0) * cosW)),
+             static_cast<float> (a * ((a + 1.0) + (a - 1.0) * cosW - beta)),
+             static_cast<float> ((a + 1.0) - (a - 1.0) * cosW + beta),
+             static_cast<float> (2.0 * ((a - 1.0) - (a + 1.0) * cosW)),
+             static_cast<float> ((a + 1.0) - (a - 1.0) * cosW - beta) };
+}
+
+std::array<float, 6> TapeStage::designLowShelf (double rate, double frequency, double q, double gainDb) noexcept
+{
+    const auto a = shelfAmplitude (gainDb);
+    const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
+    const auto cosW = std::cos (w);
+    const auto beta = std::sin (w) * std::sqrt (a) / q;
+    return { static_cast<float> (a * ((a + 1.0) - (a - 1.0) * cosW + beta)),
+             static_cast<float> (2.0 * a * ((a - 1.0) - (a + 1.0) * cosW)),
+             static_cast<float> (a * ((a + 1.0) - (a - 1.0) * cosW - beta)),
+             static_cast<float> ((a + 1.0) + (a - 1.0) * cosW + beta),
+             static_cast<float> (-2.0 * ((a - 1.0) + (a + 1.0) * cosW)),
+             static_cast<float> ((a + 1.0) + (a - 1.0) * cosW - beta) };
+}
+
+std::array<float, 6> TapeStage::designPeak (double rate, double frequency, double q, double gainDb) noexcept
+{
+    const auto a = shelfAmplitude (gainDb);
+    const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
+    const auto cosW = std::cos (w);
+    const auto alpha = std::sin (w) / (2.0 * q);
+    return { static_cast<float> (1.0 + alpha * a),
+             static_cast<float> (-2.0 * cosW),
+             static_cast<float> (1.0 - alpha * a),
+             static_cast<float> (1.0 + alpha / a),
+             static_cast<float> (-2.0 * cosW),
+             static_cast<float> (1.0 - alpha / a) };
+}
+
+double TapeStage::hfSofteningFrequency (int machine, int speed, double chainRate) noexcept
+{
+    const auto& voice = hfSofteningTable[std::clamp (machine, 0, 2)];
+    const auto frequency = speed > 0 ? voice.frequencyFast : voice.frequencySlow;
+    // Up to 20.5 kHz would reach half the chain rate at 32 or 22.05 kHz without oversampling and
+    // make the shelf unstable; held below it as the equaliser holds its bands (0.95 x Nyquist).
+    return std::min (frequency, 0.475 * chainRate);
+}
+
+//==============================================================================
+float TapeStage::TapeFilterSet::process (int c, float x, TapeMachineState& state,
+                                         const TapeModelSettings& model, float* level) noexcept
+{
+    auto v = preEmphasisShelf[c].processSample (x);
+    v = preEmphasisLowShelf[c].processSample (v);
+    v = processTapeMachineSample (state, model, v, level);
+    v = deEmphasisShelf[c].processSample (v);
+    v = deEmphasisLowShelf[c].processSample (v);
+    v = lfBump[c].processSample (v);
+    v = hfSoftening[c].processSample (v);
+    return dcBlocker[c].processSample (v);
+}
+
+void TapeStage::TapeFilterSet::clearAll() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (auto* f : { &preEmphasisShelf[c], &deEmphasisShelf[c], &preEmphasisLowShelf[c],
+                         &deEmphasisLowShelf[c], &lfBump[c], &hfSoftening[c], &dcBlocker[c] })
+            f->reset();
+}
+
+//==============================================================================
+TapeStage::TapeStage()
+{
+    // Default JUCE filters are first order; a second-order design given to one on the audio
+    // thread would make it reallocate (and lose) its state. Every second-order role of both sets
+    // therefore starts as a second-order identity, so no later design changes an order.
+    for (auto& set : filterSets)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            for (auto* f : { &set.preEmphasisShelf[c], &set.deEmphasisShelf[c], &set.preEmphasisLowShelf[c],
+                             &set.deEmphasisLowShelf[c], &set.lfBump[c], &set.hfSoftening[c] })
+            {
+                *f->coefficients = flatSecondOrder;
+                f->reset();
+            }
+        }
+    }
+}
+
+void TapeStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+{
+    machineValue = apvts.getRawParameterValue ("SAT_MACHINE");
+    inputDbValue = apvts.getRawParameterValue ("SAT_INPUT_DB");
+    driveValue = apvts.getRawParameterValue ("SAT_DRIVE");
+    characterValue = apvts.getRawParameterValue ("SAT_CHAR");
+    memoryValue = apvts.getRawParameterValue ("SAT_MEM");
+    compressionValue = apvts.getRawParameterValue ("SAT_COMP");
+    speedValue = apvts.getRawParameterValue ("SAT_SPEED");
+    hfSoftValue = apvts.getRawParameterValue ("SAT_HFSOFT");
+    lfBumpValue = apvts.getRawParameterValue ("SAT_LFBUMP");
+    mixValue = apvts.getRawParameterValue ("SAT_MIX");
+    levelMatchOnValue = apvts.getRawParameterValue ("SAT_LEVEL_MATCH_ON");
+}
+
+void TapeStage::bindProcessorState (std::atomic<float>* levelMeter, std::atomic<bool>* saturationDirty,
+                                    std::atomic<bool>* toneDirty) noexcept
+{
+    tapeLevelDb = levelMeter;
+    tapeSatDirty = saturationDirty;
+    tapeToneDirty = toneDirty;
+}
+
+int TapeStage::selectedMachine() const noexcept
+{
+    return clampedIndex (load (machineValue, 0.0f), 2);
+}
+
+void TapeStage::initialiseMachineStates() noexcept
+{
+    const auto rate = getChainRate();
+    for (auto& channel : tapeMachineStates)
+        for (auto& state : channel)
+            initialiseTapeMachineState (state, rate);
+}
+
+void TapeStage::invalidateToneCache() noexcept
+{
+    toneCacheMachine = -1;
+    toneCacheSpeed = -1;
+    toneCacheHfSoft = -1.0f;
+    toneCacheLfBump = -1.0f;
+    voicedMachine = -1;
+}
+
+void TapeStage::prepare (double newHostRate, int oversamplingIndex) noexcept
+{
+    hostRate = newHostRate > 0.0 && std::isfinite (newHostRate) ? newHostRate : 44100.0;
+    osIndex = std::clamp (oversamplingIndex, 0, 2);
+
+    initialiseMachineStates();
+
+    auto& set = currentFilters();
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto* f : { &set.hfSoftening[c], &set.lfBump[c], &set.preEmphasisShelf[c],
+                         &set.deEmphasisShelf[c], &set.preEmphasisLowShelf[c], &set.deEmphasisLowShelf[c] })
+        {
+            *f->coefficients = flatSecondOrder;
+            f->reset();
+        }
+    }
+    invalidateToneCache();
+    updateDcBlockFilters (getChainRate());
+    tapeCrossfade = {};
+}
+
+void TapeStage::reset() noexcept
+{
+    for (auto& set : filterSets)
+        set.clearAll();
+    initialiseMachineStates();
+    tapeCrossfade = {};
+}
+
+void TapeStage::setOversamplingIndex (int oversamplingIndex) noexcept
+{
+    osIndex = std::clamp (oversamplingIndex, 0, 2);
+    auto& set = currentFilters();
+    for (int c = 0; c < 2; ++c)
+    {
+        set.hfSoftening[c].reset();
+        set.lfBump[c].reset();
+    }
+    initialiseMachineStates();
+    updateDcBlockFilters (getChainRate());
+    invalidateToneCache();
+}
+
+void TapeStage::updateDcBlockFilters (double chainRate) noexcept
+{
+    auto& set = currentFilters();
+    DcBlocker::design (chainRate, set.dcBlocker[0], set.dcBlocker[1]);
+    set.dcBlocker[0].reset();
+    set.dcBlocker[1].reset();
+}
+
+void TapeStage::resetSmoothers (double chainRate) noexcept
+{
+    const auto inputDb = load (inputDbValue, 0.0f);
+    tapeInputGainSmoother.reset (chainRate, 0.02);
+    tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDb (inputDb));
+    tapeOutputGainSmoother.reset (chainRate, 0.02);
+    tapeOutputGainSmoother.setCurrentAndTargetValue (inverseGainFromDb (inputDb));
+    tapeMixSmoother.reset (chainRate, 0.02);
+    tapeMixSmoother.setCurrentAndTargetValue (fractionOf (load (mixValue, 0.0f)));
+    tapeLevelMatchSmoother.reset (chainRate, 0.2);
+    tapeLevelMatchSmoother.setCurrentAndTargetValue (1.0f);
+    tapeLevelMatchInputPower = 1e-6f;
+    tapeLevelMatchOutputPower = 1e-6f;
+}
+
+void TapeStage::setSmootherTargets() noexcept
+{
+    const auto inputDb = load (inputDbValue, 0.0f);
+    tapeInputGainSmoother.setTargetValue (gainFromDb (inputDb));
+    tapeOutputGainSmoother.setTargetValue (inverseGainFromDb (inputDb));
+    tapeMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
+    if (! (load (levelMatchOnValue, 0.0f) > 0.5f))
+        tapeLevelMatchSmoother.setTargetValue (1.0f);
+}
+
+//==============================================================================
+void TapeStage::updateTapeSaturationParams() noexcept
+{
+    if (tapeSatDirty != nullptr)
+        tapeSatDirty->exchange (false);
+
+    const auto drive = load (driveValue, 0.0f);
+    const auto character = load (characterValue, 0.0f);
+    const auto memory = load (memoryValue, 0.0f);
+    const auto compression = load (compressionValue, 0.0f);
+    const auto m = selectedMachine();
+
+    for (auto& channel : tapeMachineStates)
+        applyTapeSaturationMapping (channel[m], m, drive, character, memory, compression);
+}
+
+void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
+{
+    if (tapeToneDirty != nullptr)
+        tapeToneDirty->exchange (false);
+
+    const auto m = selectedMachine();
+    const auto sp = roundedIndex (load (speedValue, 1.0f));
+    const auto hf = load (hfSoftValue, 0.0f);
+    const auto lf = load (lfBumpValue, 0.0f);
+
+    if (m == toneCacheMachine && sp == toneCacheSpeed
+        && std::abs (hf - toneCacheHfSoft) < 1e-6f && std::abs (lf - toneCacheLfBump) < 1e-6f)
+        return;
+
+    const auto rate = getChainRate();
+    const bool fast = sp > 0;
+    auto& set = currentFilters();
+
+    const auto& hfVoice = hfSofteningTable[m];
+    const auto shelf = designHighShelf (rate, hfSofteningFrequency (m, sp, rate), 0.707,
+                                        -hfVoice.k * static_cast<double> (hf));
+    const auto& lfVoice = lfBumpTable[m];
+    const auto bump = designPeak (rate, std::max (2.0, fast ? lfVoice.frequencyFast : lfVoice.frequencySlow),
+                                  lfVoice.q, (fast ? lfVoice.scaleFast : lfVoice.scaleSlow) * static_cast<double> (lf));
+    for (int c = 0; c < 2; ++c)
+    {
+        *set.hfSoftening[c].coefficients = shelf;
+        *set.lfBump[c].coefficients = bump;
+    }
+
+    toneCacheMachine = m;
+    toneCacheSpeed = sp;
+    toneCacheHfSoft = hf;
+    toneCacheLfBump = lf;
+
+    if (voicedMachine != m)
+    {
+        voicedMachine = m;
+        const auto& voice = voicingTable[m];
+        const auto preShelf = designHighShelf (rate, voice.shelfFrequency, voicingQ, voice.preShelfDb);
+        const auto deShelf = designHighShelf (rate, voice.shelfFrequency, voicingQ, voice.deShelfDb);
+        const auto preLow = designLowShelf (rate, voicingLowShelfFrequency, voicingQ, voice.preLowShelfDb);
+        const auto deLow = designLowShelf (rate, voicingLowShelfFrequency, voicingQ, voice.deLowShelfDb);
+        for (int c = 0; c < 2; ++c)
+        {
+            *set.preEmphasisShelf[c].coefficients = preShelf;
+            *set.deEmphasisShelf[c].coefficients = deShelf;
+            *set.preEmphasisLowShelf[c].coefficients = preLow;
+            *set.deEmphasisLowShelf[c].coefficients = deLow;
+            set.preEmphasisShelf[c].reset();
+            set.deEmphasisShelf[c].reset();
+            set.preEmphasisLowShelf[c].reset();
+            set.deEmphasisLowShelf[c].reset();
+        }
+    }
+}
+
+//==============================================================================
+void TapeStage::startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept
+{
+    if (! tapeCrossfade.active)
+    {
+        // The machine faded out keeps running on the filters it had.
+        currentSet = 1 - currentSet;
+        tapeCrossfade.previousMachine = std::clamp (fromMachine, 0, 2);
+        tapeCrossfade.previousSnapshot = fromSnapshot;
+        tapeCrossfade.holdPrevious = false;
+        tapeCrossfade.heldSamples[0] = tapeCrossfade.heldSamples[1] = 0.0f;
+
+        // The set now in use is designed in full for the current settings below; its DC blockers
+        // keep their state.
+        invalidateToneCache();
+        auto& set = currentFilters();
+        DcBlocker::design (getChainRate(), set.dcBlocker[0], set.dcBlocker[1]);
+    }
+    else
+    {
+        // A second change within the fade: the faded-out part becomes the last output held
+        // constant; no filter sets are exchanged.
+        tapeCrossfade = {};
+        tapeCrossfade.holdPrevious = true;
+        tapeCrossfade.heldSamples[0] = lastTapeOutput[0];
+        tapeCrossfade.heldSamples[1] = lastTapeOutput[1];
+    }
+
+    updateTapeSaturationParams();
+    updateTapeToneFiltersIfNeeded();
+
+    tapeCrossfade.length = std::max (1, vornel::compat::roundHalfAway (getChainRate() * 0.08));
+    tapeCrossfade.position = 0;
+    tapeCrossfade.active = true;
+}
+
+void TapeStage::cancelTapeCrossfade() noexcept
+{
+    tapeCrossfade = {};
+}
+
+void TapeStage::setLastTapeState (int machine, const TapeMachineSnapshot& snapshot) noexcept
+{
+    lastTapeMachine = std::clamp (machine, 0, 2);
+    lastTapeSnapshot = snapshot;
+}
+
+void TapeStage::updateTapeMachineForBlock (bool tapeOn, int machine, const TapeMachineSnapshot& liveSnapshot,
+                                           bool saturationDirty, bool toneDirty, bool resetRequested) noexcept
+{
+    machine = std::clamp (machine, 0, 2);
+    const bool changed = machine != lastTapeMachine || liveSnapshot.speed != lastTapeSnapshot.speed;
+
+    if (tapeOn && (resetRequested || changed))
+    {
+        startTapeCrossfade (lastTapeMachine, lastTapeSnapshot);
+    }
+    else
+    {
+        if (! tapeOn && tapeCrossfade.active)
+            cancelTapeCrossfade();
+        if (saturationDirty)
+            updateTapeSaturationParams();
+        if (toneDirty)
+            updateTapeToneFiltersIfNeeded();
+    }
+
+    lastTapeMachine = machine;
+    lastTapeSnapshot = liveSnapshot;
+}
+
+//==============================================================================
+void TapeStage::process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
+                         const TapeMachineSnapshot& live) noexcept
+{
+    numChannels = std::clamp (numChannels, 0, 2);
+    if (n <= 0)
+        return;
+
+    if (! tapeOn || numChannels == 0)
+    {
+        tapeInputGainSmoother.skip (n);
+        tapeOutputGainSmoother.skip (n);
+        tapeLevelMatchSmoother.setTargetValue (1.0f);
+        tapeLevelMatchSmoother.skip (n);
+        tapeLevelMatchInputPower = tapeLevelMatchOutputPower = 1e-6f;
+        if (tapeLevelDb != nullptr)
+            tapeLevelDb->store (-100.0f);
+
+        // The mix of two equal signals: the wet share still moves every sample.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto m = tapeMixSmoother.getNextValue();
+            if (m < 0.999f)
+                for (int c = 0; c < numChannels; ++c)
+                    channels[c][i] = channels[c][i] * m + channels[c][i] * (1.0f - m);
+        }
+        return;
+    }
+
+    machine = std::clamp (machine, 0, 2);
+    const bool levelMatchOn = load (levelMatchOnValue, 0.0f) > 0.5f;
+    const auto rate = getChainRate();
+    const auto alpha = static_cast<float> (std::exp (-1.0 / std::max (1.0, 0.05 * rate))); // 50 ms
+    const auto beta = 1.0f - alpha;
+    double meterSum = 0.0;
+
+    const auto model = makeTapeModelSettings (machine, live.drive, live.character, live.memory,
+                                              live.compression, live.speed);
+    const auto& previous = tapeCrossfade.previousSnapshot;
+    const auto previousModel = makeTapeModelSettings (tapeCrossfade.previousMachine, previous.drive,
+                                                      previous.character, previous.memory,
+                                                      previous.compression, previous.speed);
+    auto& current = currentFilters();
+    auto& faded = previousFilters();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto gIn = tapeInputGainSmoother.getNextValue();
+        const auto gOut = tapeOutputGainSmoother.getNextValue();
+
+        float x[2] {}, y[2] {};
+        for (int c = 0; c < numChannels; ++c)
+        {
+            x[c] = channels[c][i];
+            float level = 0.0f;
+            y[c] = current.process (c, x[c] * gIn, tapeMachineStates[c][machine], model, &level) * gOut;
+            meterSum += static_cast<double> (level) * static_cast<double> (level);
+        }
+
+        if (tapeCrossfade.active)
+        {
+            const auto r = static_cast<float> (tapeCrossfade.position + 1)
+                         / static_cast<float> (std::max (1, tapeCrossfade.length));
+            const auto theta = std::min (1.0f, r) * juce::MathConstants<float>::pi / 2.0f;
+            const auto rising = std::sin (theta);
+            const auto falling = std::cos (theta);
+
+            if (tapeCrossfade.holdPrevious)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    y[c] = y[c] * rising + tapeCrossfade.heldSamples[c] * falling;
+            }
+            else
+            {
+                // With a reset request the previous machine is the current one: its state then
+                // advances twice per sample for the 80 ms of the fade.
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const auto old = faded.process (c, x[c] * gIn,
+                                                    tapeMachineStates[c][tapeCrossfade.previousMachine],
+                                                    previousModel, nullptr);
+                    y[c] = y[c] * rising + old * gOut * falling;
+                }
+            }
+            tapeCrossfade.position = std::min (tapeCrossfade.position + 1, tapeCrossfade.length);
+        }
+
+        lastTapeOutput[0] = y[0];
+        lastTapeOutput[1] = numChannels > 1 ? y[1] : y[0];
+
+        auto target = 1.0f;
+        if (levelMatchOn)
+        {
+            // Powers of the stage's input before the trim and of its output after the crossfade.
+            float inputPower = 0.0f, outputPower = 0.0f;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                inputPower += x[c] * x[c];
+                outputPower += y[c] * y[c];
+            }
+            tapeLevelMatchInputPower = alpha * tapeLevelMatchInputPower + beta * inputPower;
+            tapeLevelMatchOutputPower = alpha * tapeLevelMatchOutputPower + beta * outputPower;
+            target = std::clamp (std::sqrt ((tapeLevelMatchInputPower + 1e-10f) / (tapeLevelMatchOutputPower + 1e-10f)),
+                                 0.12589253f, 7.943283f);
+        }
+        tapeLevelMatchSmoother.setTargetValue (target);
+        const auto g = tapeLevelMatchSmoother.getNextValue();
+
+        const auto wet = tapeMixSmoother.getNextValue();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto out = y[c] * g;
+            if (wet < 0.999f)
+                out = out * wet + x[c] * (1.0f - wet);
+            channels[c][i] = out;
+        }
+    }
+
+    if (tapeLevelDb != nullptr)
+    {
+        const auto rms = std::sqrt (meterSum / static_cast<double> (std::max (1, numChannels * n)));
+        tapeLevelDb->store (rms > 0.0 ? static_cast<float> (std::max (-100.0, 20.0 * std::log10 (rms))) : -100.0f);
+    }
+
+    if (tapeCrossfade.active && tapeCrossfade.position >= tapeCrossfade.length)
+        cancelTapeCrossfade();
+}

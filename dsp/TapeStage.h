@@ -1,0 +1,166 @@
+#pragma once
+
+#include "dsp/StageSmoother.h"
+#include "dsp/TapeMachine.h"
+#include "dsp/TapeMachineSnapshot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+/** The tape stage: per channel an input trim ("SAT_INPUT_DB"), pre-emphasis voicing, the selected
+    tape-machine model, de-emphasis voicing, the LF head bump, the HF-softening shelf and a 5 Hz DC
+    blocker, then the inverse trim, an optional level match and the wet/dry mix ("SAT_MIX"). A change
+    of machine or speed, or a reset request, crossfades over 80 ms from the machine it left, which
+    keeps running on its own filter set. Runs at the chain rate.
+
+    The processor owns the dirty flags, the reset request and the tapeLevelDb meter; it hands their
+    addresses over with bindProcessorState. Lifecycle: bindParameters and bindProcessorState once;
+    prepare; resetSmoothers with the chain rate; then per block updateTapeMachineForBlock (the
+    driver's tape step, with the exchanged flags) and setSmootherTargets; process per sub-block. */
+class TapeStage
+{
+public:
+    /** The running machine crossfade. Its default is also the state after a cancellation. */
+    struct TapeCrossfade
+    {
+        bool active = false;
+        int position = 0;        // chain samples done
+        int length = 0;          // chain samples
+        int previousMachine = 1; // Classic
+        TapeMachineSnapshot previousSnapshot {};
+        bool holdPrevious = false; // fade out a held sample instead of running the previous machine
+        float heldSamples[2] {};
+    };
+
+    /** Normalised-by-JUCE second-order designs (b0, b1, b2, a0, a1, a2) from the Audio EQ Cookbook,
+        with A = sqrt (linear gain) and the linear gain floored at 1e-15. */
+    static std::array<float, 6> designHighShelf (double rate, double frequency, double q, double gainDb) noexcept;
+    static std::array<float, 6> designLowShelf (double rate, double frequency, double q, double gainDb) noexcept;
+    static std::array<float, 6> designPeak (double rate, double frequency, double q, double gainDb) noexcept;
+
+    /** The HF-softening shelf's design frequency for a machine and speed index (above 0 = 30 ips),
+        kept below half the chain rate so low host rates without oversampling stay stable. */
+    static double hfSofteningFrequency (int machine, int speed, double chainRate) noexcept;
+
+    TapeStage();
+
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+    void bindProcessorState (std::atomic<float>* tapeLevelDb,
+                             std::atomic<bool>* tapeSatDirty,
+                             std::atomic<bool>* tapeToneDirty) noexcept;
+
+    /** For the host rate and oversampling choice: re-initialises the six machine states, gives the
+        tone and voicing filters flat designs with cleared state, designs the DC blockers, ends any
+        crossfade and invalidates the tone cache. Allocates nothing; the processor then runs
+        updateTapeSaturationParams and updateTapeToneFiltersIfNeeded. */
+    void prepare (double hostRate, int oversamplingIndex) noexcept;
+
+    /** Clears every filter of both sets, re-initialises the machine states, ends any crossfade. */
+    void reset() noexcept;
+
+    /** A change of the oversampling choice: states re-initialised for the new chain rate, tone
+        filter state cleared, DC blockers designed, tone cache invalidated; a crossfade continues. */
+    void setOversamplingIndex (int oversamplingIndex) noexcept;
+
+    /** Designs the current set's two 5 Hz DC blockers for the chain rate and clears their state. */
+    void updateDcBlockFilters (double chainRate) noexcept;
+
+    /** Snaps the input, output, mix and level-match smoothers (20 ms and 200 ms at `chainRate`) and
+        the level match's two power estimates. */
+    void resetSmoothers (double chainRate) noexcept;
+
+    /** The block driver's per-block targets: input gain, output compensation, mix, and the level
+        match's target 1 while "SAT_LEVEL_MATCH_ON" is off. */
+    void setSmootherTargets() noexcept;
+
+    /** Maps the tape parameters into both channel states of the selected machine. */
+    void updateTapeSaturationParams() noexcept;
+
+    /** Redesigns the tone filters when machine, speed, HF softening or LF bump changed, and the
+        voicing when the machine changed. */
+    void updateTapeToneFiltersIfNeeded() noexcept;
+
+    void startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept;
+    void cancelTapeCrossfade() noexcept;
+
+    /** The machine and live snapshot of the previous block (set by preparation and reset). */
+    void setLastTapeState (int machine, const TapeMachineSnapshot& snapshot) noexcept;
+
+    /** The block driver's tape step, after it exchanged the two dirty flags and the reset request:
+        starts a crossfade when the stage is on and the machine or speed changed or a reset was
+        requested; otherwise cancels a crossfade of a stage that is off and applies the updates. */
+    void updateTapeMachineForBlock (bool tapeOn, int machine, const TapeMachineSnapshot& liveSnapshot,
+                                    bool saturationDirty, bool toneDirty, bool resetRequested) noexcept;
+
+    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place. Called every
+        sub-block: while tapeOn is false only the smoothers and the mix move. */
+    void process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
+                  const TapeMachineSnapshot& liveSnapshot) noexcept;
+
+    double getChainRate() const noexcept { return hostRate * static_cast<double> (1 << osIndex); }
+    const TapeCrossfade& getCrossfade() const noexcept { return tapeCrossfade; }
+    const TapeMachineState& getMachineState (int channel, int machine) const noexcept { return tapeMachineStates[channel][machine]; }
+    const StageSmoother& levelMatchSmoother() const noexcept { return tapeLevelMatchSmoother; }
+    float getLastTapeOutput (int channel) const noexcept { return lastTapeOutput[channel]; }
+
+private:
+    /** One complete filter path of a machine: voicing, tone and DC blocking, both channels. */
+    struct TapeFilterSet
+    {
+        juce::dsp::IIR::Filter<float> preEmphasisShelf[2], deEmphasisShelf[2];
+        juce::dsp::IIR::Filter<float> preEmphasisLowShelf[2], deEmphasisLowShelf[2];
+        juce::dsp::IIR::Filter<float> lfBump[2], hfSoftening[2];
+        juce::dsp::IIR::Filter<float> dcBlocker[2];
+
+        float process (int channel, float x, TapeMachineState& state, const TapeModelSettings& model,
+                       float* level) noexcept;
+        void clearAll() noexcept;
+    };
+
+    TapeFilterSet& currentFilters() noexcept { return filterSets[(size_t) currentSet]; }
+    TapeFilterSet& previousFilters() noexcept { return filterSets[(size_t) (1 - currentSet)]; }
+    void initialiseMachineStates() noexcept;
+    void invalidateToneCache() noexcept;
+    int selectedMachine() const noexcept;
+
+    TapeMachineState tapeMachineStates[2][3];
+
+    // The set in use and the set of the machine being faded out; a crossfade start exchanges them,
+    // which moves coefficients and state together, role by role.
+    std::array<TapeFilterSet, 2> filterSets;
+    int currentSet = 0;
+
+    TapeCrossfade tapeCrossfade;
+    float lastTapeOutput[2] {};
+    int lastTapeMachine = 1;
+    TapeMachineSnapshot lastTapeSnapshot {};
+
+    int toneCacheMachine = -1, toneCacheSpeed = -1;
+    float toneCacheHfSoft = -1.0f, toneCacheLfBump = -1.0f;
+    int voicedMachine = -1;
+
+    StageSmoother tapeInputGainSmoother, tapeOutputGainSmoother, tapeMixSmoother, tapeLevelMatchSmoother;
+    float tapeLevelMatchInputPower = 1e-6f, tapeLevelMatchOutputPower = 1e-6f;
+
+    double hostRate = 44100.0;
+    int osIndex = 0;
+
+    std::atomic<float>* machineValue = nullptr;
+    std::atomic<float>* inputDbValue = nullptr;
+    std::atomic<float>* driveValue = nullptr;
+    std::atomic<float>* characterValue = nullptr;
+    std::atomic<float>* memoryValue = nullptr;
+    std::atomic<float>* compressionValue = nullptr;
+    std::atomic<float>* speedValue = nullptr;
+    std::atomic<float>* hfSoftValue = nullptr;
+    std::atomic<float>* lfBumpValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* levelMatchOnValue = nullptr;
+
+    std::atomic<float>* tapeLevelDb = nullptr;
+    std::atomic<bool>* tapeSatDirty = nullptr;
+    std::atomic<bool>* tapeToneDirty = nullptr;
+};

@@ -1,0 +1,419 @@
+#include "dsp/TapeStage.h"
+
+#include "support/AllocationCounter.h"
+#include "support/ParameterFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+
+/** A tape stage driven the way the block driver drives it: the tape step, the smoother targets,
+    then the stage on each block. */
+struct TapeRig
+{
+    TapeRig (double hostRate, int osIndex = 0) : host (hostRate), os (osIndex)
+    {
+        stage.bindParameters (params.apvts);
+        stage.bindProcessorState (&tapeLevelDb, nullptr, nullptr);
+    }
+
+    double chainRate() const { return host * double (1 << os); }
+    int machine() const { return std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2); }
+    bool on() const { return params.raw ("SAT_BYPASS") > 0.5f; }
+
+    TapeMachineSnapshot live() const
+    {
+        TapeMachineSnapshot s;
+        s.drive = params.raw ("SAT_DRIVE");
+        s.character = params.raw ("SAT_CHAR");
+        s.memory = params.raw ("SAT_MEM");
+        s.compression = params.raw ("SAT_COMP");
+        s.hfSoft = params.raw ("SAT_HFSOFT");
+        s.lfBump = params.raw ("SAT_LFBUMP");
+        s.speed = std::round (params.raw ("SAT_SPEED")) > 0.0f ? 1 : 0;
+        return s;
+    }
+
+    void prepare()
+    {
+        stage.prepare (host, os);
+        stage.resetSmoothers (chainRate());
+        stage.updateTapeSaturationParams();
+        stage.updateTapeToneFiltersIfNeeded();
+        stage.setLastTapeState (machine(), live());
+    }
+
+    void block (float* left, float* right, int n, bool resetRequested = false)
+    {
+        // Reading parameters by name allocates; only the stage's own calls are counted.
+        const auto isOn = on();
+        const auto m = machine();
+        const auto snapshot = live();
+        float* channels[] { left, right };
+        vornel::test::AllocationCounter counter;
+        stage.updateTapeMachineForBlock (isOn, m, snapshot, true, true, resetRequested);
+        stage.setSmootherTargets();
+        stage.process (channels, right != nullptr ? 2 : 1, n, isOn, m, snapshot);
+        stageAllocations += counter.count();
+    }
+
+    /** Runs a signal through in blocks of `blockSize`; returns the output. */
+    std::vector<float> run (const std::vector<float>& input, int blockSize = 512)
+    {
+        std::vector<float> left = input, right = input;
+        for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+        {
+            const auto n = (int) std::min<size_t> ((size_t) blockSize, input.size() - start);
+            block (left.data() + start, right.data() + start, n);
+        }
+        return left;
+    }
+
+    vornel::test::ParameterFixture params;
+    TapeStage stage;
+    std::atomic<float> tapeLevelDb { 0.0f };
+    std::int64_t stageAllocations = 0;
+    double host;
+    int os;
+};
+
+std::vector<float> sine (double rate, double frequency, float amplitude, double seconds)
+{
+    std::vector<float> s ((size_t) (rate * seconds));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = amplitude * static_cast<float> (std::sin (2.0 * pi * frequency * double (i) / rate));
+    return s;
+}
+
+double rmsDb (const std::vector<float>& s, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += double (s[i]) * s[i];
+    return 10.0 * std::log10 (sum / double (to - from));
+}
+
+float largestStep (const std::vector<float>& s, size_t from, size_t to)
+{
+    float step = 0.0f;
+    for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+        step = std::max (step, std::abs (s[i] - s[i - 1]));
+    return step;
+}
+
+// Response of a normalised JUCE second-order section at `frequency`, in dB.
+double responseDb (const std::array<float, 6>& c, double rate, double frequency)
+{
+    const auto z1 = std::polar (1.0, -2.0 * pi * frequency / rate);
+    const auto z2 = z1 * z1;
+    const auto h = (double (c[0]) + double (c[1]) * z1 + double (c[2]) * z2)
+                 / (double (c[3]) + double (c[4]) * z1 + double (c[5]) * z2);
+    return 20.0 * std::log10 (std::abs (h));
+}
+
+double largestPoleRadius (const std::array<float, 6>& c)
+{
+    const auto a1 = double (c[4]) / c[3], a2 = double (c[5]) / c[3];
+    const auto root = std::sqrt (std::complex<double> (a1 * a1 - 4.0 * a2, 0.0));
+    return std::max (std::abs ((-a1 + root) / 2.0), std::abs ((-a1 - root) / 2.0));
+}
+} // namespace
+
+TEST (TapeStageFilters, DesignsReachTheirGainsAtTheBandEdgesAndCentre)
+{
+    const double rate = 48000.0;
+    for (const double gainDb : { -13.2, -4.0, 0.0, 1.5, 6.72 })
+    {
+        const auto high = TapeStage::designHighShelf (rate, 3000.0, 0.707, gainDb);
+        EXPECT_NEAR (responseDb (high, rate, 5.0), 0.0, 0.01);
+        EXPECT_NEAR (responseDb (high, rate, 23999.0), gainDb, 0.01);
+
+        const auto low = TapeStage::designLowShelf (rate, 100.0, 0.707, gainDb);
+        // Float coefficients of a 100 Hz shelf at 48 kHz hold its DC gain to about 0.01 dB.
+        EXPECT_NEAR (responseDb (low, rate, 1.0), gainDb, 0.02);
+        EXPECT_NEAR (responseDb (low, rate, 20000.0), 0.0, 0.01);
+
+        const auto peak = TapeStage::designPeak (rate, 54.0, 0.82, gainDb);
+        EXPECT_NEAR (responseDb (peak, rate, 54.0), gainDb, 0.01);
+        EXPECT_NEAR (responseDb (peak, rate, 5000.0), 0.0, 0.01);
+    }
+    // A shelf at a half-power gain has half the gain (in dB) at its corner.
+    EXPECT_NEAR (responseDb (TapeStage::designHighShelf (rate, 3000.0, 0.707, -12.0), rate, 3000.0), -6.0, 0.05);
+}
+
+TEST (TapeStageFilters, HfSofteningStaysBelowNyquistAtLowRatesAndUnchangedElsewhere)
+{
+    const double fast[] { 20500.0, 18000.0, 15500.0 }, slow[] { 16500.0, 14000.0, 12000.0 };
+    for (int machine = 0; machine < 3; ++machine)
+    {
+        for (const double rate : { 44100.0, 48000.0, 88200.0, 192000.0 })
+        {
+            EXPECT_EQ (TapeStage::hfSofteningFrequency (machine, 1, rate), fast[machine]);
+            EXPECT_EQ (TapeStage::hfSofteningFrequency (machine, 0, rate), slow[machine]);
+        }
+        for (const double rate : { 22050.0, 32000.0 })
+        {
+            for (const int speed : { 0, 1 })
+            {
+                const auto f = TapeStage::hfSofteningFrequency (machine, speed, rate);
+                EXPECT_LT (f, 0.5 * rate);
+                const auto shelf = TapeStage::designHighShelf (rate, f, 0.707, -13.2);
+                EXPECT_LT (largestPoleRadius (shelf), 1.0) << "machine " << machine << " rate " << rate;
+            }
+        }
+    }
+}
+
+TEST (TapeStage, SilenceGivesExactZeroForEveryMachineAndSpeed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    for (int machine = 0; machine < 3; ++machine)
+    {
+        for (const int speed : { 0, 1 })
+        {
+            TapeRig rig (44100.0);
+            rig.params.set ("SAT_MACHINE", float (machine));
+            rig.params.set ("SAT_SPEED", float (speed));
+            rig.params.set ("SAT_MIX", 100.0f);
+            rig.params.set ("SAT_DRIVE", 30.0f);
+            rig.params.set ("SAT_LFBUMP", 6.0f);
+            rig.params.set ("SAT_HFSOFT", 12.0f);
+            rig.prepare();
+            SCOPED_TRACE (testing::Message() << "machine " << machine << " speed " << speed);
+
+            const auto fromRest = rig.run (std::vector<float> (44100, 0.0f));
+            EXPECT_EQ (*std::max_element (fromRest.begin(), fromRest.end()), 0.0f);
+            EXPECT_EQ (*std::min_element (fromRest.begin(), fromRest.end()), 0.0f);
+            EXPECT_EQ (rig.tapeLevelDb.load(), -100.0f);
+
+            std::vector<float> music = sine (44100.0, 180.0, 0.8f, 1.0);
+            music.resize (music.size() + 44100 * 8, 0.0f);
+            const auto out = rig.run (music);
+            EXPECT_GT (largestStep (out, 0, 44100), 0.01f);
+            for (size_t i = out.size() - 44100; i < out.size(); ++i)
+                ASSERT_EQ (out[i], 0.0f) << "sample " << i;
+        }
+    }
+}
+
+TEST (TapeStage, LevelMatchHoldsASteadySineWithinHalfADecibelAtFullMix)
+{
+    for (int machine = 0; machine < 3; ++machine)
+    {
+        for (const int speed : { 0, 1 })
+        {
+            for (const float drive : { 0.0f, 10.0f, 30.0f })
+            {
+                TapeRig rig (48000.0);
+                rig.params.set ("SAT_MACHINE", float (machine));
+                rig.params.set ("SAT_SPEED", float (speed));
+                rig.params.set ("SAT_DRIVE", drive);
+                rig.params.set ("SAT_MIX", 100.0f);
+                rig.params.set ("SAT_LEVEL_MATCH_ON", 1.0f);
+                rig.prepare();
+
+                const auto input = sine (48000.0, 1000.0, 0.25f, 3.0);
+                const auto out = rig.run (input);
+                const auto from = input.size() - 24000;
+                EXPECT_NEAR (rmsDb (out, from, input.size()), rmsDb (input, from, input.size()), 0.5)
+                    << "machine " << machine << " speed " << speed << " drive " << drive;
+            }
+        }
+    }
+}
+
+TEST (TapeStage, LevelMatchOffGlidesToUnityOverTwoHundredMilliseconds)
+{
+    TapeRig rig (44100.0);
+    rig.params.set ("SAT_MACHINE", 1.0f);
+    rig.params.set ("SAT_DRIVE", 30.0f);
+    rig.params.set ("SAT_MIX", 100.0f);
+    rig.prepare();
+    rig.run (sine (44100.0, 500.0, 0.5f, 1.0));
+    const auto matched = rig.stage.levelMatchSmoother().getCurrentValue();
+    EXPECT_GT (std::abs (matched - 1.0f), 0.05f);
+
+    rig.params.set ("SAT_LEVEL_MATCH_ON", 0.0f);
+    rig.run (sine (44100.0, 500.0, 0.5f, 0.1));
+    EXPECT_TRUE (rig.stage.levelMatchSmoother().isSmoothing());
+    EXPECT_EQ (rig.stage.levelMatchSmoother().getStepsLeft(), 8820 - 4410);
+    rig.run (sine (44100.0, 500.0, 0.5f, 0.1));
+    EXPECT_EQ (rig.stage.levelMatchSmoother().getCurrentValue(), 1.0f);
+}
+
+TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
+{
+    TapeRig rig (44100.0);
+    rig.params.set ("SAT_MACHINE", 2.0f);
+    rig.params.set ("SAT_MIX", 70.0f);
+    rig.prepare();
+    const auto input = sine (44100.0, 300.0, 0.9f, 0.5);
+    rig.run (input);
+    const auto stateBefore = rig.stage.getMachineState (0, 2);
+
+    rig.params.set ("SAT_BYPASS", 0.0f);
+    rig.params.set ("SAT_OUTPUT_DB", 12.0f);
+    const auto out = rig.run (input);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (out[i], input[i], 1.2e-7f);
+    EXPECT_EQ (rig.tapeLevelDb.load(), -100.0f);
+    EXPECT_EQ (std::memcmp (&stateBefore, &rig.stage.getMachineState (0, 2), sizeof (TapeMachineState)), 0);
+
+    rig.params.set ("SAT_BYPASS", 1.0f);
+    rig.params.set ("SAT_MIX", 0.0f);
+    rig.prepare();
+    EXPECT_EQ (rig.run (input), input);
+    EXPECT_GT (rig.tapeLevelDb.load(), -100.0f); // the meter shows the model's drive level, mix or not
+}
+
+TEST (TapeStageCrossfade, LastsEightyMillisecondsOfChainSamplesAtEveryRate)
+{
+    struct Case { double host; int os; int length; };
+    const Case cases[] { { 44100.0, 0, 3528 }, { 44100.0, 1, 7056 }, { 48000.0, 2, 15360 }, { 22050.0, 0, 1764 } };
+    for (const auto& c : cases)
+    {
+        TapeRig rig (c.host, c.os);
+        rig.prepare();
+        const int n = 512 * (1 << c.os);
+        std::vector<float> left ((size_t) n, 0.1f), right ((size_t) n, 0.1f);
+        rig.block (left.data(), right.data(), n);
+        EXPECT_FALSE (rig.stage.getCrossfade().active);
+
+        rig.params.set ("SAT_MACHINE", 1.0f);
+        int done = 0;
+        rig.block (left.data(), right.data(), n);
+        done += n;
+        ASSERT_TRUE (rig.stage.getCrossfade().active);
+        EXPECT_EQ (rig.stage.getCrossfade().length, c.length);
+        EXPECT_EQ (rig.stage.getCrossfade().previousMachine, 0);
+        while (done + n < c.length)
+        {
+            EXPECT_EQ (rig.stage.getCrossfade().position, done);
+            rig.block (left.data(), right.data(), n);
+            done += n;
+            ASSERT_TRUE (rig.stage.getCrossfade().active);
+        }
+        // It ends with the sub-block that reaches its length.
+        rig.block (left.data(), right.data(), n);
+        EXPECT_FALSE (rig.stage.getCrossfade().active) << "host " << c.host << " os " << c.os;
+    }
+}
+
+TEST (TapeStageCrossfade, StartsOnMachineSpeedOrResetOnlyWhileTheStageIsOn)
+{
+    struct Case { const char* what; const char* id; float value; bool resetRequest; bool stageOn; bool starts; };
+    const Case cases[] {
+        { "machine", "SAT_MACHINE", 2.0f, false, true, true },
+        { "speed", "SAT_SPEED", 0.0f, false, true, true },
+        { "reset request", nullptr, 0.0f, true, true, true },
+        { "drive", "SAT_DRIVE", 25.0f, false, true, false },
+        { "character", "SAT_CHAR", 0.9f, false, true, false },
+        { "HF softening", "SAT_HFSOFT", 6.0f, false, true, false },
+        { "LF bump", "SAT_LFBUMP", 4.0f, false, true, false },
+        { "machine while off", "SAT_MACHINE", 2.0f, false, false, false },
+        { "reset while off", nullptr, 0.0f, true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        TapeRig rig (44100.0);
+        rig.prepare();
+        std::vector<float> left (256, 0.1f), right (256, 0.1f);
+        rig.block (left.data(), right.data(), 256);
+        if (! c.stageOn)
+            rig.params.set ("SAT_BYPASS", 0.0f);
+        if (c.id != nullptr)
+            rig.params.set (c.id, c.value);
+        rig.block (left.data(), right.data(), 256, c.resetRequest);
+        EXPECT_EQ (rig.stage.getCrossfade().active, c.starts) << c.what;
+
+        // A change made while off starts nothing when the stage comes back on either.
+        rig.params.set ("SAT_BYPASS", 1.0f);
+        rig.block (left.data(), right.data(), 256);
+        if (! c.starts)
+            EXPECT_FALSE (rig.stage.getCrossfade().active) << c.what << " after switching on";
+    }
+
+    // Switching the stage off cancels a running crossfade.
+    TapeRig rig (44100.0);
+    rig.prepare();
+    std::vector<float> left (256, 0.1f), right (256, 0.1f);
+    rig.params.set ("SAT_MACHINE", 1.0f);
+    rig.block (left.data(), right.data(), 256);
+    ASSERT_TRUE (rig.stage.getCrossfade().active);
+    rig.params.set ("SAT_BYPASS", 0.0f);
+    rig.block (left.data(), right.data(), 256);
+    EXPECT_FALSE (rig.stage.getCrossfade().active);
+    EXPECT_EQ (rig.stage.getCrossfade().previousMachine, 1);
+}
+
+TEST (TapeStageCrossfade, NoStepAcrossMachineChangesResetsAndASecondChangeWithinTheFade)
+{
+    struct Change { const char* what; int toMachine; bool reset; int secondMachineAfter; };
+    const Change changes[] { { "Master to Vintage", 2, false, -1 },
+                             { "Vintage to Classic", 1, false, -1 },
+                             { "reset with the machine unchanged", -1, true, -1 },
+                             { "second change within the fade", 1, false, 1024 } };
+    const double rate = 44100.0;
+    const int n = 256;
+
+    for (const auto& change : changes)
+    {
+        TapeRig rig (rate);
+        rig.params.set ("SAT_MACHINE", change.toMachine == 2 ? 0.0f : 2.0f);
+        rig.params.set ("SAT_MIX", 100.0f);
+        rig.params.set ("SAT_DRIVE", 14.0f);
+        rig.prepare();
+
+        auto left = sine (rate, 110.0, 0.4f, 2.0);
+        left.resize (left.size() / n * n);
+        auto right = left;
+        const size_t switchAt = 44100 / n * n;
+        for (size_t start = 0; start < left.size(); start += n)
+        {
+            bool reset = false;
+            if (start == switchAt)
+            {
+                if (change.toMachine >= 0)
+                    rig.params.set ("SAT_MACHINE", float (change.toMachine));
+                reset = change.reset;
+            }
+            float heldBefore[2] {};
+            const bool second = change.secondMachineAfter > 0 && start == switchAt + (size_t) change.secondMachineAfter;
+            if (second)
+            {
+                rig.params.set ("SAT_MACHINE", 0.0f);
+                heldBefore[0] = rig.stage.getLastTapeOutput (0);
+                heldBefore[1] = rig.stage.getLastTapeOutput (1);
+            }
+            rig.block (left.data() + start, right.data() + start, n, reset);
+            ASSERT_EQ (rig.stageAllocations, 0) << change.what << " block at " << start;
+            if (second)
+            {
+                const auto& fade = rig.stage.getCrossfade();
+                EXPECT_TRUE (fade.active && fade.holdPrevious);
+                EXPECT_EQ (fade.heldSamples[0], heldBefore[0]);
+                EXPECT_EQ (fade.heldSamples[1], heldBefore[1]);
+                EXPECT_EQ (fade.length, 3528);
+                EXPECT_EQ (fade.position, n);
+            }
+        }
+
+        const auto before = largestStep (left, switchAt - 4410, switchAt);
+        const auto after = largestStep (left, left.size() - 4410, left.size());
+        const auto during = largestStep (left, switchAt, switchAt + 6000);
+        for (const auto v : left)
+            ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 4.0f);
+        // An equal-power fade of two correlated signals may rise by up to sqrt 2; a step would be
+        // several times the steady slope. The reset fade advances one machine state twice per
+        // sample, which roughens it a little more.
+        EXPECT_LT (during, (change.reset ? 2.0f : 1.5f) * std::max (before, after)) << change.what;
+    }
+}
