@@ -1,0 +1,99 @@
+#include "updates/StateFile.h"
+#include "support/TestHome.h"
+#include "updates/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using hvk::updates::readStateFile;
+using hvk::updates::writeStateFile;
+
+namespace
+{
+class StateFile : public ::testing::Test
+{
+protected:
+    StateFile() { folder.createDirectory(); }
+
+    vornel::test::ScopedTemporaryHome home;
+    juce::File folder = home.get().getChildFile ("state");
+    juce::File file = folder.getChildFile ("vornel.json");
+};
+
+/** A state object of exactly `bytes` bytes of text. */
+juce::String stateOfSize (size_t bytes)
+{
+    const std::string head = "{\"automatic\":false,\"pad\":\"";
+    return juce::String (head + std::string (bytes - head.size() - 2, 'x') + "\"}");
+}
+} // namespace
+
+TEST_F (StateFile, WhatReadsAsAnEmptyObject)
+{
+    const char* const texts[] = { "", "[1,2]", "7", "\"text\"", "null", "{\"automatic\":false", "{\"a\":1}\n{}" };
+
+    for (const auto* text : texts)
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}") << text;
+    }
+
+    file.deleteFile();
+    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
+
+    // Not UTF-8.
+    ASSERT_TRUE (file.replaceWithData ("{\"a\":\"\xff\"}", 10));
+    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
+
+    // A folder, or a FIFO that would block a plain read forever.
+    file.deleteFile();
+    ASSERT_TRUE (file.createDirectory());
+    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
+    ASSERT_TRUE (file.deleteRecursively());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
+}
+
+TEST_F (StateFile, SizeLimitAppliesOnlyWhenAsked)
+{
+    ASSERT_TRUE (file.replaceWithText (stateOfSize (hvk::updates::kMaximumStateFileBytes)));
+    ASSERT_EQ (file.getSize(), hvk::updates::kMaximumStateFileBytes);
+    EXPECT_FALSE (static_cast<bool> (readStateFile (file, true)["automatic"]));
+
+    ASSERT_TRUE (file.replaceWithText (stateOfSize (hvk::updates::kMaximumStateFileBytes + 1)));
+    EXPECT_FALSE (readStateFile (file, true).hasProperty ("automatic"));
+    EXPECT_TRUE (readStateFile (file, false).hasProperty ("automatic"));
+}
+
+TEST_F (StateFile, WritesOneLineAtomicallyAndLeavesNoTemporaryFiles)
+{
+    auto state = juce::var (new juce::DynamicObject());
+    state.getDynamicObject()->setProperty ("feed", "line one\nline \"two\"");
+    state.getDynamicObject()->setProperty ("label", juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    ASSERT_TRUE (writeStateFile (file, state));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+    EXPECT_EQ (text, juce::String::fromUTF8 ("{\"feed\":\"line one\\nline \\\"two\\\"\",\"label\":\"Caf\xc3\xa9\"}"));
+    EXPECT_NE (static_cast<unsigned char> (bytes[0]), 0xef);   // no byte-order mark
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // Writing into a folder that is gone fails and leaves nothing behind.
+    EXPECT_FALSE (writeStateFile (home.get().getChildFile ("missing/vornel.json"), state));
+}
+
+TEST_F (StateFile, FailedWriteKeepsTheOldFile)
+{
+    ASSERT_TRUE (file.replaceWithText ("{\"automatic\":false}"));
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+
+    if (::geteuid() != 0)   // root ignores folder permissions
+        EXPECT_FALSE (writeStateFile (file, juce::var (new juce::DynamicObject())));
+
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    EXPECT_FALSE (static_cast<bool> (readStateFile (file, true)["automatic"]));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
