@@ -1,5 +1,10 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/JuceCompat.h"
 #include "plugin/PluginEditor.h"
+#include "presets/FactoryPresets.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -185,19 +190,1082 @@ const juce::StringArray& VornelAudioProcessor::getAllParameterIds()
     return ids;
 }
 
+namespace
+{
+/** Gain of a level in dB; nothing at or below -100 dB. */
+float gainFromDb (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+bool isOn (const std::atomic<float>* value) noexcept
+{
+    return value != nullptr && value->load() > 0.5f;
+}
+
+int choiceIndex (const std::atomic<float>* value, int maxIndex) noexcept
+{
+    const auto v = value != nullptr ? value->load() : 0.0f;
+    return std::clamp (vornel::compat::roundHalfAway (v), 0, maxIndex);
+}
+
+float levelDb (float level) noexcept
+{
+    return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
+}
+
+bool anySampleClips (const float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (std::abs (samples[i]) >= 1.0f)
+            return true;
+    return false;
+}
+
+/** The 24 band design IDs ("_FREQ", "_Q", "_GAIN" of every band): the ones that make the
+    equaliser redesign. Built before the listener is registered, so parameterChanged only reads it. */
+const juce::StringArray& bandDesignParameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list;
+        for (const auto& band : VornelAudioProcessor::getBandDefinitions())
+            for (const auto* suffix : { "_FREQ", "_Q", "_GAIN" })
+                list.add (band.id + suffix);
+        return list;
+    }();
+    return ids;
+}
+
+template <typename T>
+void storeRelaxed (T& field, T value) noexcept
+{
+    std::atomic_ref<T> (field).store (value, std::memory_order_relaxed);
+}
+} // namespace
+
+//==============================================================================
 VornelAudioProcessor::VornelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
 {
+    setTapeMachineSnapshots (defaultTapeMachineSnapshots());
+    bindParameterValues();
+
+    apvts.addParameterListener ("MASTER_BYPASS", this);
+    for (const auto& id : getAllParameterIds())
+        apvts.addParameterListener (id, this);
+
+    markAllDirty();
+    resetSmoothedStageValues (sampleRate);
+    latencyPollTimer.startTimer (100);
+
+    const auto& factory = getFactoryPresets();
+    const auto& artist = getArtistPresets();
+    presetManager = std::make_unique<PresetManager> (apvts, &undoManager, factory, artist,
+                                                     [this] { handlePresetApplied(); });
+
+    for (size_t i = 0; i < factory.size(); ++i)
+    {
+        if (factory[i].name == "Default")
+        {
+            presetManager->loadFactoryPreset ((int) i);
+            break;
+        }
+    }
+
+    storeABSlot (false);
+    undoManager.clearUndoHistory();
 }
 
-VornelAudioProcessor::~VornelAudioProcessor() = default;
+VornelAudioProcessor::~VornelAudioProcessor()
+{
+    // No listener call may reach a half-destroyed processor: unregister before any member goes.
+    apvts.removeParameterListener ("MASTER_BYPASS", this);
+    for (const auto& id : getAllParameterIds())
+        apvts.removeParameterListener (id, this);
+}
+
+void VornelAudioProcessor::bindParameterValues()
+{
+    for (size_t b = 0; b < bandDefinitions.size(); ++b)
+    {
+        const auto& id = bandDefinitions[b].id;
+        bandParameterValues[b].on = apvts.getRawParameterValue (id + "_ON");
+        bandParameterValues[b].freq = apvts.getRawParameterValue (id + "_FREQ");
+        bandParameterValues[b].q = apvts.getRawParameterValue (id + "_Q");
+        bandParameterValues[b].gain = apvts.getRawParameterValue (id + "_GAIN");
+    }
+    deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
+    deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
+    deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
+
+    params.masterBypass = apvts.getRawParameterValue ("MASTER_BYPASS");
+    params.osFactor = apvts.getRawParameterValue ("OS_FACTOR");
+    params.eqOn = apvts.getRawParameterValue ("EQ_BYPASS");
+    params.eqPost = apvts.getRawParameterValue ("EQ_POST");
+    params.inputGain = apvts.getRawParameterValue ("INPUT_GAIN");
+    params.outputGain = apvts.getRawParameterValue ("OUTPUT_GAIN");
+    params.outputProtect = apvts.getRawParameterValue ("OUTPUT_PROTECT_ON");
+    params.outputCeiling = apvts.getRawParameterValue ("OUTPUT_CEILING_DB");
+    params.tapeOn = apvts.getRawParameterValue ("SAT_BYPASS");
+    params.tapeMachine = apvts.getRawParameterValue ("SAT_MACHINE");
+    params.tapeDrive = apvts.getRawParameterValue ("SAT_DRIVE");
+    params.tapeCharacter = apvts.getRawParameterValue ("SAT_CHAR");
+    params.tapeMemory = apvts.getRawParameterValue ("SAT_MEM");
+    params.tapeCompression = apvts.getRawParameterValue ("SAT_COMP");
+    params.tapeHfSoft = apvts.getRawParameterValue ("SAT_HFSOFT");
+    params.tapeLfBump = apvts.getRawParameterValue ("SAT_LFBUMP");
+    params.tapeSpeed = apvts.getRawParameterValue ("SAT_SPEED");
+    params.distortionOn = apvts.getRawParameterValue ("DIST_BYPASS");
+    params.compressorOn = apvts.getRawParameterValue ("COMP_BYPASS");
+    params.magicAir = apvts.getRawParameterValue ("MAGIC_AIR");
+    params.magicWiden = apvts.getRawParameterValue ("MAGIC_WIDEN");
+
+    // Stages cache their own parameters here:
+    // e.g. equaliser.bindParameters (apvts);
+
+    bandDesignParameterIds();
+}
+
+//==============================================================================
+// Host-facing operations
 
 juce::AudioProcessorEditor* VornelAudioProcessor::createEditor()
 {
     return new VornelAudioProcessorEditor (*this);
+}
+
+bool VornelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in != out)
+        return false;
+    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+}
+
+int VornelAudioProcessor::getNumPrograms()
+{
+    return (int) getFactoryPresets().size();
+}
+
+int VornelAudioProcessor::getCurrentProgram()
+{
+    if (presetManager == nullptr || presetManager->currentSource != PresetManager::Source::Factory
+        || presetManager->currentIndex < 0)
+        return 0;
+    const auto count = (int) getFactoryPresets().size();
+    return count > 0 ? std::min (presetManager->currentIndex, count - 1) : 0;
+}
+
+void VornelAudioProcessor::setCurrentProgram (int index)
+{
+    if (presetManager != nullptr)
+        presetManager->loadFactoryPreset (index);
+}
+
+const juce::String VornelAudioProcessor::getProgramName (int index)
+{
+    const auto& table = getFactoryPresets();
+    if (index >= 0 && index < (int) table.size())
+        return table[(size_t) index].name;
+    return {};
+}
+
+void VornelAudioProcessor::LatencyPollTimer::timerCallback()
+{
+    const auto pending = owner.pendingLatency.load();
+    if (pending >= 0 && pending != owner.reportedLatency)
+    {
+        owner.setLatencySamples (pending);
+        owner.reportedLatency = pending;
+    }
+
+    if (owner.latencyChanged.exchange (false))
+        owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+}
+
+//==============================================================================
+// Parameter listener and group reset
+
+void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if ((parameterID == "EQ_BYPASS" && newValue <= 0.5f) || (parameterID == "MASTER_BYPASS" && newValue > 0.5f))
+        listenActive.store (false);
+
+    if (parameterID == "OS_FACTOR")
+    {
+        markAllDirty();
+        latencyDirty.store (true);
+        return;
+    }
+
+    if (parameterID == "SAT_MACHINE")
+    {
+        currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (newValue), 0, 2));
+        tapeSatDirty.store (true);
+        tapeToneDirty.store (true);
+        return;
+    }
+
+    if (parameterID.startsWith ("SAT_"))
+    {
+        auto& snapshot = tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
+        bool toneChanged = false;
+
+        if (parameterID == "SAT_DRIVE")
+            storeRelaxed (snapshot.drive, newValue);
+        else if (parameterID == "SAT_CHAR")
+            storeRelaxed (snapshot.character, newValue);
+        else if (parameterID == "SAT_MEM")
+            storeRelaxed (snapshot.memory, newValue);
+        else if (parameterID == "SAT_COMP")
+            storeRelaxed (snapshot.compression, newValue);
+        else if (parameterID == "SAT_HFSOFT")
+            storeRelaxed (snapshot.hfSoft, newValue), toneChanged = true;
+        else if (parameterID == "SAT_LFBUMP")
+            storeRelaxed (snapshot.lfBump, newValue), toneChanged = true;
+        else if (parameterID == "SAT_SPEED")
+            storeRelaxed (snapshot.speed, vornel::compat::roundHalfAway (newValue) > 0 ? 1 : 0), toneChanged = true;
+
+        tapeSatDirty.store (true);
+        if (toneChanged)
+            tapeToneDirty.store (true);
+        return;
+    }
+
+    if (parameterID.startsWith ("COMP_"))
+    {
+        compDirty.store (true);
+        return;
+    }
+
+    if (bandDesignParameterIds().contains (parameterID))
+        eqDirty.store (true);
+}
+
+void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
+{
+    if (undoName.isNotEmpty())
+    {
+        flushParameterUndo();
+        undoManager.beginNewTransaction (undoName);
+    }
+
+    for (const auto& id : ids)
+    {
+        if (auto* parameter = apvts.getParameter (id))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            parameter->endChangeGesture();
+        }
+    }
+
+    flushParameterUndo();
+}
+
+void VornelAudioProcessor::writeParameter (const juce::String& id, float plainValue)
+{
+    if (auto* parameter = apvts.getParameter (id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        parameter->endChangeGesture();
+    }
+}
+
+void VornelAudioProcessor::flushParameterUndo()
+{
+    apvts.copyState();
+}
+
+//==============================================================================
+// Preparation, release and reset
+
+void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepared = true;
+    lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+    latencyDirty.store (true);
+    reportedLatency = -1;
+
+    osIndex = choiceIndex (params.osFactor, 2);
+    blockSize = std::max (8192, samplesPerBlock);
+    const auto channels = std::clamp (getTotalNumInputChannels(), 1, 2);
+    const auto lookahead = vornel::compat::roundHalfAway (0.005 * sampleRate);
+
+    oversamplers[0].reset();
+    for (int choice = 1; choice <= 2; ++choice)
+    {
+        oversamplers[(size_t) choice].reset();
+        // Always two channels, whatever the bus layout: a mono instance hands it one.
+        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, (size_t) choice, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        os->reset();
+        os->initProcessing ((size_t) blockSize);
+        oversamplers[(size_t) choice] = std::move (os);
+    }
+
+    const auto latencyOf = [this, lookahead] (int choice)
+    {
+        return std::max (0, vornel::compat::roundHalfAway (oversamplers[(size_t) choice]->getLatencyInSamples())) + lookahead;
+    };
+    const auto longestDelay = std::max (latencyOf (1), latencyOf (2));
+    dryDelayLeft.assign ((size_t) longestDelay + 1, 0.0f);
+    dryDelayRight.assign ((size_t) longestDelay + 1, 0.0f);
+
+    // Until the de-esser lands its lookahead is a pure delay, up to 5 ms at 4x.
+    for (auto& line : deEssLookaheadDelay)
+        line.assign ((size_t) (4 * lookahead) + 1, 0.0f);
+    deEssLookaheadLength = (1 << osIndex) * lookahead;
+    deEssLookaheadWriteIndex = 0;
+
+    prepareStages (sampleRate, blockSize, channels);
+    updateDcBlockFilters (chainRate());
+
+    resetSmoothedStageValues (chainRate());
+    markAllDirty();
+
+    updateCoefficients (samplesPerBlock, true);
+    updateTapeSaturationParams();
+    updateTapeToneFiltersIfNeeded();
+    updateMagicProcessors();
+    applyCompressorParameters();
+
+    const auto latency = computeLatencySamples();
+    dryDelayLength = latency;
+    dryDelayWriteIndex = 0;
+    if (latency != reportedLatency)
+    {
+        setLatencySamples (latency);
+        reportedLatency = latency;
+    }
+    // The latency timer must never report a latency from before this preparation.
+    pendingLatency.store (latency);
+
+    lastTapeMachine = choiceIndex (params.tapeMachine, 2);
+    lastTapeSnapshot = readLiveTapeSnapshot();
+    cancelTapeCrossfade();
+    tapeStateResetRequested.store (false);
+
+    bypassFadeLength = std::max (1, (int) (0.005 * sampleRate));
+    restMeters();
+}
+
+void VornelAudioProcessor::releaseResources()
+{
+    prepared = false;
+    restMeters();
+    lastProcessTimeMs.store (0.0);
+}
+
+void VornelAudioProcessor::reset()
+{
+    if (! prepared)
+        return;
+
+    clearListenProbe();
+    resetStages();
+
+    lastTapeMachine = choiceIndex (params.tapeMachine, 2);
+    lastTapeSnapshot = readLiveTapeSnapshot();
+    cancelTapeCrossfade();
+    tapeStateResetRequested.store (false);
+
+    for (auto& os : oversamplers)
+        if (os != nullptr)
+            os->reset();
+    std::fill (dryDelayLeft.begin(), dryDelayLeft.end(), 0.0f);
+    std::fill (dryDelayRight.begin(), dryDelayRight.end(), 0.0f);
+    dryDelayWriteIndex = 0;
+    for (auto& line : deEssLookaheadDelay)
+        std::fill (line.begin(), line.end(), 0.0f);
+    deEssLookaheadWriteIndex = 0;
+
+    bypassFadeState = 0;
+    bypassWetGain = 1.0f;
+    bypassDryGain = 1.0f;
+    bypassFadeInRequested = false;
+
+    resetSmoothedStageValues (chainRate());
+    markAllDirty();
+    restMeters();
+}
+
+void VornelAudioProcessor::restMeters() noexcept
+{
+    compGainReductionDb.store (0.0f);
+    for (size_t side = 0; side < 2; ++side)
+    {
+        inputPeakDb[side].store (-100.0f);
+        inputRmsDb[side].store (-100.0f);
+        outputPeakDb[side].store (-100.0f);
+        outputRmsDb[side].store (-100.0f);
+        inputClipped[side].store (false);
+        outputClipped[side].store (false);
+    }
+    consoleLevelDb.store (-100.0f);
+    tapeLevelDb.store (-100.0f);
+}
+
+int VornelAudioProcessor::computeLatencySamples() const noexcept
+{
+    int oversamplerLatency = 0;
+    if (osIndex > 0 && oversamplers[(size_t) osIndex] != nullptr)
+        oversamplerLatency = std::max (0, vornel::compat::roundHalfAway (oversamplers[(size_t) osIndex]->getLatencyInSamples()));
+    return oversamplerLatency + vornel::compat::roundHalfAway (0.005 * sampleRate);
+}
+
+//==============================================================================
+// Stage smoothers
+
+void VornelAudioProcessor::resetSmoothedStageValues (double rate) noexcept
+{
+    const auto snap = [rate] (StageSmoother& smoother, float value)
+    {
+        smoother.reset (rate, 0.02);
+        smoother.setCurrentAndTargetValue (value);
+    };
+    snap (inputGainSmoother, gainFromDb (params.inputGain->load()));
+    snap (outputGainSmoother, gainFromDb (params.outputGain->load()));
+    snap (ceilingSmoother, gainFromDb (params.outputCeiling->load()));
+
+    // Each stage snaps its own smoothers, in chain order:
+    // tape.resetSmoothers (rate); compressor.resetSmoothers (rate); distortion.resetSmoothers (rate);
+}
+
+void VornelAudioProcessor::setSmootherTargets() noexcept
+{
+    inputGainSmoother.setTargetValue (gainFromDb (params.inputGain->load()));
+    outputGainSmoother.setTargetValue (gainFromDb (params.outputGain->load()));
+    ceilingSmoother.setTargetValue (gainFromDb (params.outputCeiling->load()));
+
+    // Each stage sets its own targets, in the driver's order (tape, compressor, distortion):
+    // tape.setSmootherTargets(); compressor.setSmootherTargets(); distortion.setSmootherTargets();
+}
+
+//==============================================================================
+// Block processing and master bypass
+
+void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (isNonRealtime())
+    {
+        listenActive.store (false);
+        clearListenProbe();
+    }
+
+    if (bypassFadeInRequested)
+    {
+        bypassFadeInRequested = false;
+        bypassFadeState = 3;
+        bypassWetGain = 0.0f;
+    }
+
+    const auto totalIn = getTotalNumInputChannels();
+    for (auto ch = totalIn; ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    updateInputMeters (buffer);
+
+    if (totalIn <= 0 || buffer.getNumChannels() <= 0)
+    {
+        for (size_t side = 0; side < 2; ++side)
+        {
+            outputPeakDb[side].store (-100.0f);
+            outputRmsDb[side].store (-100.0f);
+            outputClipped[side].store (false);
+        }
+        consoleLevelDb.store (-100.0f);
+        tapeLevelDb.store (-100.0f);
+        compGainReductionDb.store (0.0f);
+        deEssReductionDb.store (0.0f);
+        return;
+    }
+
+    // Nothing is sized before preparation (or after a release): leave the audio as it came.
+    if (! prepared || dryDelayLeft.empty())
+        return;
+
+    const auto numChannels = std::min ({ totalIn, 2, buffer.getNumChannels() });
+
+    // Master bypass: the switch is read once per block.
+    const auto bypassOn = isOn (params.masterBypass);
+    if (bypassFadeState == 0 && bypassOn)
+        bypassFadeState = 1;
+    else if ((bypassFadeState == 1 || bypassFadeState == 2) && ! bypassOn)
+        bypassFadeState = 3;
+    else if (bypassFadeState == 3 && bypassOn)
+        bypassFadeState = 1;
+
+    if (bypassFadeState == 2)
+    {
+        passThroughDryDelay (buffer, numChannels, numSamples);
+
+        if (bypassDryGain < 1.0f)
+        {
+            const auto step = 1.0f / (float) bypassFadeLength;
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto g = bypassDryGain;
+                auto* samples = buffer.getWritePointer (ch);
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    g = std::clamp (g + step, 0.0f, 1.0f);
+                    samples[i] *= g;
+                }
+            }
+            bypassDryGain = std::clamp (bypassDryGain + step * (float) numSamples, 0.0f, 1.0f);
+        }
+
+        updateBypassedMeters (buffer);
+        return;
+    }
+
+    // The dry ring sees every input sample, bypassed or not, so the dry path never starts on
+    // stale audio.
+    writeDryDelay (buffer, numChannels, numSamples);
+
+    const auto newIndex = choiceIndex (params.osFactor, 2);
+    if (newIndex != osIndex)
+        applyOversamplingChange (newIndex);
+
+    ChainContext context;
+    context.eqOn = isOn (params.eqOn);
+    context.eqPost = isOn (params.eqPost);
+    context.listenOn = context.eqOn && listenActive.load();
+    const auto band = (size_t) std::clamp (listenBand.load(), 1, 6);
+    context.listenFrequency = bandParameterValues[band].freq->load();
+
+    if (! context.eqOn)
+    {
+        clearListenProbe();
+    }
+    else
+    {
+        const auto designNow = eqDirty.exchange (false);
+        if (designNow || coeffsSmoothing.load())
+            updateCoefficients (numSamples, designNow);
+    }
+
+    consumeTapeFlags (context);
+
+    if (compDirty.exchange (false))
+        applyCompressorParameters();
+    if (magicDirty.exchange (false))
+        updateMagicProcessors();
+    if (resetSmoothersRequested.exchange (false))
+        resetSmoothedStageValues (chainRate());
+
+    setSmootherTargets();
+
+    if (latencyDirty.exchange (false))
+    {
+        pendingLatency.store (computeLatencySamples());
+        latencyChanged.store (true);
+    }
+
+    context.numChannels = numChannels;
+    context.oversamplingFactor = 1 << osIndex;
+    processSubBlocks (buffer, numSamples, context);
+
+    if (isOn (params.outputProtect))
+        applyOutputProtection (buffer, numChannels, numSamples);
+
+    if (bypassFadeState == 1 || bypassFadeState == 3)
+        applyBypassFade (buffer, numChannels, numSamples);
+
+    updateOutputMeters (buffer);
+    compGainReductionDb.store (isOn (params.compressorOn) ? compressorGainReductionDb() : 0.0f);
+}
+
+void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    listenActive.store (false);
+    clearListenProbe();
+
+    const auto numSamples = buffer.getNumSamples();
+    if (prepared && dryDelayLength > 0 && ! dryDelayLeft.empty() && numSamples > 0)
+    {
+        const auto numChannels = std::min ({ getTotalNumInputChannels(), 2, buffer.getNumChannels() });
+        if (numChannels <= 0)
+            dryDelayWriteIndex = (int) (((std::int64_t) dryDelayWriteIndex + numSamples) % (std::int64_t) dryDelayLeft.size());
+        else
+            passThroughDryDelay (buffer, numChannels, numSamples);
+    }
+
+    bypassFadeInRequested = true;
+}
+
+void VornelAudioProcessor::applyOversamplingChange (int newIndex)
+{
+    osIndex = newIndex;
+    if (auto& os = oversamplers[(size_t) osIndex])
+        os->reset();
+
+    resetStagesForOversamplingChange (osIndex);
+    updateDcBlockFilters (chainRate());
+    resetSmoothedStageValues (chainRate());
+    markAllDirty();
+
+    // The dry ring keeps its history: it always holds the input, so reading it with the new
+    // delay stays aligned with the new latency.
+    dryDelayLength = computeLatencySamples();
+
+    deEssLookaheadLength = (1 << osIndex) * vornel::compat::roundHalfAway (0.005 * sampleRate);
+    deEssLookaheadWriteIndex = 0;
+    for (auto& line : deEssLookaheadDelay)
+        std::fill (line.begin(), line.end(), 0.0f);
+
+    pendingLatency.store (dryDelayLength);
+    latencyDirty.store (true);
+}
+
+void VornelAudioProcessor::consumeTapeFlags (ChainContext& context)
+{
+    context.tapeOn = isOn (params.tapeOn);
+    context.tapeMachine = choiceIndex (params.tapeMachine, 2);
+    context.liveTapeSnapshot = readLiveTapeSnapshot();
+
+    const auto saturationDirty = tapeSatDirty.exchange (false);
+    const auto toneDirty = tapeToneDirty.exchange (false);
+    const auto resetRequested = tapeStateResetRequested.exchange (false);
+
+    const auto changed = context.tapeMachine != lastTapeMachine
+                      || context.liveTapeSnapshot.speed != lastTapeSnapshot.speed;
+
+    if (context.tapeOn && (resetRequested || changed))
+    {
+        startTapeCrossfade (lastTapeMachine, lastTapeSnapshot);
+    }
+    else
+    {
+        if (! context.tapeOn && isTapeCrossfadeActive())
+            cancelTapeCrossfade();
+        if (saturationDirty)
+            updateTapeSaturationParams();
+        if (toneDirty)
+            updateTapeToneFiltersIfNeeded();
+    }
+
+    lastTapeMachine = context.tapeMachine;
+    lastTapeSnapshot = context.liveTapeSnapshot;
+}
+
+void VornelAudioProcessor::processSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, const ChainContext& context)
+{
+    if (numSamples <= 0)
+        return;
+
+    juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) context.numChannels,
+                                            (size_t) numSamples);
+    auto* oversampler = osIndex > 0 ? oversamplers[(size_t) osIndex].get() : nullptr;
+
+    if (osIndex > 0 && oversampler == nullptr)
+    {
+        processChainBlock (hostBlock, numSamples, context);
+        return;
+    }
+
+    const auto capacity = std::max (1, blockSize);
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        const auto n = std::min (capacity, numSamples - start);
+        auto subBlock = hostBlock.getSubBlock ((size_t) start, (size_t) n);
+
+        if (oversampler == nullptr)
+        {
+            processChainBlock (subBlock, n, context);
+            continue;
+        }
+
+        // The oversampled block always has two channels; the stages get only ours.
+        auto up = oversampler->processSamplesUp (subBlock);
+        auto ours = up.getSubsetChannelBlock (0, (size_t) context.numChannels);
+        processChainBlock (ours, n * context.oversamplingFactor, context);
+        oversampler->processSamplesDown (subBlock);
+    }
+}
+
+void VornelAudioProcessor::writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    const auto size = (int) dryDelayLeft.size();
+    if (size == 0 || numSamples <= 0)
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+    auto w = dryDelayWriteIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dryDelayLeft[(size_t) w] = left[i];
+        if (right != nullptr)
+            dryDelayRight[(size_t) w] = right[i];
+        if (++w == size)
+            w = 0;
+    }
+    dryDelayWriteIndex = w;
+}
+
+void VornelAudioProcessor::passThroughDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    const auto size = (int) dryDelayLeft.size();
+    if (size == 0 || numSamples <= 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const auto delay = std::clamp (dryDelayLength, 0, size - 1);
+    auto w = dryDelayWriteIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto r = w - delay;
+        if (r < 0)
+            r += size;
+
+        dryDelayLeft[(size_t) w] = left[i];
+        left[i] = dryDelayLeft[(size_t) r];
+        if (right != nullptr)
+        {
+            dryDelayRight[(size_t) w] = right[i];
+            right[i] = dryDelayRight[(size_t) r];
+        }
+        if (++w == size)
+            w = 0;
+    }
+    dryDelayWriteIndex = w;
+}
+
+void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    const auto ceiling = gainFromDb (params.outputCeiling->load());
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = samples[i] < -ceiling ? -ceiling : std::min (samples[i], ceiling);
+    }
+}
+
+void VornelAudioProcessor::applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    const auto step = (bypassFadeState == 1 ? -1.0f : 1.0f) / (float) bypassFadeLength;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto g = bypassWetGain;
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            g = std::clamp (g + step, 0.0f, 1.0f);
+            samples[i] *= g;
+        }
+    }
+    bypassWetGain = std::clamp (bypassWetGain + step * (float) numSamples, 0.0f, 1.0f);
+
+    if (bypassFadeState == 1 && bypassWetGain <= 0.0f)
+    {
+        bypassFadeState = 2;
+        bypassDryGain = 0.0f;
+    }
+    else if (bypassFadeState == 3 && bypassWetGain >= 1.0f)
+    {
+        bypassFadeState = 0;
+    }
+}
+
+//==============================================================================
+// Meters
+
+namespace
+{
+template <typename Atomics, typename Clips>
+void measureLevels (const juce::AudioBuffer<float>& buffer, int numInputChannels, Atomics& peak, Atomics& rms, Clips& clipped) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    for (int side = 0; side < 2; ++side)
+    {
+        // A mono instance shows channel 0 on both sides.
+        const auto channel = side == 0 ? 0 : (numInputChannels >= 2 ? 1 : 0);
+        const auto present = channel < buffer.getNumChannels();
+
+        auto peakLevel = 0.0f, rmsLevel = 0.0f;
+        auto clip = false;
+        if (present && numSamples > 0)
+        {
+            peakLevel = buffer.getMagnitude (channel, 0, numSamples);
+            rmsLevel = buffer.getRMSLevel (channel, 0, numSamples);
+            clip = anySampleClips (buffer.getReadPointer (channel), numSamples);
+        }
+        peak[(size_t) side].store (levelDb (peakLevel));
+        rms[(size_t) side].store (levelDb (rmsLevel));
+        clipped[(size_t) side].store (clip);
+    }
+}
+} // namespace
+
+void VornelAudioProcessor::updateInputMeters (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    measureLevels (buffer, getTotalNumInputChannels(), inputPeakDb, inputRmsDb, inputClipped);
+}
+
+void VornelAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    measureLevels (buffer, getTotalNumInputChannels(), outputPeakDb, outputRmsDb, outputClipped);
+}
+
+void VornelAudioProcessor::updateBypassedMeters (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateOutputMeters (buffer);
+    consoleLevelDb.store (-100.0f);
+    tapeLevelDb.store (-100.0f);
+    compGainReductionDb.store (0.0f);
+    deEssReductionDb.store (0.0f);
+}
+
+//==============================================================================
+// Stage lifecycle hooks: one call per stage object.
+
+void VornelAudioProcessor::prepareStages (double hostRate, int capacity, int numChannels)
+{
+    // Each stage sizes every buffer it needs here, for the host rate times 1, 2 and 4 where it
+    // keeps one instance per oversampling choice, and for the current chain rate otherwise:
+    // equaliser.prepare (hostRate, capacity, numChannels); ...
+    juce::ignoreUnused (hostRate, capacity, numChannels);
+}
+
+void VornelAudioProcessor::resetStages() noexcept
+{
+    // Each stage clears its signal history (filters, delay lines, envelopes, analysis state).
+}
+
+void VornelAudioProcessor::resetStagesForOversamplingChange (int newIndex) noexcept
+{
+    // Each stage clears what a change of chain rate invalidates: the equaliser, high-pass,
+    // low-pass and tape tone filter states, the new choice's compressor and de-esser, the tape
+    // models, the tape tone cache, the console bell and air exciter designs, the analysis window.
+    juce::ignoreUnused (newIndex);
+}
+
+void VornelAudioProcessor::clearListenProbe() noexcept
+{
+    // The equaliser's band-listen probe.
+}
+
+//==============================================================================
+// Dirty-flag updates: each clears its own flag first, so a change arriving meanwhile is kept.
+
+void VornelAudioProcessor::updateCoefficients (int numSamples, bool force) noexcept
+{
+    juce::ignoreUnused (numSamples, force);
+    eqDirty.store (false);
+    coeffsSmoothing.store (false);
+    coeffsInitialised.store (true);
+}
+
+void VornelAudioProcessor::updateTapeSaturationParams() noexcept
+{
+    tapeSatDirty.store (false);
+}
+
+void VornelAudioProcessor::updateTapeToneFiltersIfNeeded() noexcept
+{
+    tapeToneDirty.store (false);
+}
+
+void VornelAudioProcessor::startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept
+{
+    juce::ignoreUnused (fromMachine, fromSnapshot);
+    updateTapeSaturationParams();
+    updateTapeToneFiltersIfNeeded();
+}
+
+void VornelAudioProcessor::cancelTapeCrossfade() noexcept {}
+
+bool VornelAudioProcessor::isTapeCrossfadeActive() const noexcept { return false; }
+
+void VornelAudioProcessor::applyCompressorParameters() noexcept
+{
+    compDirty.store (false);
+}
+
+void VornelAudioProcessor::updateMagicProcessors() noexcept
+{
+    magicDirty.store (false);
+}
+
+void VornelAudioProcessor::updateDcBlockFilters (double rate) noexcept
+{
+    juce::ignoreUnused (rate);
+}
+
+float VornelAudioProcessor::compressorGainReductionDb() const noexcept
+{
+    return 0.0f;
+}
+
+//==============================================================================
+// The chain frame: one sub-block at the chain rate, stages in signal order.
+
+void VornelAudioProcessor::processChainBlock (juce::dsp::AudioBlock<float>& block, int n, const ChainContext& context) noexcept
+{
+    const auto numChannels = std::min (context.numChannels, (int) block.getNumChannels());
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    float* channels[2] { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    auto ours = block.getSubsetChannelBlock (0, (size_t) numChannels);
+    const auto rate = chainRate();
+
+    processInputGainStage (channels, numChannels, n, context.eqOn);
+    if (context.eqOn && isOn (bandParameterValues[0].on))
+        processHighPassStage (channels, numChannels, n);
+    processConsoleStage (channels, ours, n, context);
+    if (context.eqOn && ! context.eqPost)
+        processEqualiserStage (channels, numChannels, n, rate, context.listenFrequency, context.listenOn);
+    processDeEsserStage (channels, numChannels, n);
+    processDistortionStage (channels, numChannels, n, isOn (params.distortionOn));
+    processTapeStage (channels, numChannels, n, context);
+    processCompressorStage (channels, numChannels, n, isOn (params.compressorOn));
+    if (context.eqOn && context.eqPost)
+        processEqualiserStage (channels, numChannels, n, rate, context.listenFrequency, context.listenOn);
+    const auto air = isOn (params.magicAir), widen = isOn (params.magicWiden);
+    if (air || widen)
+        processEnhancerStage (channels, numChannels, n, air, widen);
+    processOutputStage (channels, numChannels, n);
+}
+
+void VornelAudioProcessor::processInputGainStage (float* const* channels, int numChannels, int n, bool eqOn) noexcept
+{
+    if (! eqOn)
+    {
+        // Keeps a ramp's timing while the section is off.
+        inputGainSmoother.skip (n);
+        return;
+    }
+
+    if (! inputGainSmoother.isSmoothing())
+    {
+        const auto g = inputGainSmoother.getTargetValue();
+        if (g != 1.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (channels[ch], g, n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = inputGainSmoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] *= g;
+    }
+}
+
+void VornelAudioProcessor::processHighPassStage (float* const* channels, int numChannels, int n) noexcept
+{
+    // The equaliser's first high-pass section per channel (the slope choice does not change it).
+    juce::ignoreUnused (channels, numChannels, n);
+}
+
+void VornelAudioProcessor::processConsoleStage (float* const* channels, juce::dsp::AudioBlock<float>& block, int n,
+                                                const ChainContext& context) noexcept
+{
+    juce::ignoreUnused (channels, block, n, context);
+}
+
+void VornelAudioProcessor::processEqualiserStage (float* const* channels, int numChannels, int n, double rate,
+                                                  float listenFrequency, bool listenOn) noexcept
+{
+    juce::ignoreUnused (channels, numChannels, n, rate, listenFrequency, listenOn);
+}
+
+void VornelAudioProcessor::processDeEsserStage (float* const* channels, int numChannels, int n) noexcept
+{
+    // Until the de-esser lands: its lookahead as a pure delay.
+    const auto size = (int) deEssLookaheadDelay[0].size();
+    const auto delay = std::clamp (deEssLookaheadLength, 0, size - 1);
+    if (size == 0 || delay == 0)
+        return;
+
+    auto w = deEssLookaheadWriteIndex;
+    for (int i = 0; i < n; ++i)
+    {
+        auto r = w - delay;
+        if (r < 0)
+            r += size;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& line = deEssLookaheadDelay[(size_t) ch];
+            line[(size_t) w] = channels[ch][i];
+            channels[ch][i] = line[(size_t) r];
+        }
+        if (++w == size)
+            w = 0;
+    }
+    deEssLookaheadWriteIndex = w;
+}
+
+void VornelAudioProcessor::processDistortionStage (float* const* channels, int numChannels, int n, bool on) noexcept
+{
+    juce::ignoreUnused (channels, numChannels, n, on);
+}
+
+void VornelAudioProcessor::processTapeStage (float* const* channels, int numChannels, int n, const ChainContext& context) noexcept
+{
+    juce::ignoreUnused (channels, numChannels, n, context);
+}
+
+void VornelAudioProcessor::processCompressorStage (float* const* channels, int numChannels, int n, bool on) noexcept
+{
+    juce::ignoreUnused (channels, numChannels, n, on);
+}
+
+void VornelAudioProcessor::processEnhancerStage (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
+{
+    juce::ignoreUnused (channels, numChannels, n, air, widen);
+}
+
+void VornelAudioProcessor::processOutputStage (float* const* channels, int numChannels, int n) noexcept
+{
+    const auto protect = isOn (params.outputProtect);
+
+    if (! outputGainSmoother.isSmoothing() && ! ceilingSmoother.isSmoothing())
+    {
+        const auto trim = outputGainSmoother.getTargetValue();
+        const auto ceiling = ceilingSmoother.getTargetValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = channels[ch];
+            if (trim != 1.0f)
+                juce::FloatVectorOperations::multiply (samples, trim, n);
+            if (protect)
+                for (int i = 0; i < n; ++i)
+                    samples[i] = samples[i] > ceiling ? ceiling : (samples[i] < -ceiling ? -ceiling : samples[i]);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto trim = outputGainSmoother.getNextValue();
+        const auto ceiling = ceilingSmoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto y = channels[ch][i] * trim;
+            if (protect)
+                y = y > ceiling ? ceiling : (y < -ceiling ? -ceiling : y);
+            channels[ch][i] = y;
+        }
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -3,13 +3,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/StageSmoother.h"
 #include "dsp/TapeMachineSnapshot.h"
+#include "presets/PresetManager.h"
 #include "updates/Service.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
+/** The plug-in's processor: owns the parameter store, one object per stage of the chain, the
+    oversamplers and the master-bypass dry path, and drives the chain block by block.
+
+    Stage wiring: every stage the chain frame calls is a private `process...Stage` method in
+    signal order (see processChainBlock); the lifecycle hooks prepareStages, resetStages,
+    resetStagesForOversamplingChange, resetSmoothedStageValues and setSmootherTargets, and the
+    dirty-flag updates (updateCoefficients, updateTapeSaturationParams, ...) are the single
+    places where a stage's own methods are called. */
 class VornelAudioProcessor : public juce::AudioProcessor,
                              private juce::AudioProcessorValueTreeState::Listener
 {
@@ -33,14 +44,41 @@ public:
 
     using TapeMachineSnapshot = ::TapeMachineSnapshot;
 
-    /** The eight bands in parameter order. */
-    static const std::array<BandDefinition, 8>& getBandDefinitions();
+    /** What the block driver reads once per block and hands to every sub-block of the chain. */
+    struct ChainContext
+    {
+        int numChannels = 2;
+        bool eqOn = true;
+        int oversamplingFactor = 1;
+        float listenFrequency = 1000.0f;
+        bool listenOn = false;
+        bool eqPost = false;
+        bool tapeOn = true;
+        int tapeMachine = Master;
+        TapeMachineSnapshot liveTapeSnapshot {};
+    };
+
+    /** Posts the latency the audio thread computed to the host, on the message thread. */
+    class LatencyPollTimer : public juce::Timer
+    {
+    public:
+        explicit LatencyPollTimer (VornelAudioProcessor& o) : owner (o) {}
+        ~LatencyPollTimer() override { stopTimer(); }
+        void timerCallback() override;
+
+    private:
+        VornelAudioProcessor& owner;
+    };
 
     VornelAudioProcessor();
     ~VornelAudioProcessor() override;
 
+    //==============================================================================
     /** The 74 host parameters, in host order. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** The eight bands in parameter order. */
+    static const std::array<BandDefinition, 8>& getBandDefinitions();
 
     // Which parameters belong to which section (listener registration, section resets).
     static const juce::StringArray& getEqParameterIds();
@@ -51,31 +89,271 @@ public:
     static const juce::StringArray& getDeEssParameterIds();
     static const juce::StringArray& getAllParameterIds();
 
+    //==============================================================================
     const juce::String getName() const override { return "Vornel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 3.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    //==============================================================================
+    /** Sets each listed parameter to its default inside one undo transaction (none when the name
+        is empty); unknown IDs are skipped. */
+    void resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName);
+
+    /** Switches to a tape machine and loads its stored settings, as one "Tape Machine" undo step. */
+    void selectTapeMachine (TapeMachine machine);
+
+    /** The "SAT_" settings the parameters hold right now. */
+    TapeMachineSnapshot readLiveTapeSnapshot() const;
+
+    /** One machine's live snapshot, read field by field (the listener may write it meanwhile). */
+    TapeMachineSnapshot getTapeMachineSnapshot (int machine) const noexcept;
+    /** Replaces all three live snapshots, field by field. */
+    void setTapeMachineSnapshots (const std::array<TapeMachineSnapshot, 3>& snapshots) noexcept;
+
+    /** Stores the current setting in slot A (false) or B (true). */
+    void storeABSlot (bool slotB);
+
+    //==============================================================================
+    // The editor reaches these directly.
     std::unique_ptr<hvk::updates::Service> updateService;
 
+    const std::array<BandDefinition, 8> bandDefinitions = getBandDefinitions();
+
+    std::atomic<bool> listenActive { false };
+    std::atomic<int> listenBand { 3 };
+
+    std::array<TapeMachineSnapshot, 3> tapeMachineSnapshots {};
+    std::array<TapeMachineSnapshot, 3> slotATapeSnapshots {};
+    std::array<TapeMachineSnapshot, 3> slotBTapeSnapshots {};
+    std::atomic<bool> tapeStateResetRequested { false };
+
+private:
+    // Tape change memory of the block driver: the machine and live settings of the last block.
+    int lastTapeMachine = Classic;
+    TapeMachineSnapshot lastTapeSnapshot {};
+
+    // Master-bypass dry path: every input sample passes through this ring, so the dry signal is
+    // the input delayed by exactly the reported latency whenever the bypass fades it in.
+    std::vector<float> dryDelayLeft, dryDelayRight;
+    int dryDelayWriteIndex = 0;
+    int dryDelayLength = 0;
+
+    // Stand-in for the de-esser's lookahead until the de-esser stage lands: a pure delay of
+    // 5 ms at the chain rate, so the latency and the alignment are right from the start.
+    std::array<std::vector<float>, 2> deEssLookaheadDelay;
+    int deEssLookaheadWriteIndex = 0;
+    int deEssLookaheadLength = 0;
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+
+public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState apvts;
 
+    bool uiThemeDark = false;
+
 private:
-    void parameterChanged (const juce::String&, float) override {}
+    double sampleRate = 44100.0;
+    bool prepared = false;
+    int osIndex = 0;
+    int blockSize = 0;
+    int reportedLatency = -1;
+    std::atomic<int> pendingLatency { -1 };
+    std::atomic<bool> latencyChanged { false };
+    LatencyPollTimer latencyPollTimer { *this };
+
+public:
+    // Dirty flags: raised by the listener and by state changes, consumed by the audio thread.
+    std::atomic<bool> coeffsInitialised { false };
+    std::atomic<bool> coeffsSmoothing { false };
+    std::atomic<bool> latencyDirty { true };
+    std::atomic<bool> resetSmoothersRequested { false };
+    std::atomic<bool> eqDirty { true };
+    std::atomic<bool> tapeSatDirty { true };
+    std::atomic<bool> tapeToneDirty { true };
+    std::atomic<bool> compDirty { true };
+    std::atomic<bool> magicDirty { true };
+
+    // Meters, written by the audio thread, read by the editor.
+    std::atomic<float> compGainReductionDb { 0.0f };
+    std::array<std::atomic<float>, 2> inputPeakDb { -100.0f, -100.0f };
+    std::array<std::atomic<float>, 2> inputRmsDb { -100.0f, -100.0f };
+    std::array<std::atomic<float>, 2> outputPeakDb { -100.0f, -100.0f };
+    std::array<std::atomic<float>, 2> outputRmsDb { -100.0f, -100.0f };
+    std::array<std::atomic<bool>, 2> inputClipped { false, false };
+    std::array<std::atomic<bool>, 2> outputClipped { false, false };
+    std::atomic<float> consoleLevelDb { -100.0f };
+    std::atomic<float> tapeLevelDb { -100.0f };
+    std::atomic<float> deEssReductionDb { 0.0f };
+    std::atomic<double> lastProcessTimeMs { 0.0 };
+
+    /** The machine whose snapshot live "SAT_" changes update. */
+    std::atomic<int> currentTapeMachine { Classic };
+
+private:
+    // The chain frame's own smoothers; the stages own theirs.
+    StageSmoother inputGainSmoother, outputGainSmoother, ceilingSmoother;
+
+    // Master-bypass fade: 0 processing, 1 fading out, 2 bypassed, 3 fading in.
+    int bypassFadeState = 0;
+    float bypassWetGain = 1.0f;
+    float bypassDryGain = 1.0f;
+    int bypassFadeLength = 220;
+    bool bypassFadeInRequested = false;
+
+public:
+    // A/B comparison slots.
+    juce::ValueTree slotAState, slotBState;
+    bool hasSlotA = false, hasSlotB = false;
+    PresetManager::Source slotAPresetSource = PresetManager::Source::Factory;
+    int slotAPresetIndex = 0;
+    juce::String slotAPresetName;
+    bool slotAPresetFileBacked = false;
+    PresetManager::Source slotBPresetSource = PresetManager::Source::Factory;
+    int slotBPresetIndex = 0;
+    juce::String slotBPresetName;
+    bool slotBPresetFileBacked = false;
+
+    bool tapeSnapshotsRestored = false;
+
+    std::unique_ptr<PresetManager> presetManager;
+
+private:
+    //==============================================================================
+    /** Raw value pointers of every parameter the driver and the frame read, looked up once. */
+    struct BandParameterValues
+    {
+        std::atomic<float>* on = nullptr;
+        std::atomic<float>* freq = nullptr;
+        std::atomic<float>* q = nullptr;
+        std::atomic<float>* gain = nullptr;
+    };
+    std::array<BandParameterValues, 8> bandParameterValues {};
+    std::atomic<float>* deEssAmountValue = nullptr;
+    std::atomic<float>* deEssBypassValue = nullptr;
+    std::atomic<float>* deEssDeltaValue = nullptr;
+
+    struct DriverParameterValues
+    {
+        std::atomic<float>* masterBypass = nullptr;
+        std::atomic<float>* osFactor = nullptr;
+        std::atomic<float>* eqOn = nullptr;
+        std::atomic<float>* eqPost = nullptr;
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* outputProtect = nullptr;
+        std::atomic<float>* outputCeiling = nullptr;
+        std::atomic<float>* tapeOn = nullptr;
+        std::atomic<float>* tapeMachine = nullptr;
+        std::atomic<float>* tapeDrive = nullptr;
+        std::atomic<float>* tapeCharacter = nullptr;
+        std::atomic<float>* tapeMemory = nullptr;
+        std::atomic<float>* tapeCompression = nullptr;
+        std::atomic<float>* tapeHfSoft = nullptr;
+        std::atomic<float>* tapeLfBump = nullptr;
+        std::atomic<float>* tapeSpeed = nullptr;
+        std::atomic<float>* distortionOn = nullptr;
+        std::atomic<float>* compressorOn = nullptr;
+        std::atomic<float>* magicAir = nullptr;
+        std::atomic<float>* magicWiden = nullptr;
+    };
+    DriverParameterValues params {};
+
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void markAllDirty() noexcept
+    {
+        coeffsInitialised.store (false);
+        coeffsSmoothing.store (true);
+        eqDirty.store (true);
+        tapeSatDirty.store (true);
+        tapeToneDirty.store (true);
+        compDirty.store (true);
+        magicDirty.store (true);
+    }
+
+    void bindParameterValues();
+    void handlePresetApplied();
+    void writeParameter (const juce::String& id, float plainValue);
+    /** Hands pending parameter values to the store's tree now, so the undo steps they make land
+        in the transaction just begun (the store otherwise flushes on its own timer). */
+    void flushParameterUndo();
+
+    //==============================================================================
+    // Block driver.
+    double chainRate() const noexcept { return sampleRate * (double) (1 << osIndex); }
+    int computeLatencySamples() const noexcept;
+    void applyOversamplingChange (int newIndex);
+    void consumeTapeFlags (ChainContext& context);
+    void setSmootherTargets() noexcept;
+    void processSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, const ChainContext& context);
+    void passThroughDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void readDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void updateInputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
+    void updateOutputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
+    void updateBypassedMeters (const juce::AudioBuffer<float>& buffer) noexcept;
+    void restMeters() noexcept;
+
+    //==============================================================================
+    // Lifecycle hooks: every stage's prepare / reset / smoother calls go here.
+    void prepareStages (double hostRate, int capacity, int numChannels);
+    void resetStages() noexcept;
+    void resetStagesForOversamplingChange (int newIndex) noexcept;
+    void resetSmoothedStageValues (double rate) noexcept;
+    void clearListenProbe() noexcept;
+
+    // Dirty-flag updates, run on the audio thread when the driver consumes their flag.
+    void updateCoefficients (int numSamples, bool force) noexcept;
+    void updateTapeSaturationParams() noexcept;
+    void updateTapeToneFiltersIfNeeded() noexcept;
+    void startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept;
+    void cancelTapeCrossfade() noexcept;
+    bool isTapeCrossfadeActive() const noexcept;
+    void applyCompressorParameters() noexcept;
+    void updateMagicProcessors() noexcept;
+    void updateDcBlockFilters (double rate) noexcept;
+    float compressorGainReductionDb() const noexcept;
+
+    //==============================================================================
+    // The chain, in signal order.
+    void processChainBlock (juce::dsp::AudioBlock<float>& block, int n, const ChainContext& context) noexcept;
+    void processInputGainStage (float* const* channels, int numChannels, int n, bool eqOn) noexcept;
+    void processHighPassStage (float* const* channels, int numChannels, int n) noexcept;
+    void processConsoleStage (float* const* channels, juce::dsp::AudioBlock<float>& block, int n,
+                              const ChainContext& context) noexcept;
+    void processEqualiserStage (float* const* channels, int numChannels, int n, double rate,
+                                float listenFrequency, bool listenOn) noexcept;
+    void processDeEsserStage (float* const* channels, int numChannels, int n) noexcept;
+    void processDistortionStage (float* const* channels, int numChannels, int n, bool on) noexcept;
+    void processTapeStage (float* const* channels, int numChannels, int n, const ChainContext& context) noexcept;
+    void processCompressorStage (float* const* channels, int numChannels, int n, bool on) noexcept;
+    void processEnhancerStage (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
+    void processOutputStage (float* const* channels, int numChannels, int n) noexcept;
+
+    friend class VornelProcessorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelAudioProcessor)
 };

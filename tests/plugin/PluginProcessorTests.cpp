@@ -1,0 +1,376 @@
+#include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+enum Flag : unsigned
+{
+    CoeffsInitialised = 1u << 0,
+    CoeffsSmoothing = 1u << 1,
+    LatencyDirty = 1u << 2,
+    ResetSmoothers = 1u << 3,
+    EqDirty = 1u << 4,
+    TapeSat = 1u << 5,
+    TapeTone = 1u << 6,
+    CompDirty = 1u << 7,
+    MagicDirty = 1u << 8,
+};
+
+std::array<std::atomic<bool>*, 9> flagsOf (VornelAudioProcessor& p)
+{
+    return { &p.coeffsInitialised, &p.coeffsSmoothing, &p.latencyDirty, &p.resetSmoothersRequested,
+             &p.eqDirty, &p.tapeSatDirty, &p.tapeToneDirty, &p.compDirty, &p.magicDirty };
+}
+
+void setFlags (VornelAudioProcessor& p, unsigned mask)
+{
+    auto flags = flagsOf (p);
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i]->store ((mask & (1u << i)) != 0);
+}
+
+unsigned readFlags (VornelAudioProcessor& p)
+{
+    unsigned mask = 0;
+    auto flags = flagsOf (p);
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]->load())
+            mask |= 1u << i;
+    return mask;
+}
+
+using Snapshot = VornelAudioProcessor::TapeMachineSnapshot;
+} // namespace
+
+TEST (ProcessorListener, RaisesExactlyTheFlagsOfEachParameterWithoutAllocating)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        unsigned flagsBefore;
+        unsigned expectedFlags;
+        bool listenAfter;           // listenActive starts true
+        int machineAfter;           // currentTapeMachine starts at 1 (Classic)
+        float Snapshot::*floatField = nullptr; // field of machine 1 expected to hold `value`
+        int expectedSpeed = -1;     // speed of machine 1 afterwards, -1 = untouched
+    };
+
+    const unsigned all = CoeffsInitialised | CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat
+                       | TapeTone | CompDirty | MagicDirty;
+    const Case cases[] {
+        { "EQ_BYPASS", 0.0f, 0, 0, false, 1 },
+        { "EQ_BYPASS", 1.0f, 0, 0, true, 1 },
+        { "MASTER_BYPASS", 1.0f, 0, 0, false, 1 },
+        { "MASTER_BYPASS", 0.0f, 0, 0, true, 1 },
+        { "OS_FACTOR", 2.0f, CoeffsInitialised | ResetSmoothers,
+          CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat | TapeTone | CompDirty | MagicDirty, true, 1 },
+        { "SAT_MACHINE", 2.0f, 0, TapeSat | TapeTone, true, 2 },
+        { "SAT_MACHINE", 2.5f, 0, TapeSat | TapeTone, true, 2 },
+        { "SAT_MACHINE", 0.4f, 0, TapeSat | TapeTone, true, 0 },
+        { "SAT_DRIVE", 17.5f, 0, TapeSat, true, 1, &Snapshot::drive },
+        { "SAT_CHAR", 0.75f, 0, TapeSat, true, 1, &Snapshot::character },
+        { "SAT_MEM", 0.25f, 0, TapeSat, true, 1, &Snapshot::memory },
+        { "SAT_COMP", 0.9f, 0, TapeSat, true, 1, &Snapshot::compression },
+        { "SAT_HFSOFT", 4.0f, 0, TapeSat | TapeTone, true, 1, &Snapshot::hfSoft },
+        { "SAT_LFBUMP", 3.0f, 0, TapeSat | TapeTone, true, 1, &Snapshot::lfBump },
+        { "SAT_SPEED", 0.0f, 0, TapeSat | TapeTone, true, 1, nullptr, 0 },
+        { "SAT_SPEED", 0.5f, 0, TapeSat | TapeTone, true, 1, nullptr, 1 },
+        { "SAT_MIX", 20.0f, 0, TapeSat, true, 1 },
+        { "SAT_INPUT_DB", 3.0f, 0, TapeSat, true, 1 },
+        { "SAT_LEVEL_MATCH_ON", 0.0f, 0, TapeSat, true, 1 },
+        { "SAT_BYPASS", 0.0f, 0, TapeSat, true, 1 },
+        { "COMP_CEILING_DB", -10.0f, 0, CompDirty, true, 1 },
+        { "COMP_BYPASS", 0.0f, 0, CompDirty, true, 1 },
+        { "B3_FREQ", 500.0f, 0, EqDirty, true, 1 },
+        { "HP_Q", 2.0f, 0, EqDirty, true, 1 },
+        { "LP_GAIN", 2.0f, 0, EqDirty, true, 1 },
+        { "HS_GAIN", 2.0f, 0, EqDirty, true, 1 },
+        { "B3_ON", 0.0f, 0, 0, true, 1 },
+        { "HP_SLOPE", 2.0f, 0, 0, true, 1 },
+        { "INPUT_GAIN", 2.0f, 0, 0, true, 1 },
+        { "OUTPUT_CEILING_DB", -3.0f, 0, 0, true, 1 },
+        { "DIST_DRIVE", 9.0f, 0, 0, true, 1 },
+        { "CONSOLE_MODE", 1.0f, 0, 0, true, 1 },
+        { "MAGIC_AIR", 1.0f, 0, 0, true, 1 },
+        { "DEESS_AMOUNT", 40.0f, 0, 0, true, 1 },
+        { "EQ_POST", 1.0f, all, all, true, 1 },
+    };
+
+    VornelAudioProcessor processor;
+    VornelProcessorTestAccess access (processor);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (c.value));
+        const juce::String id (c.id);
+        const auto untouched = VornelAudioProcessor::TapeMachineSnapshot { 1.0f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1 };
+        processor.setTapeMachineSnapshots ({ untouched, untouched, untouched });
+        processor.currentTapeMachine.store (1);
+        processor.listenActive.store (true);
+        setFlags (processor, c.flagsBefore);
+
+        vornel::test::AllocationCounter counter;
+        access.parameterChanged (id, c.value);
+        EXPECT_EQ (counter.count(), 0);
+
+        EXPECT_EQ (readFlags (processor), c.expectedFlags);
+        EXPECT_EQ (processor.listenActive.load(), c.listenAfter);
+        EXPECT_EQ (processor.currentTapeMachine.load(), c.machineAfter);
+
+        auto expectedMachine1 = untouched;
+        if (c.floatField != nullptr)
+            expectedMachine1.*(c.floatField) = c.value;
+        if (c.expectedSpeed >= 0)
+            expectedMachine1.speed = c.expectedSpeed;
+        EXPECT_EQ (processor.getTapeMachineSnapshot (0), untouched);
+        EXPECT_EQ (processor.getTapeMachineSnapshot (1), expectedMachine1);
+        EXPECT_EQ (processor.getTapeMachineSnapshot (2), untouched);
+    }
+}
+
+TEST (ProcessorListener, TapeOutputIsNotListenedTo)
+{
+    VornelAudioProcessor processor;
+    setFlags (processor, 0);
+    processor.apvts.getParameter ("SAT_OUTPUT_DB")->setValueNotifyingHost (0.9f);
+    EXPECT_EQ (readFlags (processor), 0u);
+}
+
+TEST (ProcessorHost, AcceptsOnlyEqualMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool supported; };
+    const Case cases[] {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), false },
+    };
+
+    VornelAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        if (! c.in.isDisabled())
+            layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+}
+
+TEST (ProcessorHost, ExposesTheFactoryPresetsAsPrograms)
+{
+    VornelAudioProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), 26);
+    EXPECT_EQ (processor.getCurrentProgram(), 25);
+    EXPECT_EQ (processor.getProgramName (25), "Default");
+    EXPECT_EQ (processor.getProgramName (0), getFactoryPresets()[0].name);
+    EXPECT_EQ (processor.getProgramName (26), juce::String());
+    EXPECT_EQ (processor.getProgramName (-1), juce::String());
+
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getProgramName (0), getFactoryPresets()[0].name);
+
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Factory Preset: " + getFactoryPresets()[3].name);
+    for (const auto& a : getFactoryPresets()[3].assignments)
+    {
+        auto* parameter = processor.apvts.getParameter (a.parameterId);
+        ASSERT_NE (parameter, nullptr) << a.parameterId;
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()),
+                     parameter->convertFrom0to1 (parameter->convertTo0to1 (a.value)), 1.0e-4f) << a.parameterId;
+    }
+
+    const auto before = processor.apvts.copyState().toXmlString();
+    processor.setCurrentProgram (40);
+    processor.setCurrentProgram (-1);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+
+    processor.presetManager->loadArtistPreset (0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST (ProcessorLifecycle, StartsAtDefaultWithSlotAStoredAndNoUndoHistory)
+{
+    VornelAudioProcessor processor;
+    EXPECT_EQ (processor.presetManager->currentName, "Default");
+    EXPECT_EQ (processor.presetManager->currentSource, PresetManager::Source::Factory);
+    EXPECT_TRUE (processor.hasSlotA);
+    EXPECT_TRUE (processor.slotAState.isValid());
+    EXPECT_EQ (processor.slotAPresetName, "Default");
+    EXPECT_EQ (processor.slotAPresetIndex, 25);
+    EXPECT_FALSE (processor.hasSlotB);
+    EXPECT_FALSE (processor.slotBState.isValid());
+    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_EQ (processor.currentTapeMachine.load(), 0);
+    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_FALSE (processor.listenActive.load());
+    EXPECT_FALSE (processor.coeffsInitialised.load());
+    EXPECT_FALSE (processor.resetSmoothersRequested.load());
+    for (auto* flag : { &processor.coeffsSmoothing, &processor.latencyDirty, &processor.eqDirty, &processor.tapeSatDirty,
+                        &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty })
+        EXPECT_TRUE (flag->load());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.updateService, nullptr);
+
+    // The live snapshot of the current machine holds the preset's values, the others the defaults.
+    EXPECT_EQ (processor.getTapeMachineSnapshot (0), processor.readLiveTapeSnapshot());
+    EXPECT_EQ (processor.getTapeMachineSnapshot (1), defaultTapeMachineSnapshots()[1]);
+    EXPECT_EQ (processor.getTapeMachineSnapshot (2), defaultTapeMachineSnapshots()[2]);
+
+    // No undo step may appear later either, when the store flushes on its own timer.
+    processor.apvts.copyState();
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
+TEST (ProcessorLifecycle, DestroysTheUpdateServiceLastAndCreatesNoThread)
+{
+    // Members go in reverse declaration order: the service must be declared before everything
+    // it could outlive, the parameter store and the preset manager above all.
+    auto processor = std::make_unique<VornelAudioProcessor>();
+    const auto* service = reinterpret_cast<const char*> (&processor->updateService);
+    EXPECT_LT (service, reinterpret_cast<const char*> (&processor->listenActive));
+    EXPECT_LT (service, reinterpret_cast<const char*> (&processor->undoManager));
+    EXPECT_LT (service, reinterpret_cast<const char*> (&processor->apvts));
+    EXPECT_LT (reinterpret_cast<const char*> (&processor->apvts), reinterpret_cast<const char*> (&processor->presetManager));
+
+    processor->updateService = std::make_unique<hvk::updates::Service> (hvk::updates::Config {});
+    processor.reset();
+
+    // A processor that was never prepared and never had an editor leaves nothing behind.
+    auto unused = std::make_unique<VornelAudioProcessor>();
+    unused.reset();
+}
+
+TEST (ProcessorParameters, ResetParameterGroupRestoresDefaultsAsOneUndoStep)
+{
+    VornelAudioProcessor processor;
+    auto& um = processor.undoManager;
+
+    processor.selectTapeMachine (VornelAudioProcessor::Vintage);
+    processor.apvts.getParameter ("SAT_DRIVE")->setValueNotifyingHost (0.9f);
+    processor.apvts.getParameter ("COMP_CEILING_DB")->setValueNotifyingHost (0.1f);
+    processor.apvts.copyState();
+
+    processor.resetParameterGroup (VornelAudioProcessor::getTapeParameterIds(), "Reset Tape");
+    EXPECT_EQ (um.getUndoDescription(), "Reset Tape");
+    EXPECT_EQ (processor.currentTapeMachine.load(), 0);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("SAT_DRIVE")->load(), 10.0f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("SAT_SPEED")->load(), 1.0f);
+    // The machine is reset first, so the reset tape values land in the Master snapshot.
+    EXPECT_FLOAT_EQ (processor.getTapeMachineSnapshot (0).drive, 10.0f);
+    EXPECT_EQ (processor.getTapeMachineSnapshot (0).speed, 1);
+    // Outside the group nothing moved.
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
+
+    // An empty name joins the current transaction; unknown IDs are skipped.
+    um.beginNewTransaction ("Outer");
+    processor.resetParameterGroup ({ "NOT_A_PARAMETER", "COMP_CEILING_DB" }, {});
+    EXPECT_EQ (um.getUndoDescription(), "Outer");
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -20.0f);
+}
+
+TEST (ProcessorTapeMachine, SelectionLoadsEachMachinesSettingsInOneUndoStep)
+{
+    VornelAudioProcessor processor;
+    auto raw = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+
+    // The current machine: nothing happens at all.
+    processor.selectTapeMachine (VornelAudioProcessor::Master);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    processor.selectTapeMachine (VornelAudioProcessor::Vintage);
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Tape Machine");
+    EXPECT_FLOAT_EQ (raw ("SAT_MACHINE"), 2.0f);
+    EXPECT_FLOAT_EQ (raw ("SAT_SPEED"), 0.0f);
+    EXPECT_FLOAT_EQ (raw ("SAT_DRIVE"), 6.0f);
+    EXPECT_NEAR (raw ("SAT_CHAR"), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (raw ("SAT_MEM"), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (raw ("SAT_COMP"), 0.2f, 1.0e-6f);
+    EXPECT_NEAR (raw ("SAT_HFSOFT"), 2.0f, 1.0e-5f);
+    EXPECT_NEAR (raw ("SAT_LFBUMP"), 2.0f, 1.0e-5f);
+
+    // Undo takes the whole selection back in one step.
+    processor.undoManager.undo();
+    EXPECT_FLOAT_EQ (raw ("SAT_MACHINE"), 0.0f);
+    EXPECT_FLOAT_EQ (raw ("SAT_SPEED"), 1.0f);
+    EXPECT_FLOAT_EQ (raw ("SAT_DRIVE"), 10.0f);
+    EXPECT_NEAR (raw ("SAT_HFSOFT"), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (raw ("SAT_LFBUMP"), 1.0f, 1.0e-5f);
+}
+
+TEST (ProcessorTapeMachine, EachMachineRemembersItsOwnSettings)
+{
+    VornelAudioProcessor processor;
+    auto raw = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+    auto* drive = processor.apvts.getParameter ("SAT_DRIVE");
+
+    processor.selectTapeMachine (VornelAudioProcessor::Classic);
+    drive->setValueNotifyingHost (drive->convertTo0to1 (21.3f));
+
+    processor.selectTapeMachine (VornelAudioProcessor::Master);
+    EXPECT_FLOAT_EQ (raw ("SAT_DRIVE"), 10.0f);
+    EXPECT_NEAR (raw ("SAT_COMP"), 0.1f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (raw ("SAT_SPEED"), 1.0f);
+
+    processor.selectTapeMachine (VornelAudioProcessor::Classic);
+    EXPECT_NEAR (raw ("SAT_DRIVE"), 21.3f, 1.0e-4f);
+    EXPECT_NEAR (processor.getTapeMachineSnapshot (0).drive, 10.0f, 1.0e-6f);
+}
+
+TEST (ProcessorPresets, AppliedPresetRebuildsTheSnapshotsFromTheLiveValues)
+{
+    VornelAudioProcessor processor;
+    processor.listenActive.store (true);
+    processor.tapeStateResetRequested.store (false);
+
+    processor.presetManager->resetAndApply ({ { "SAT_MACHINE", 2.0f }, { "SAT_DRIVE", 19.0f }, { "SAT_SPEED", 1.0f } },
+                                            "Test");
+    EXPECT_EQ (processor.currentTapeMachine.load(), 2);
+    EXPECT_FALSE (processor.listenActive.load());
+    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_EQ (processor.getTapeMachineSnapshot (2), processor.readLiveTapeSnapshot());
+    EXPECT_FLOAT_EQ (processor.getTapeMachineSnapshot (2).drive, 19.0f);
+    EXPECT_EQ (processor.getTapeMachineSnapshot (0), defaultTapeMachineSnapshots()[0]);
+    EXPECT_EQ (processor.getTapeMachineSnapshot (1), defaultTapeMachineSnapshots()[1]);
+}
+
+TEST (ProcessorSlots, StoringASlotCopiesTheSettingWithoutSideEffects)
+{
+    VornelAudioProcessor processor;
+    processor.presetManager->loadFactoryPreset (2);
+    processor.apvts.getParameter ("B2_GAIN")->setValueNotifyingHost (0.8f);
+    processor.apvts.copyState();
+    processor.undoManager.beginNewTransaction();
+    const auto canUndoBefore = processor.undoManager.canUndo();
+    const auto slotABefore = processor.slotAState.toXmlString();
+    setFlags (processor, 0);
+
+    processor.storeABSlot (true);
+
+    EXPECT_TRUE (processor.hasSlotB);
+    EXPECT_EQ (processor.slotBPresetIndex, 2);
+    EXPECT_EQ (processor.slotBPresetName, getFactoryPresets()[2].name);
+    EXPECT_EQ (processor.slotBPresetSource, PresetManager::Source::Factory);
+    EXPECT_FALSE (processor.slotBState.getChildWithName ("VORNEL_UTILITY_STATE").isValid());
+    EXPECT_NEAR ((float) processor.slotBState.getChildWithProperty ("id", "B2_GAIN").getProperty ("value"),
+                 processor.apvts.getRawParameterValue ("B2_GAIN")->load(), 1.0e-4f);
+    EXPECT_EQ (processor.slotBTapeSnapshots[0], processor.getTapeMachineSnapshot (0));
+    EXPECT_EQ (processor.slotAState.toXmlString(), slotABefore);
+    EXPECT_EQ (processor.undoManager.canUndo(), canUndoBefore);
+    EXPECT_EQ (readFlags (processor), 0u);
+}
