@@ -45,7 +45,10 @@ Config makeVornelConfig (juce::AudioProcessor::WrapperType wrapperType)
     config.client.architecture = "x86_64";
     config.client.format = formatForWrapper (wrapperType);
     config.betaByDefault = false;
-    config.checksEnabled = true;
+
+    // Releases are made for macOS only: elsewhere no feed could ever offer one, so the build
+    // does not fetch it (and an editor shown in a test never reaches out to the network).
+    config.checksEnabled = onMacOS;
     config.updateServer = VORNEL_UPDATE_BASE_URL;
     config.downloadServer = VORNEL_DOWNLOAD_BASE_URL;
     return config;

@@ -60,8 +60,10 @@ std::string formatForWrapper (juce::AudioProcessor::WrapperType wrapperType);
 int macOSVersionFromSystemName (const juce::String& operatingSystemName);
 
 /** This build's configuration: product "vornel", the build's version and release sequence, the
-    running system's macOS version (-1 on any other system), architecture "x86_64", the wrapper's format, checks enabled,
-    beta off by default, and the servers of the build settings VORNEL_UPDATE_BASE_URL and
-    VORNEL_DOWNLOAD_BASE_URL. The editor builds the processor's service from it. */
+    running system's macOS version, architecture "x86_64", the wrapper's format, beta off by
+    default, and the servers of the build settings VORNEL_UPDATE_BASE_URL and
+    VORNEL_DOWNLOAD_BASE_URL. Releases are made for macOS only: on any other system the macOS
+    version is -1 and checks are disabled, so no feed is ever fetched there. The editor builds the
+    processor's service from it. */
 Config makeVornelConfig (juce::AudioProcessor::WrapperType wrapperType);
 } // namespace hvk::updates

@@ -46,15 +46,16 @@ TEST (UpdateConfig, ThisBuildsConfiguration)
     EXPECT_EQ (config.client.architecture, "x86_64");
     EXPECT_EQ (config.client.format, "VST3");
     EXPECT_FALSE (config.betaByDefault);
-    EXPECT_TRUE (config.checksEnabled);
     EXPECT_TRUE (config.updateServer.startsWith ("https://"));
     EXPECT_TRUE (config.downloadServer.startsWith ("https://"));
     EXPECT_FALSE (config.updateServer.endsWithChar ('/'));
 
    #if JUCE_MAC
     EXPECT_GE (config.client.macOSVersion, 110000);
+    EXPECT_TRUE (config.checksEnabled);
    #else
-    // Other systems are never offered a release.
+    // Other systems are never offered a release, so they never fetch the feed either.
     EXPECT_EQ (config.client.macOSVersion, -1);
+    EXPECT_FALSE (config.checksEnabled);
    #endif
 }
