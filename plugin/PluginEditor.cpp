@@ -5,7 +5,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     : AudioProcessorEditor (p), audioProcessor (p)
 {
     if (audioProcessor.updateService == nullptr)
-        audioProcessor.updateService = std::make_unique<hvk::updates::Service> (hvk::updates::Config {});
+        audioProcessor.updateService = std::make_unique<hvk::updates::Service> (hvk::updates::makeVornelConfig (audioProcessor.wrapperType));
 
     setSize (1100, 670);
 }

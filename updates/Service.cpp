@@ -1,0 +1,200 @@
+#include "updates/Service.h"
+
+#include "updates/Json.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace hvk::updates
+{
+namespace
+{
+constexpr int kMaximumProductLength = 32;
+
+bool canStartWorker (const Config& config)
+{
+    return config.product.length() >= 1
+        && config.product.length() <= kMaximumProductLength
+        && config.product.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-")
+        && ! config.product.startsWithChar ('-')
+        && config.client.sequence > 0;
+}
+
+juce::int64 wallClockSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds> (system_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+juce::File updatesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("HVK")
+        .getChildFile ("Updates")
+        .getChildFile ("v1");
+}
+
+Service::Service (Config configToUse)
+    : config (std::move (configToUse)),
+      ownerId (juce::Uuid().toString()),
+      clock (wallClockSeconds)
+{
+    published.beta = config.betaByDefault;
+}
+
+Service::~Service()
+{
+    {
+        // Set under the wait mutex: the worker is then either before its check of the flag (and
+        // sees it) or already waiting (and gets the notification), so it never sleeps through it.
+        const std::lock_guard lock (waitMutex);
+        stopping = true;
+    }
+
+    wakeCondition.notify_all();
+
+    {
+        const std::lock_guard lock (requestMutex);
+
+        if (request != nullptr)
+            request->cancel();
+    }
+
+    if (worker.joinable())
+        worker.join();
+}
+
+void Service::action (Action code, juce::int64 value)
+{
+    {
+        const std::lock_guard lock (stateMutex);
+        commands.push_back ({ static_cast<std::int32_t> (code), value });
+    }
+
+    wakeCondition.notify_all();
+}
+
+Snapshot Service::snapshot()
+{
+    const std::lock_guard lock (stateMutex);
+    return published;
+}
+
+void Service::setVisible (bool isVisible)
+{
+    visible = isVisible;
+
+    if (isVisible && ! worker.joinable() && canStartWorker (config))
+    {
+        try
+        {
+            worker = std::thread ([this]
+            {
+                // Nothing may escape into the host: a worker that fails just ends, and the
+                // indicator keeps showing the build's version.
+                try
+                {
+                    run();
+                }
+                catch (...)
+                {
+                }
+            });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had now; the indicator's next tick tries again.
+        }
+    }
+
+    wakeCondition.notify_all();
+}
+
+void Service::run()
+{
+    if (! prepareWorker())
+        return;
+
+    for (;;)
+    {
+        const auto end = pass();
+
+        if (end == PassEnd::stop)
+            return;
+
+        if (end == PassEnd::fetch)
+            fetch();
+
+        // Only stopping ends the wait early: commands and visibility take effect at the next
+        // pass, which keeps every instance's file traffic at one pass per second.
+        std::unique_lock lock (waitMutex);
+        wakeCondition.wait_until (lock,
+                                  std::chrono::steady_clock::now() + std::chrono::seconds (1),
+                                  [this] { return stopping.load(); });
+    }
+}
+
+bool Service::prepareWorker()
+{
+    const auto folder = updatesFolder();
+
+    if (! folder.createDirectory().wasOk())
+        return false;
+
+    stateFile = folder.getChildFile (config.product + ".json");
+    lockFile = folder.getChildFile (config.product + ".lock");
+    requestLockFile = folder.getChildFile (config.product + ".request.lock");
+    lastDismissal = {};
+    manualPending = false;
+    manualResult = false;
+    return true;
+}
+
+void Service::publishMessage (const juce::String& message)
+{
+    const std::lock_guard lock (stateMutex);
+    published.message = message;
+}
+
+Preferences Service::prefs (const juce::var& state, bool betaDefault)
+{
+    Preferences preferences;
+    preferences.automatic = state["automatic"].isBool() ? static_cast<bool> (state["automatic"]) : true;
+    preferences.beta = state["beta"].isBool() ? static_cast<bool> (state["beta"]) : betaDefault;
+    preferences.lastAttempt = json::integerOr (state["lastAttempt"], 0);
+    preferences.fetchedAt = json::integerOr (state["fetchedAt"], 0);
+    preferences.shownAt = json::integerOr (state["shownAt"], 0);
+    preferences.snoozeUntil = json::integerOr (state["snoozeUntil"], 0);
+
+    if (const auto* skipped = state["skipped"].getArray())
+        for (const auto& element : *skipped)
+            if (json::isInteger (element))
+                preferences.skipped.push_back (static_cast<juce::int64> (element));
+
+    return preferences;
+}
+
+void Service::putPrefs (juce::var& state, const Preferences& preferences)
+{
+    auto* object = state.getDynamicObject();
+    jassert (object != nullptr);
+
+    if (object == nullptr)
+        return;
+
+    juce::Array<juce::var> skipped;
+
+    for (auto sequence : preferences.skipped)
+        skipped.add (juce::var (sequence));
+
+    object->setProperty ("automatic", preferences.automatic);
+    object->setProperty ("beta", preferences.beta);
+    object->setProperty ("lastAttempt", juce::var (preferences.lastAttempt));
+    object->setProperty ("fetchedAt", juce::var (preferences.fetchedAt));
+    object->setProperty ("shownAt", juce::var (preferences.shownAt));
+    object->setProperty ("snoozeUntil", juce::var (preferences.snoozeUntil));
+    object->setProperty ("skipped", juce::var (std::move (skipped)));
+}
+} // namespace hvk::updates
