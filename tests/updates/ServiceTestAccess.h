@@ -33,6 +33,7 @@ public:
     static void setShowing (Service& service, bool showing) { service.visible = showing; }
 
     static bool workerStarted (const Service& service) { return service.worker.joinable(); }
+    static bool showing (const Service& service) { return service.visible; }
     static juce::String ownerId (const Service& service) { return service.ownerId; }
     static bool manualPending (const Service& service) { return service.manualPending; }
     static bool manualResult (const Service& service) { return service.manualResult; }

@@ -1,0 +1,160 @@
+#include "updates/Indicator.h"
+#include "updates/UpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using hvk::updates::Action;
+using hvk::updates::Indicator;
+using hvk::updates::ServiceTestAccess;
+
+namespace
+{
+using Commands = std::vector<std::pair<Action, juce::int64>>;
+
+/** An indicator in a window on screen, on a service whose passes the test runs itself. */
+class UpdateIndicator : public vornel::test::SteppedServices
+{
+protected:
+    UpdateIndicator()
+    {
+        auto config = vornel::test::testConfig();
+        // Sequence 0 keeps the worker thread from starting when the indicator reports itself
+        // visible; every release in the feed then counts as newer.
+        config.client.sequence = 0;
+        service = make (config, false);
+
+        window.setBounds (100, 100, 200, 60);
+        indicator = std::make_unique<Indicator> (*service);
+        indicator->setBounds (10, 10, 120, 24);
+        window.addAndMakeVisible (*indicator);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~UpdateIndicator() override
+    {
+        indicator.reset();
+        window.removeFromDesktop();
+    }
+
+    void offerRelease()
+    {
+        storeFreshFeed (vornel::test::feedJson ({ vornel::test::FeedEntry() }));
+        ServiceTestAccess::setShowing (*service, true);
+        pass (*service);
+        ASSERT_TRUE (service->snapshot().release.has_value());
+    }
+
+    Commands queued() { return ServiceTestAccess::queuedCommands (*service); }
+
+    std::unique_ptr<hvk::updates::Service> service;
+    juce::Component window;
+    std::unique_ptr<Indicator> indicator;
+};
+} // namespace
+
+TEST_F (UpdateIndicator, ShowsTheVersionThenAnOfferReportedShownOnce)
+{
+    EXPECT_EQ (indicator->getComponentID(), "hvk-update-notice");
+    EXPECT_FALSE (indicator->getWantsKeyboardFocus());
+
+    indicator->timerCallback();
+    ASSERT_TRUE (indicator->isShowing());
+    EXPECT_TRUE (ServiceTestAccess::showing (*service));
+    EXPECT_EQ (indicator->getButtonText(), "1.2.4");
+    EXPECT_FALSE (indicator->hasUpdate());
+    EXPECT_EQ (indicator->getTooltip(), Indicator::defaultTooltip);
+
+    offerRelease();
+    indicator->timerCallback();
+    indicator->timerCallback();
+    EXPECT_TRUE (indicator->hasUpdate());
+    EXPECT_EQ (indicator->getTooltip(), juce::String::fromUTF8 ("1.3.0 \xe2\x80\x94 click for download and reminder options"));
+    EXPECT_EQ (queued(), (Commands { { Action::MarkShown, 3 } }));
+
+    // The check's message becomes the tooltip once nothing is offered.
+    service->action (Action::RemindLater, 0);
+    service->action (Action::CheckNow, 0);
+    pass (*service);
+    indicator->timerCallback();
+    EXPECT_EQ (indicator->getButtonText(), "1.2.4");
+    EXPECT_EQ (indicator->getTooltip(), hvk::updates::status::checking);
+}
+
+TEST_F (UpdateIndicator, AHiddenIndicatorReportsNothingShown)
+{
+    offerRelease();
+    window.setVisible (false);
+    indicator->timerCallback();
+
+    EXPECT_FALSE (ServiceTestAccess::showing (*service));
+    EXPECT_TRUE (indicator->hasUpdate());
+    EXPECT_TRUE (queued().empty());
+
+    window.setVisible (true);
+    indicator->timerCallback();
+    EXPECT_EQ (queued(), (Commands { { Action::MarkShown, 3 } }));
+
+    indicator.reset();
+    EXPECT_FALSE (ServiceTestAccess::showing (*service));
+}
+
+TEST_F (UpdateIndicator, MenuChoicesFollowTheSnapshotTheMenuOpenedWith)
+{
+    hvk::updates::Snapshot none;
+    none.automatic = true;
+    none.beta = false;
+
+    hvk::updates::Snapshot offer;
+    offer.release = hvk::updates::Release { 7, "1.4", "stable", 110000, { "x86_64" }, { "AU" } };
+    offer.automatic = false;
+    offer.beta = true;
+
+    for (int id : { 0, 1, 3, 99, 7, -1 })
+        indicator->handleMenuResult (id, none);
+
+    EXPECT_TRUE (queued().empty());
+
+    indicator->handleMenuResult (2, none);
+    indicator->handleMenuResult (3, offer);
+    indicator->handleMenuResult (4, none);
+    indicator->handleMenuResult (5, none);
+    indicator->handleMenuResult (5, offer);
+    indicator->handleMenuResult (6, none);
+    indicator->handleMenuResult (6, offer);
+
+    EXPECT_EQ (queued(), (Commands { { Action::RemindLater, 0 },
+                                     { Action::SkipVersion, 7 },
+                                     { Action::CheckNow, 0 },
+                                     { Action::DisableAutomatic, 0 },
+                                     { Action::EnableAutomatic, 0 },
+                                     { Action::EnableBeta, 0 },
+                                     { Action::DisableBeta, 0 } }));
+}
+
+TEST_F (UpdateIndicator, MenusCloseWithoutAChoice)
+{
+    indicator->showMenu();
+    auto* first = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (first, nullptr);
+
+    // A second click replaces the menu; a theme change or the editor closing ends it.
+    indicator->showMenu();
+    auto* second = juce::Component::getCurrentlyModalComponent();
+    EXPECT_NE (second, nullptr);
+    EXPECT_NE (second, first);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+    indicator->sendLookAndFeelChange();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    indicator->showMenu();
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+    indicator.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (queued().empty());
+}
