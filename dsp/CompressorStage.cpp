@@ -1,0 +1,170 @@
+#include "dsp/CompressorStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Defaults of the layout, used only if a parameter is missing from the store.
+constexpr float defaultCeilingDb = -20.0f;
+constexpr float defaultAttackMs = 10.0f;
+constexpr float defaultReleaseMs = 150.0f;
+constexpr float defaultDryMix = 50.0f;
+
+inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+} // namespace
+
+float CompressorStage::gainFromDb (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
+float CompressorStage::fractionFromPercent (float percent) noexcept
+{
+    return std::clamp (percent * 0.01f, 0.0f, 1.0f);
+}
+
+void CompressorStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+{
+    inputGainValue = apvts.getRawParameterValue ("COMP_INPUT_GAIN_DB");
+    ceilingValue = apvts.getRawParameterValue ("COMP_CEILING_DB");
+    attackValue = apvts.getRawParameterValue ("COMP_ATTACK_RELEASE_MS");
+    releaseValue = apvts.getRawParameterValue ("COMP_RELEASE_MS");
+    outputGainValue = apvts.getRawParameterValue ("COMP_OUTPUT_GAIN_DB");
+    dryMixValue = apvts.getRawParameterValue ("COMP_DRY_MIX");
+    onValue = apvts.getRawParameterValue ("COMP_BYPASS");
+}
+
+void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
+{
+    // The compressor takes no channel count: it always keeps state for two.
+    for (int k = 0; k < numOversamplingChoices; ++k)
+        ceilingCompressors[static_cast<size_t> (k)].prepare (static_cast<float> (hostRate * static_cast<double> (1 << k)));
+
+    const auto capacity = static_cast<size_t> (std::max (1, 4 * std::max (0, blockSize)));
+    for (auto& buffer : compressorDryBuffers)
+        buffer.resize (capacity, 0.0f);
+}
+
+void CompressorStage::reset() noexcept
+{
+    for (auto& comp : ceilingCompressors)
+        comp.reset();
+}
+
+void CompressorStage::resetForOversamplingChoice (int osIndex) noexcept
+{
+    ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))].reset();
+}
+
+void CompressorStage::applyCompressorParameters() noexcept
+{
+    const auto threshold = readRaw (ceilingValue, defaultCeilingDb);
+    const auto attackSeconds = readRaw (attackValue, defaultAttackMs) * 0.001f;
+    const auto releaseSeconds = readRaw (releaseValue, defaultReleaseMs) * 0.001f;
+
+    for (auto& comp : ceilingCompressors)
+        comp.setParameters (threshold, attackSeconds, releaseSeconds);
+}
+
+void CompressorStage::resetSmoothers (double chainRate) noexcept
+{
+    compInputGainSmoother.reset (chainRate, 0.02);
+    compInputGainSmoother.setCurrentAndTargetValue (gainFromDb (readRaw (inputGainValue, 0.0f)));
+    compDryMixSmoother.reset (chainRate, 0.02);
+    compDryMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (dryMixValue, defaultDryMix)));
+    compOutputGainSmoother.reset (chainRate, 0.02);
+    compOutputGainSmoother.setCurrentAndTargetValue (gainFromDb (readRaw (outputGainValue, 0.0f)));
+}
+
+void CompressorStage::setSmootherTargets() noexcept
+{
+    compInputGainSmoother.setTargetValue (gainFromDb (readRaw (inputGainValue, 0.0f)));
+    compOutputGainSmoother.setTargetValue (gainFromDb (readRaw (outputGainValue, 0.0f)));
+    compDryMixSmoother.setTargetValue (fractionFromPercent (readRaw (dryMixValue, defaultDryMix)));
+}
+
+bool CompressorStage::isOn() const noexcept
+{
+    return readRaw (onValue, 1.0f) > 0.5f;
+}
+
+float CompressorStage::getGainReductionDb (int osIndex) const noexcept
+{
+    if (! isOn())
+        return 0.0f;
+    const auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))];
+    return (comp.gainReductionLeft.load() + comp.gainReductionRight.load()) * 0.5f;
+}
+
+void CompressorStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
+{
+    const auto numCh = std::min (numChannels, 2);
+    const auto capacity = static_cast<int> (compressorDryBuffers[0].size());
+
+    // Not prepared yet: nothing to hold the dry signal in, leave the audio as it came.
+    if (numCh <= 0 || n <= 0 || capacity == 0)
+        return;
+
+    const auto on = isOn();
+    auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))];
+
+    // Sub-blocks never exceed the capacity; a longer call is still handled piecewise.
+    for (int start = 0; start < n; start += capacity)
+    {
+        float* chunk[2] = { channels[0] + start, numCh > 1 ? channels[1] + start : nullptr };
+        processChunk (chunk, numCh, std::min (capacity, n - start), comp, on);
+    }
+}
+
+void CompressorStage::processChunk (float* const* channels, int numCh, int n, kestrin::Compressor& comp, bool on) noexcept
+{
+    if (! on)
+    {
+        // The compressor still follows the signal (unity applied), so switching on starts from the
+        // present gain; the smoothers keep their timing. Blending a signal with itself is the
+        // identity, so the mix only advances its ramp and the audio leaves exactly as it came.
+        compInputGainSmoother.skip (n);
+        comp.process (channels, numCh, n, false);
+        compOutputGainSmoother.skip (n);
+        for (int i = 0; i < n; ++i)
+            compDryMixSmoother.getNextValue();
+        return;
+    }
+
+    for (int c = 0; c < numCh; ++c)
+        std::copy (channels[c], channels[c] + n, compressorDryBuffers[static_cast<size_t> (c)].data());
+
+    auto applyRamp = [channels, numCh, n] (StageSmoother& smoother)
+    {
+        if (! smoother.isSmoothing())
+        {
+            const auto g = smoother.getTargetValue();
+            for (int c = 0; c < numCh; ++c)
+                for (int i = 0; i < n; ++i)
+                    channels[c][i] *= g;
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = smoother.getNextValue();
+            for (int c = 0; c < numCh; ++c)
+                channels[c][i] *= g;
+        }
+    };
+
+    applyRamp (compInputGainSmoother);
+    comp.process (channels, numCh, n, true);
+    applyRamp (compOutputGainSmoother);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto m = compDryMixSmoother.getNextValue();
+        if (m < 0.999f)
+            for (int c = 0; c < numCh; ++c)
+                channels[c][i] = channels[c][i] * m + compressorDryBuffers[static_cast<size_t> (c)][static_cast<size_t> (i)] * (1.0f - m);
+    }
+}

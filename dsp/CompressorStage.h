@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/Compressor.h"
+#include "dsp/StageSmoother.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The compressor stage: trims by "COMP_INPUT_GAIN_DB", runs the ceiling compressor of the current
+    oversampling choice, applies "COMP_OUTPUT_GAIN_DB" and blends with the stage's input by
+    "COMP_DRY_MIX". Runs at the chain rate and adds no latency.
+
+    Lifecycle: bindParameters once; prepare (all three choices), then applyCompressorParameters and
+    resetSmoothers with the chain rate; resetForOversamplingChoice on a change of choice;
+    applyCompressorParameters whenever the driver consumes the compressor's dirty flag;
+    setSmootherTargets once per block; process every sub-block (also while "COMP_BYPASS" is off:
+    the detector keeps tracking and the smoothers keep their timing); getGainReductionDb after the
+    chain for the meter. */
+class CompressorStage
+{
+public:
+    static constexpr int numOversamplingChoices = 3;
+
+    /** Caches the raw values of the seven "COMP_" parameters. */
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+
+    /** Prepares compressor k for hostRate * 2^k and sizes the dry buffers for sub-blocks of
+        `blockSize` host samples at up to 4x oversampling. Allocates. */
+    void prepare (double hostRate, int blockSize, int numChannels);
+
+    /** Clears the running state of all three compressors (coefficients kept). */
+    void reset() noexcept;
+
+    /** Clears the compressor of a newly selected oversampling choice. */
+    void resetForOversamplingChoice (int osIndex) noexcept;
+
+    /** Threshold, attack and release of all three compressors from the parameters. The caller
+        clears the compressor's dirty flag before calling, so a change made meanwhile is seen in
+        the next block. */
+    void applyCompressorParameters() noexcept;
+
+    /** Sets the ramp lengths (20 ms at `chainRate`) and snaps the input gain, dry mix and output
+        gain smoothers onto the parameters' present values. */
+    void resetSmoothers (double chainRate) noexcept;
+
+    /** The block driver's per-block targets: input gain, output gain, mix fraction. */
+    void setSmootherTargets() noexcept;
+
+    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place with the
+        compressor of `osIndex` (clamped to 0..2). */
+    void process (float* const* channels, int numChannels, int n, int osIndex) noexcept;
+
+    /** The meter value: the mean of the two reductions of the choice's compressor while
+        "COMP_BYPASS" is on, else 0. dB, zero or negative. */
+    float getGainReductionDb (int osIndex) const noexcept;
+
+    kestrin::Compressor& compressor (int osIndex) noexcept { return ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))]; }
+    const StageSmoother& inputGainSmoother() const noexcept { return compInputGainSmoother; }
+    const StageSmoother& dryMixSmoother() const noexcept { return compDryMixSmoother; }
+    const StageSmoother& outputGainSmoother() const noexcept { return compOutputGainSmoother; }
+
+    /** 10^(dB / 20), and 0 at or below -100 dB. */
+    static float gainFromDb (float db) noexcept;
+    /** A percentage as a fraction clamped to 0..1. */
+    static float fractionFromPercent (float percent) noexcept;
+
+private:
+    static int clampChoice (int osIndex) noexcept { return osIndex < 0 ? 0 : (osIndex > 2 ? 2 : osIndex); }
+    bool isOn() const noexcept;
+    void processChunk (float* const* channels, int numChannels, int n, kestrin::Compressor& comp, bool on) noexcept;
+
+    std::array<kestrin::Compressor, numOversamplingChoices> ceilingCompressors;
+    std::array<std::vector<float>, 2> compressorDryBuffers;
+    StageSmoother compInputGainSmoother, compDryMixSmoother, compOutputGainSmoother;
+
+    std::atomic<float>* inputGainValue = nullptr;
+    std::atomic<float>* ceilingValue = nullptr;
+    std::atomic<float>* attackValue = nullptr;
+    std::atomic<float>* releaseValue = nullptr;
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* dryMixValue = nullptr;
+    std::atomic<float>* onValue = nullptr;
+};
