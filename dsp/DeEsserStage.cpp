@@ -1,0 +1,62 @@
+#include "dsp/DeEsserStage.h"
+
+#include "plugin/JuceCompat.h"
+
+#include <algorithm>
+
+namespace
+{
+inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+} // namespace
+
+int DeEsserStage::lookaheadSamples (double hostRate) noexcept
+{
+    return std::max (0, vornel::compat::roundHalfAway (0.005 * hostRate));
+}
+
+void DeEsserStage::bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* reductionMeter)
+{
+    deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
+    deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
+    deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
+    deEssReductionDb = reductionMeter;
+}
+
+void DeEsserStage::prepare (double hostRate, int blockSize, int numChannels)
+{
+    const auto lookahead = lookaheadSamples (hostRate);
+    for (int k = 0; k < numOversamplingChoices; ++k)
+    {
+        const auto factor = 1 << k;
+        deEssers[static_cast<size_t> (k)].prepare (hostRate * factor, std::max (1, factor * blockSize),
+                                                   std::min (2, numChannels), factor * lookahead);
+    }
+}
+
+void DeEsserStage::reset() noexcept
+{
+    for (auto& core : deEssers)
+        core.reset();
+}
+
+void DeEsserStage::resetForOversamplingChoice (int osIndex) noexcept
+{
+    core (osIndex).reset();
+}
+
+void DeEsserStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
+{
+    auto& deEsser = core (osIndex);
+
+    // A missing parameter reads as the layout's default: switched off, amount 0.
+    deEsser.setParameters (readRaw (deEssAmountValue, 0.0f), readRaw (deEssBypassValue, 0.0f),
+                           readRaw (deEssDeltaValue, 0.0f));
+    deEsser.process (channels, numChannels, n);
+
+    // The core reports 0 for a bypassed sub-block.
+    if (deEssReductionDb != nullptr)
+        deEssReductionDb->store (deEsser.currentReductionDb.load());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/DeEsserCore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The de-esser stage: the three de-esser cores (one per oversampling choice) and the reading of
+    the three "DEESS_" parameters. It runs every sub-block: its 5 ms lookahead delay is always in
+    the path, so the reported latency holds whether it is active, bypassed or at amount 0.
+
+    Lifecycle: bindParameters once (with the processor's `deEssReductionDb` meter); prepare (all
+    three choices); reset on the processor's reset; resetForOversamplingChoice on a change of
+    choice; process every sub-block, which also publishes the meter. */
+class DeEsserStage
+{
+public:
+    static constexpr int numOversamplingChoices = 3;
+
+    /** Caches the raw values of "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA"; `reductionMeter`
+        (may be null) receives the reduction of every processed sub-block. */
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* reductionMeter);
+
+    /** Prepares core k for hostRate * 2^k with a lookahead of 2^k * lookaheadSamples (hostRate),
+        so the delay lasts the same time at every choice. Allocates. */
+    void prepare (double hostRate, int blockSize, int numChannels);
+
+    /** Full reset of all three cores, lookahead rings included. */
+    void reset() noexcept;
+
+    /** Full reset of the core of a newly selected oversampling choice. */
+    void resetForOversamplingChoice (int osIndex) noexcept;
+
+    /** Processes samples 0..n-1 of the first numChannels channels in place with the core of
+        `osIndex` (clamped to 0..2), then publishes its reduction (0 while bypassed). */
+    void process (float* const* channels, int numChannels, int n, int osIndex) noexcept;
+
+    /** The lookahead in host samples: 5 ms rounded half away from zero (221 at 44.1 kHz). */
+    static int lookaheadSamples (double hostRate) noexcept;
+
+    vndess::DeEsserCore& core (int osIndex) noexcept { return deEssers[static_cast<size_t> (clampChoice (osIndex))]; }
+
+private:
+    static int clampChoice (int osIndex) noexcept { return osIndex < 0 ? 0 : (osIndex > 2 ? 2 : osIndex); }
+
+    std::array<vndess::DeEsserCore, numOversamplingChoices> deEssers;
+
+    std::atomic<float>* deEssAmountValue = nullptr;
+    std::atomic<float>* deEssBypassValue = nullptr;
+    std::atomic<float>* deEssDeltaValue = nullptr;
+    std::atomic<float>* deEssReductionDb = nullptr;
+};

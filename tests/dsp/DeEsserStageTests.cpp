@@ -1,0 +1,127 @@
+#include "dsp/DeEsserStage.h"
+
+#include "support/AllocationCounter.h"
+#include "support/ParameterFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+std::vector<float> sine (double frequency, double amplitude, double rate, int numSamples)
+{
+    std::vector<float> out (static_cast<size_t> (numSamples));
+    for (int i = 0; i < numSamples; ++i)
+        out[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * frequency * i / rate));
+    return out;
+}
+
+struct StageFixture
+{
+    vornel::test::ParameterFixture params;
+    std::atomic<float> meter { -1.0f };
+    DeEsserStage stage;
+
+    StageFixture() { stage.bindParameters (params.apvts, &meter); }
+
+    /** Processes in sub-blocks and returns the largest meter value seen. */
+    float process (std::vector<float>& left, std::vector<float>& right, int osIndex, int subBlock = 512)
+    {
+        auto largest = 0.0f;
+        for (size_t start = 0; start < left.size(); start += static_cast<size_t> (subBlock))
+        {
+            const auto n = static_cast<int> (std::min (static_cast<size_t> (subBlock), left.size() - start));
+            float* channels[2] = { left.data() + start, right.data() + start };
+            stage.process (channels, 2, n, osIndex);
+            largest = std::max (largest, meter.load());
+        }
+        return largest;
+    }
+};
+} // namespace
+
+TEST (DeEsserStage, LookaheadLastsFiveMillisecondsAtEveryChoice)
+{
+    struct Case { double hostRate; int samples; };
+    for (const auto c : { Case { 44100.0, 221 }, Case { 48000.0, 240 }, Case { 22050.0, 110 }, Case { 192000.0, 960 } })
+    {
+        StageFixture f;
+        f.stage.prepare (c.hostRate, 8192, 2);
+        EXPECT_EQ (DeEsserStage::lookaheadSamples (c.hostRate), c.samples);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (f.stage.core (k).getLookaheadSamples(), c.samples << k) << c.hostRate;
+            EXPECT_DOUBLE_EQ (f.stage.core (k).getSampleRate(), c.hostRate * (1 << k));
+        }
+    }
+}
+
+TEST (DeEsserStage, DefaultSettingsOnlyDelayAndPublishZero)
+{
+    // The layout's defaults: switched off at amount 0.
+    StageFixture f;
+    f.stage.prepare (44100.0, 8192, 2);
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto rate = 44100.0 * (1 << k);
+        const auto delay = static_cast<size_t> (221 << k);
+        const auto input = sine (8000.0, 0.5, rate, 8192);
+        auto left = input;
+        auto right = input;
+        EXPECT_EQ (f.process (left, right, k), 0.0f);
+        for (auto i = delay; i < input.size(); ++i)
+            ASSERT_EQ (left[i], input[i - delay]) << k << " " << i;
+    }
+}
+
+TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
+{
+    StageFixture f;
+    f.params.set ("DEESS_BYPASS", 1.0f);
+    f.params.set ("DEESS_AMOUNT", 75.0f);
+    f.stage.prepare (48000.0, 8192, 2);
+
+    auto left = sine (7500.0, 0.4, 96000.0, 19200);
+    auto right = left;
+    const auto largest = f.process (left, right, 1);
+    EXPECT_GT (largest, 1.0f);
+    EXPECT_LE (largest, 9.0f);
+    EXPECT_EQ (f.meter.load(), f.stage.core (1).currentReductionDb.load());
+
+    f.params.set ("DEESS_BYPASS", 0.0f);
+    auto more = sine (7500.0, 0.4, 96000.0, 512);
+    auto moreRight = more;
+    f.process (more, moreRight, 1);
+    EXPECT_EQ (f.meter.load(), 0.0f);
+
+    // An oversampling change clears the new choice's core only.
+    f.params.set ("DEESS_BYPASS", 1.0f);
+    auto again = sine (7500.0, 0.4, 96000.0, 19200);
+    auto againRight = again;
+    f.process (again, againRight, 1);
+    ASSERT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
+    f.stage.resetForOversamplingChoice (2);
+    EXPECT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
+    f.stage.resetForOversamplingChoice (1);
+    EXPECT_EQ (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
+    EXPECT_EQ (f.stage.core (1).currentReductionDb.load(), 0.0f);
+}
+
+TEST (DeEsserStage, ProcessAllocatesNothing)
+{
+    StageFixture f;
+    f.params.set ("DEESS_BYPASS", 1.0f);
+    f.params.set ("DEESS_AMOUNT", 50.0f);
+    f.stage.prepare (44100.0, 8192, 2);
+    auto left = sine (8000.0, 0.5, 176400.0, 8192);
+    auto right = left;
+
+    vornel::test::AllocationCounter counter;
+    for (int k = 0; k < 3; ++k)
+        f.process (left, right, k, 1024);
+    f.stage.reset();
+    EXPECT_EQ (counter.count(), 0);
+}
