@@ -85,15 +85,12 @@ TEST_F (StateFile, WritesOneLineAtomicallyAndLeavesNoTemporaryFiles)
     EXPECT_FALSE (writeStateFile (home.get().getChildFile ("missing/vornel.json"), state));
 }
 
-TEST_F (StateFile, FailedWriteKeepsTheOldFile)
+TEST_F (StateFile, AFailedRenameLeavesNoTemporaryFileBehind)
 {
-    ASSERT_TRUE (file.replaceWithText ("{\"automatic\":false}"));
-    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+    // A folder in the state file's place: the temporary file is written, the rename fails.
+    ASSERT_TRUE (file.getChildFile ("keep").create().wasOk());
+    EXPECT_FALSE (writeStateFile (file, juce::var (new juce::DynamicObject())));
 
-    if (::geteuid() != 0)   // root ignores folder permissions
-        EXPECT_FALSE (writeStateFile (file, juce::var (new juce::DynamicObject())));
-
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
-    EXPECT_FALSE (static_cast<bool> (readStateFile (file, true)["automatic"]));
+    EXPECT_TRUE (file.getChildFile ("keep").existsAsFile());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
