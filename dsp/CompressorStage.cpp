@@ -102,6 +102,11 @@ float CompressorStage::getGainReductionDb (int osIndex) const noexcept
 
 void CompressorStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
 {
+    process (channels, numChannels, n, osIndex, isOn());
+}
+
+void CompressorStage::process (float* const* channels, int numChannels, int n, int osIndex, bool on) noexcept
+{
     const auto numCh = std::min (numChannels, 2);
     const auto capacity = static_cast<int> (compressorDryBuffers[0].size());
 
@@ -109,7 +114,6 @@ void CompressorStage::process (float* const* channels, int numChannels, int n, i
     if (numCh <= 0 || n <= 0 || capacity == 0)
         return;
 
-    const auto on = isOn();
     auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))];
 
     // Sub-blocks never exceed the capacity; a longer call is still handled piecewise.

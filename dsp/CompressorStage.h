@@ -50,8 +50,11 @@ public:
     void setSmootherTargets() noexcept;
 
     /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place with the
-        compressor of `osIndex` (clamped to 0..2). */
+        compressor of `osIndex` (clamped to 0..2), reading "COMP_BYPASS" itself. */
     void process (float* const* channels, int numChannels, int n, int osIndex) noexcept;
+
+    /** The same with the switch as the chain frame read it for this sub-block. */
+    void process (float* const* channels, int numChannels, int n, int osIndex, bool on) noexcept;
 
     /** The meter value: the mean of the two reductions of the choice's compressor while
         "COMP_BYPASS" is on, else 0. dB, zero or negative. */
