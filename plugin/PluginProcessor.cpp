@@ -298,6 +298,8 @@ void VornelAudioProcessor::bindParameterValues()
         bandParameterValues[b].q = apvts.getRawParameterValue (id + "_Q");
         bandParameterValues[b].gain = apvts.getRawParameterValue (id + "_GAIN");
     }
+    compressorStage.bindParameters (apvts);
+    deEsserStage.bindParameters (apvts, &deEssReductionDb);
     deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
     deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
     deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
@@ -519,12 +521,6 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     dryDelayLeft.assign ((size_t) longestDelay + 1, 0.0f);
     dryDelayRight.assign ((size_t) longestDelay + 1, 0.0f);
 
-    // Until the de-esser lands its lookahead is a pure delay, up to 5 ms at 4x.
-    for (auto& line : deEssLookaheadDelay)
-        line.assign ((size_t) (4 * lookahead) + 1, 0.0f);
-    deEssLookaheadLength = (1 << osIndex) * lookahead;
-    deEssLookaheadWriteIndex = 0;
-
     prepareStages (sampleRate, blockSize, channels);
     updateDcBlockFilters (chainRate());
 
@@ -583,9 +579,6 @@ void VornelAudioProcessor::reset()
     std::fill (dryDelayLeft.begin(), dryDelayLeft.end(), 0.0f);
     std::fill (dryDelayRight.begin(), dryDelayRight.end(), 0.0f);
     dryDelayWriteIndex = 0;
-    for (auto& line : deEssLookaheadDelay)
-        std::fill (line.begin(), line.end(), 0.0f);
-    deEssLookaheadWriteIndex = 0;
 
     bypassFadeState = 0;
     bypassWetGain = 1.0f;
@@ -637,6 +630,7 @@ void VornelAudioProcessor::resetSmoothedStageValues (double rate) noexcept
 
     // Each stage snaps its own smoothers, in chain order:
     // tape.resetSmoothers (rate); compressor.resetSmoothers (rate); distortion.resetSmoothers (rate);
+    compressorStage.resetSmoothers (rate);
 }
 
 void VornelAudioProcessor::setSmootherTargets() noexcept
@@ -647,6 +641,7 @@ void VornelAudioProcessor::setSmootherTargets() noexcept
 
     // Each stage sets its own targets, in the driver's order (tape, compressor, distortion):
     // tape.setSmootherTargets(); compressor.setSmootherTargets(); distortion.setSmootherTargets();
+    compressorStage.setSmootherTargets();
 }
 
 //==============================================================================
@@ -821,11 +816,6 @@ void VornelAudioProcessor::applyOversamplingChange (int newIndex)
     // The dry ring keeps its history: it always holds the input, so reading it with the new
     // delay stays aligned with the new latency.
     dryDelayLength = computeLatencySamples();
-
-    deEssLookaheadLength = (1 << osIndex) * vornel::compat::roundHalfAway (0.005 * sampleRate);
-    deEssLookaheadWriteIndex = 0;
-    for (auto& line : deEssLookaheadDelay)
-        std::fill (line.begin(), line.end(), 0.0f);
 
     pendingLatency.store (dryDelayLength);
     latencyDirty.store (true);
@@ -1041,11 +1031,15 @@ void VornelAudioProcessor::prepareStages (double hostRate, int capacity, int num
     // keeps one instance per oversampling choice, and for the current chain rate otherwise:
     // equaliser.prepare (hostRate, capacity, numChannels); ...
     juce::ignoreUnused (hostRate, capacity, numChannels);
+    deEsserStage.prepare (hostRate, capacity, numChannels);
+    compressorStage.prepare (hostRate, capacity, numChannels);
 }
 
 void VornelAudioProcessor::resetStages() noexcept
 {
     // Each stage clears its signal history (filters, delay lines, envelopes, analysis state).
+    compressorStage.reset();
+    deEsserStage.reset();
 }
 
 void VornelAudioProcessor::resetStagesForOversamplingChange (int newIndex) noexcept
@@ -1054,6 +1048,8 @@ void VornelAudioProcessor::resetStagesForOversamplingChange (int newIndex) noexc
     // low-pass and tape tone filter states, the new choice's compressor and de-esser, the tape
     // models, the tape tone cache, the console bell and air exciter designs, the analysis window.
     juce::ignoreUnused (newIndex);
+    compressorStage.resetForOversamplingChoice (newIndex);
+    deEsserStage.resetForOversamplingChoice (newIndex);
 }
 
 void VornelAudioProcessor::clearListenProbe() noexcept
@@ -1096,6 +1092,7 @@ bool VornelAudioProcessor::isTapeCrossfadeActive() const noexcept { return false
 void VornelAudioProcessor::applyCompressorParameters() noexcept
 {
     compDirty.store (false);
+    compressorStage.applyCompressorParameters();
 }
 
 void VornelAudioProcessor::updateMagicProcessors() noexcept
@@ -1110,7 +1107,7 @@ void VornelAudioProcessor::updateDcBlockFilters (double rate) noexcept
 
 float VornelAudioProcessor::compressorGainReductionDb() const noexcept
 {
-    return 0.0f;
+    return compressorStage.getGainReductionDb (osIndex);
 }
 
 //==============================================================================
@@ -1190,28 +1187,8 @@ void VornelAudioProcessor::processEqualiserStage (float* const* channels, int nu
 
 void VornelAudioProcessor::processDeEsserStage (float* const* channels, int numChannels, int n) noexcept
 {
-    // Until the de-esser lands: its lookahead as a pure delay.
-    const auto size = (int) deEssLookaheadDelay[0].size();
-    const auto delay = std::clamp (deEssLookaheadLength, 0, size - 1);
-    if (size == 0 || delay == 0)
-        return;
-
-    auto w = deEssLookaheadWriteIndex;
-    for (int i = 0; i < n; ++i)
-    {
-        auto r = w - delay;
-        if (r < 0)
-            r += size;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& line = deEssLookaheadDelay[(size_t) ch];
-            line[(size_t) w] = channels[ch][i];
-            channels[ch][i] = line[(size_t) r];
-        }
-        if (++w == size)
-            w = 0;
-    }
-    deEssLookaheadWriteIndex = w;
+    // Always runs: bypassed or at amount 0 it is still the lookahead delay the latency counts.
+    deEsserStage.process (channels, numChannels, n, osIndex);
 }
 
 void VornelAudioProcessor::processDistortionStage (float* const* channels, int numChannels, int n, bool on) noexcept
@@ -1226,7 +1203,8 @@ void VornelAudioProcessor::processTapeStage (float* const* channels, int numChan
 
 void VornelAudioProcessor::processCompressorStage (float* const* channels, int numChannels, int n, bool on) noexcept
 {
-    juce::ignoreUnused (channels, numChannels, n, on);
+    // Runs switched off too: the detector keeps tracking and the smoothers keep their timing.
+    compressorStage.process (channels, numChannels, n, osIndex, on);
 }
 
 void VornelAudioProcessor::processEnhancerStage (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept

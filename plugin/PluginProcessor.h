@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/CompressorStage.h"
+#include "dsp/DeEsserStage.h"
 #include "dsp/StageSmoother.h"
 #include "dsp/TapeMachineSnapshot.h"
 #include "presets/PresetManager.h"
@@ -157,11 +159,10 @@ private:
     int dryDelayWriteIndex = 0;
     int dryDelayLength = 0;
 
-    // Stand-in for the de-esser's lookahead until the de-esser stage lands: a pure delay of
-    // 5 ms at the chain rate, so the latency and the alignment are right from the start.
-    std::array<std::vector<float>, 2> deEssLookaheadDelay;
-    int deEssLookaheadWriteIndex = 0;
-    int deEssLookaheadLength = 0;
+    // The dynamics stages, each holding one instance per oversampling choice. The de-esser's
+    // 5 ms lookahead is always in the path and is part of the reported latency.
+    CompressorStage compressorStage;
+    DeEsserStage deEsserStage;
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
 
