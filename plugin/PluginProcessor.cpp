@@ -550,6 +550,8 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     tapeStateResetRequested.store (false);
 
     bypassFadeLength = std::max (1, (int) (0.005 * sampleRate));
+    for (auto& scratch : bypassReleaseScratch)
+        scratch.assign ((size_t) (longestDelay + bypassFadeLength), 0.0f);
     restMeters();
 }
 
@@ -584,6 +586,8 @@ void VornelAudioProcessor::reset()
     bypassWetGain = 1.0f;
     bypassDryGain = 1.0f;
     bypassFadeInRequested = false;
+    bypassReleaseGain = 0.0f;
+    bypassReleaseHold = 0;
 
     resetSmoothedStageValues (chainRate());
     markAllDirty();
@@ -697,11 +701,23 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Master bypass: the switch is read once per block.
     const auto bypassOn = isOn (params.masterBypass);
     if (bypassFadeState == 0 && bypassOn)
+    {
         bypassFadeState = 1;
-    else if ((bypassFadeState == 1 || bypassFadeState == 2) && ! bypassOn)
+    }
+    else if (bypassFadeState == 1 && ! bypassOn)
+    {
         bypassFadeState = 3;
+    }
+    else if (bypassFadeState == 2 && ! bypassOn)
+    {
+        bypassFadeState = 3;
+        bypassReleaseGain = bypassDryGain;
+        releaseDryPath();
+    }
     else if (bypassFadeState == 3 && bypassOn)
+    {
         bypassFadeState = 1;
+    }
 
     if (bypassFadeState == 2)
     {
@@ -728,7 +744,8 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     // The dry ring sees every input sample, bypassed or not, so the dry path never starts on
-    // stale audio.
+    // stale audio. A dry signal still fading out is taken from it before this block goes in.
+    const auto releasedDrySamples = captureReleasedDry (buffer, numChannels, numSamples);
     writeDryDelay (buffer, numChannels, numSamples);
 
     const auto newIndex = choiceIndex (params.osFactor, 2);
@@ -777,8 +794,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (isOn (params.outputProtect))
         applyOutputProtection (buffer, numChannels, numSamples);
 
-    if (bypassFadeState == 1 || bypassFadeState == 3)
-        applyBypassFade (buffer, numChannels, numSamples);
+    applyBypassFade (buffer, numChannels, numSamples, releasedDrySamples);
 
     updateOutputMeters (buffer);
     compGainReductionDb.store (isOn (params.compressorOn) ? compressorGainReductionDb() : 0.0f);
@@ -800,6 +816,8 @@ void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
     }
 
     bypassFadeInRequested = true;
+    bypassReleaseGain = 1.0f;
+    releaseDryPath();
 }
 
 void VornelAudioProcessor::applyOversamplingChange (int newIndex)
@@ -947,25 +965,99 @@ void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buff
     }
 }
 
-void VornelAudioProcessor::applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+void VornelAudioProcessor::releaseDryPath() noexcept
 {
-    const auto step = (bypassFadeState == 1 ? -1.0f : 1.0f) / (float) bypassFadeLength;
+    // The chain skipped the bypassed blocks: what it holds inside (lookahead, oversampling
+    // filters) is stale for one latency. The processed signal fades in only after that.
+    bypassReleaseHold = bypassReleaseGain > 0.0f ? dryDelayLength : 0;
+}
+
+int VornelAudioProcessor::captureReleasedDry (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (bypassReleaseGain <= 0.0f || numSamples <= 0 || dryDelayLeft.empty())
+        return 0;
+
+    // The dry signal of this block as the dry path would have played it: the ring for the first
+    // samples, then this block's own input, taken before the chain overwrites it.
+    const auto size = (int) dryDelayLeft.size();
+    const auto delay = std::clamp (dryDelayLength, 0, size - 1);
+    const auto count = std::min ({ numSamples, (int) bypassReleaseScratch[0].size(),
+                                   bypassReleaseHold + (int) std::ceil (bypassReleaseGain * (float) bypassFadeLength) });
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto g = bypassWetGain;
-        auto* samples = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
+        const auto& ring = ch == 0 ? dryDelayLeft : dryDelayRight;
+        const auto* input = buffer.getReadPointer (ch);
+        auto& dry = bypassReleaseScratch[(size_t) ch];
+        auto r = dryDelayWriteIndex - delay;
+        if (r < 0)
+            r += size;
+        for (int i = 0; i < count; ++i)
         {
-            g = std::clamp (g + step, 0.0f, 1.0f);
-            samples[i] *= g;
+            if (i < delay)
+            {
+                dry[(size_t) i] = ring[(size_t) r];
+                if (++r == size)
+                    r = 0;
+            }
+            else
+            {
+                dry[(size_t) i] = input[i - delay];
+            }
         }
     }
-    bypassWetGain = std::clamp (bypassWetGain + step * (float) numSamples, 0.0f, 1.0f);
+    return count;
+}
+
+void VornelAudioProcessor::applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                                            int releasedDrySamples) noexcept
+{
+    const auto fading = bypassFadeState == 1 || bypassFadeState == 3;
+    if (! fading && bypassReleaseGain <= 0.0f)
+        return;
+
+    const auto unit = 1.0f / (float) bypassFadeLength;
+    auto wet = bypassWetGain, dryGain = bypassReleaseGain;
+    auto hold = bypassReleaseHold;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        wet = bypassWetGain;
+        dryGain = bypassReleaseGain;
+        hold = bypassReleaseHold;
+        auto* samples = buffer.getWritePointer (ch);
+        const auto* dry = bypassReleaseScratch[(size_t) ch].data();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto holding = hold > 0;
+            if (holding)
+                --hold;
+
+            if (bypassFadeState == 1)
+                wet = std::max (0.0f, wet - unit);
+            else if (bypassFadeState == 3 && ! holding)
+                wet = std::min (1.0f, wet + unit);
+            if (! holding)
+                dryGain = std::max (0.0f, dryGain - unit);
+
+            auto y = fading ? samples[i] * wet : samples[i];
+            if (i < releasedDrySamples)
+                y += dry[i] * dryGain;
+            samples[i] = y;
+        }
+    }
+
+    bypassWetGain = wet;
+    bypassReleaseGain = dryGain;
+    bypassReleaseHold = hold;
 
     if (bypassFadeState == 1 && bypassWetGain <= 0.0f)
     {
+        // Bypassed: the dry signal fades in from whatever of it is still sounding.
         bypassFadeState = 2;
-        bypassDryGain = 0.0f;
+        bypassDryGain = bypassReleaseGain;
+        bypassReleaseGain = 0.0f;
+        bypassReleaseHold = 0;
     }
     else if (bypassFadeState == 3 && bypassWetGain >= 1.0f)
     {

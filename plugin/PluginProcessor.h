@@ -220,6 +220,13 @@ private:
     float bypassDryGain = 1.0f;
     int bypassFadeLength = 220;
     bool bypassFadeInRequested = false;
+    // When the dry path stops (bypass released, or the host's own bypass ends) the dry signal
+    // is not cut: it keeps sounding for one latency, while the chain refills with fresh input,
+    // then crossfades with the processed signal fading in. Both carry the same latency, so the
+    // sum has no step.
+    float bypassReleaseGain = 0.0f;
+    int bypassReleaseHold = 0;
+    std::array<std::vector<float>, 2> bypassReleaseScratch;
 
 public:
     // A/B comparison slots.
@@ -312,7 +319,9 @@ private:
     void writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void readDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
-    void applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void releaseDryPath() noexcept;
+    int captureReleasedDry (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int releasedDrySamples) noexcept;
     void updateInputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
     void updateBypassedMeters (const juce::AudioBuffer<float>& buffer) noexcept;

@@ -1,0 +1,486 @@
+#include "plugin/PluginProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** A processor prepared like a host would, fed with whole signals cut into chosen blocks. */
+struct Driver
+{
+    explicit Driver (double rate = 44100.0, int channels = 2, int maxBlock = 512, int osChoice = 0)
+        : access (processor), numChannels (channels)
+    {
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            processor.setBusesLayout (mono);
+        }
+        set ("OS_FACTOR", (float) osChoice);
+        processor.setRateAndBufferSizeDetails (rate, maxBlock);
+        processor.prepareToPlay (rate, maxBlock);
+    }
+
+    void set (const char* id, float plain)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    /** Every stage out of the signal path (the de-esser's lookahead stays) and no output clamp,
+        so the chain is a pure delay at 1x and a resampled delay at 2x and 4x. */
+    void neutral()
+    {
+        for (auto* id : { "EQ_BYPASS", "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR",
+                          "MAGIC_WIDEN", "OUTPUT_PROTECT_ON", "CONSOLE_MODE" })
+            set (id, 0.0f);
+    }
+
+    /** Processes `input` in blocks of the given sizes (cycled), returning the output. */
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, const std::vector<int>& blockSizes)
+    {
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (size_t k = 0; position < input.getNumSamples(); ++k)
+        {
+            const auto n = std::min (blockSizes[k % blockSizes.size()], input.getNumSamples() - position);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), position, n);
+            processor.processBlock (block, midi);
+            position += n;
+        }
+        return output;
+    }
+
+    VornelAudioProcessor processor;
+    VornelProcessorTestAccess access;
+    int numChannels;
+};
+
+juce::AudioBuffer<float> sine (int channels, int length, double frequency, double rate, float amplitude, float offset = 0.0f)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, offset + amplitude * (float) std::sin (twoPi * frequency * i / rate + 0.3 * ch));
+    return buffer;
+}
+
+juce::AudioBuffer<float> noise (int channels, int length, float amplitude, unsigned seed = 7)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, dist (rng));
+    return buffer;
+}
+
+float largestStep (const juce::AudioBuffer<float>& b, int channel, int from, int to)
+{
+    float worst = 0.0f;
+    for (int i = std::max (1, from); i < to; ++i)
+        worst = std::max (worst, std::abs (b.getSample (channel, i) - b.getSample (channel, i - 1)));
+    return worst;
+}
+} // namespace
+
+TEST (BlockProcessing, ReportsOversamplerPlusLookaheadLatency)
+{
+    struct Case { double rate; int os; int latency; int fade; };
+    const Case cases[] {
+        { 44100.0, 0, 221, 220 },
+        { 44100.0, 1, 225, 220 },
+        { 44100.0, 2, 227, 220 },
+        { 48000.0, 0, 240, 240 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, choice " + juce::String (c.os));
+        Driver d (c.rate, 2, 512, c.os);
+        EXPECT_EQ (d.processor.getLatencySamples(), c.latency);
+        EXPECT_EQ (d.access.reportedLatency(), c.latency);
+        EXPECT_EQ (d.access.pendingLatency(), c.latency);
+        EXPECT_EQ (d.access.dryDelayLength(), c.latency);
+        EXPECT_EQ (d.access.bypassFadeLength(), c.fade);
+        EXPECT_EQ (d.access.osIndex(), c.os);
+    }
+
+    Driver small (44100.0, 2, 64);
+    EXPECT_EQ (small.access.blockSize(), 8192);
+    Driver large (44100.0, 2, 10000);
+    EXPECT_EQ (large.access.blockSize(), 10000);
+}
+
+TEST (BlockProcessing, RepublishesTheLatencyAfterAnOversamplingChange)
+{
+    Driver d (44100.0, 2, 256, 1);
+    auto signal = sine (2, 256, 440.0, 44100.0, 0.25f);
+
+    d.run (signal, { 256 });
+    EXPECT_TRUE (d.access.latencyChanged());
+    d.access.pollLatency();
+    EXPECT_FALSE (d.access.latencyChanged());
+    EXPECT_EQ (d.processor.getLatencySamples(), 225);
+
+    d.set ("OS_FACTOR", 2.0f);
+    d.run (signal, { 256 });
+    EXPECT_EQ (d.access.osIndex(), 2);
+    EXPECT_EQ (d.access.pendingLatency(), 227);
+    EXPECT_TRUE (d.access.latencyChanged());
+    EXPECT_EQ (d.processor.getLatencySamples(), 225); // the host learns it on the message thread
+    d.access.pollLatency();
+    EXPECT_EQ (d.processor.getLatencySamples(), 227);
+    EXPECT_EQ (d.access.reportedLatency(), 227);
+
+    // A new preparation never lets the timer report a latency from before it.
+    d.set ("OS_FACTOR", 0.0f);
+    d.processor.prepareToPlay (44100.0, 256);
+    d.access.pollLatency();
+    EXPECT_EQ (d.processor.getLatencySamples(), 221);
+}
+
+TEST (BlockProcessing, NeutralChainIsAnExactDelayAtOneTimes)
+{
+    Driver d (44100.0, 2, 512, 0);
+    d.neutral();
+    const auto input = noise (2, 4000, 0.5f);
+    const auto output = d.run (input, { 512 });
+    const auto latency = d.processor.getLatencySamples();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), i >= latency ? input.getSample (ch, i - latency) : 0.0f) << ch << ":" << i;
+}
+
+TEST (BlockProcessing, MasterBypassFadesWithoutClicksAndAlignsWithTheLatency)
+{
+    for (int os = 0; os <= 2; ++os)
+    {
+        for (auto signalKind : { 0, 1 })
+        {
+            SCOPED_TRACE ("choice " + juce::String (os) + (signalKind == 0 ? ", DC" : ", sine"));
+            const double rate = 48000.0;
+            Driver d (rate, 2, 256, os);
+            d.neutral();
+
+            const int block = 256, length = 256 * 60;
+            const auto input = signalKind == 0 ? sine (2, length, 0.0, rate, 0.0f, 0.5f)
+                                               : sine (2, length, 220.0, rate, 0.5f);
+            juce::AudioBuffer<float> output (input);
+            juce::MidiBuffer midi;
+            for (int b = 0; b * block < length; ++b)
+            {
+                // Bypass on for blocks 10..29, off from 30, on from 45: each switch runs to completion.
+                d.set ("MASTER_BYPASS", (b >= 10 && b < 30) || b >= 45 ? 1.0f : 0.0f);
+                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * block, block);
+                d.processor.processBlock (view, midi);
+            }
+
+            const auto latency = d.processor.getLatencySamples();
+            const auto fade = d.access.bypassFadeLength();
+            // The largest step a fade may add on top of the signal's own slope.
+            const auto ownSlope = signalKind == 0 ? 0.0f : (float) (0.5 * twoPi * 220.0 / rate);
+            const auto bound = ownSlope + 0.5f / (float) fade + 1.0e-3f;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_LE (largestStep (output, ch, 3 * block, length), bound);
+
+            // Once the dry signal has faded in, it is the input delayed by exactly the latency,
+            // from the very first dry sample on (the ring holds the audio of the processed blocks).
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 11 * block + fade; i < 30 * block; ++i)
+                    ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << ch << ":" << i;
+
+            // The processed path is aligned with it too: once the dry signal has handed over (one
+            // latency, then one fade), the output matches the delayed input (exactly at 1x,
+            // through the resampling filters at 2x and 4x).
+            const auto tolerance = os == 0 ? 0.0f : 0.02f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 30 * block + latency + fade; i < 45 * block; ++i)
+                    ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i - latency), tolerance) << ch << ":" << i;
+        }
+    }
+}
+
+TEST (BlockProcessing, BypassFadeReversesFromTheGainReached)
+{
+    Driver d (48000.0, 1, 64, 0);
+    d.neutral();
+    const auto input = sine (1, 64 * 40, 0.0, 48000.0, 0.0f, 0.8f);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 40; ++b)
+    {
+        d.set ("MASTER_BYPASS", b == 10 || b == 11 ? 1.0f : 0.0f); // off again after 128 of 240 samples
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, b * 64, 64);
+        d.processor.processBlock (view, midi);
+    }
+    EXPECT_LE (largestStep (output, 0, 400, 64 * 40), 0.8f / 240.0f + 1.0e-5f);
+    EXPECT_NEAR (output.getSample (0, 12 * 64 - 1), 0.8f * (1.0f - 128.0f / 240.0f), 1.0e-3f);
+    EXPECT_FLOAT_EQ (output.getSample (0, 40 * 64 - 1), 0.8f);
+    EXPECT_EQ (d.access.bypassFadeState(), 0);
+}
+
+TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
+{
+    Driver d (44100.0, 2, 128, 0);
+    d.neutral();
+    const auto input = sine (2, 128 * 14, 200.0, 44100.0, 0.5f);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    d.processor.listenActive.store (true);
+    for (int b = 0; b < 14; ++b)
+    {
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * 128, 128);
+        if (b >= 4 && b < 8)
+            d.processor.processBlockBypassed (view, midi);
+        else
+            d.processor.processBlock (view, midi);
+    }
+    EXPECT_FALSE (d.processor.listenActive.load());
+
+    const auto latency = d.processor.getLatencySamples();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // While the host bypasses, the input comes out delayed by the latency, untouched.
+        for (int i = 4 * 128; i < 8 * 128; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << ch << ":" << i;
+        // Back in, the dry signal plays on for one latency while the chain (which missed four
+        // blocks) refills, then the two crossfade.
+        EXPECT_LE (largestStep (output, ch, 4 * 128, 14 * 128), (float) (0.5 * twoPi * 200.0 / 44100.0) + 0.5f / 220.0f);
+        for (int i = 8 * 128; i < 14 * 128; ++i)
+            ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-6f) << ch << ":" << i;
+    }
+}
+
+TEST (BlockProcessing, OutputDoesNotDependOnHowTheHostCutsTheBlocks)
+{
+    for (int os = 0; os <= 2; ++os)
+    {
+        SCOPED_TRACE ("choice " + juce::String (os));
+        const auto input = noise (2, 30000, 0.7f, 11);
+
+        std::mt19937 rng (5);
+        std::vector<int> randomSizes;
+        for (int i = 0; i < 200; ++i)
+            randomSizes.push_back (std::uniform_int_distribution<int> (1, 700) (rng));
+
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (const auto& sizes : std::vector<std::vector<int>> { { 64 }, { 1 }, randomSizes, { 20000 } })
+        {
+            Driver d (44100.0, 2, 512, os);
+            d.set ("INPUT_GAIN", 3.0f);
+            d.set ("OUTPUT_GAIN", -2.0f);
+            d.set ("OUTPUT_CEILING_DB", -1.0f);
+            outputs.push_back (d.run (input, sizes));
+        }
+
+        for (size_t k = 1; k < outputs.size(); ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), 1.0e-6f)
+                        << "cut " << k << ", " << ch << ":" << i;
+    }
+}
+
+TEST (BlockProcessing, OutputNeverExceedsTheCeilingEvenWhileItRamps)
+{
+    Driver d (44100.0, 2, 256, 1);
+    d.neutral();
+    d.set ("OUTPUT_PROTECT_ON", 1.0f);
+    const auto input = sine (2, 256 * 40, 300.0, 44100.0, 1.5f);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 40; ++b)
+    {
+        const auto ceilingDb = b < 20 ? -1.0f : -9.0f;
+        d.set ("OUTPUT_CEILING_DB", ceilingDb);
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * 256, 256);
+        d.processor.processBlock (view, midi);
+        const auto ceiling = std::pow (10.0f, ceilingDb / 20.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_LE (view.getMagnitude (ch, 0, 256), ceiling) << "block " << b;
+    }
+    EXPECT_GT (output.getMagnitude (0, 39 * 256, 256), 0.3f);
+}
+
+TEST (BlockProcessing, InputGainRampsOverTwentyMillisecondsAndOnlyWithTheEqualiserOn)
+{
+    Driver d (48000.0, 1, 480, 0);
+    d.neutral();
+    d.set ("EQ_BYPASS", 1.0f);
+    d.set ("HP_ON", 0.0f);
+    for (auto* band : { "LS", "B1", "B2", "B3", "B4", "HS" })
+        d.set ((juce::String (band) + "_ON").toRawUTF8(), 0.0f);
+
+    const auto input = sine (1, 480 * 20, 0.0, 48000.0, 0.0f, 0.5f);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        if (b == 5)
+            d.set ("INPUT_GAIN", -6.0f);
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, b * 480, 480);
+        d.processor.processBlock (view, midi);
+    }
+    const auto latency = d.processor.getLatencySamples();
+    const auto target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
+    const auto rampStart = 5 * 480 + latency;
+    EXPECT_FLOAT_EQ (output.getSample (0, rampStart - 1), 0.5f);
+    EXPECT_GT (output.getSample (0, rampStart + 480), target + 0.01f); // half way
+    EXPECT_NEAR (output.getSample (0, rampStart + 959), target, 1.0e-5f); // 960 steps at 48 kHz
+    EXPECT_NEAR (output.getSample (0, 20 * 480 - 1), target, 1.0e-6f);
+    // The last step lands exactly on the target, absorbing the rounding the ramp gathered.
+    EXPECT_LE (largestStep (output, 0, rampStart - 5, rampStart + 2000), 1.1f * (0.5f - target) / 960.0f);
+}
+
+TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
+{
+    Driver stereo (48000.0, 2, 480, 0);
+    stereo.neutral();
+    auto input = sine (2, 4800, 1000.0, 48000.0, 0.5f);
+    input.applyGain (1, 0, 4800, 0.25f);
+    input.setSample (1, 100, 1.0f);
+    const auto output = stereo.run (input, { 4800 });
+
+    // Independent measures in double precision: peak and RMS in dBFS over the whole block.
+    const auto peakDb = [] (const juce::AudioBuffer<float>& b, int ch)
+    {
+        double peak = 0.0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            peak = std::max (peak, (double) std::abs (b.getSample (ch, i)));
+        return (float) (20.0 * std::log10 (peak));
+    };
+    const auto rmsDb = [] (const juce::AudioBuffer<float>& b, int ch)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            sum += (double) b.getSample (ch, i) * b.getSample (ch, i);
+        return (float) (10.0 * std::log10 (sum / b.getNumSamples()));
+    };
+
+    auto& p = stereo.processor;
+    for (int side = 0; side < 2; ++side)
+    {
+        EXPECT_NEAR (p.inputPeakDb[(size_t) side].load(), peakDb (input, side), 1.0e-3f);
+        EXPECT_NEAR (p.inputRmsDb[(size_t) side].load(), rmsDb (input, side), 1.0e-3f);
+        EXPECT_NEAR (p.outputPeakDb[(size_t) side].load(), peakDb (output, side), 1.0e-3f);
+        EXPECT_NEAR (p.outputRmsDb[(size_t) side].load(), rmsDb (output, side), 1.0e-3f);
+    }
+    EXPECT_NEAR (p.inputPeakDb[0].load(), -6.02f, 0.01f);
+    EXPECT_FALSE (p.inputClipped[0].load());
+    EXPECT_TRUE (p.inputClipped[1].load());
+    EXPECT_TRUE (p.outputClipped[1].load()); // the full-scale sample arrives delayed, unclamped
+    EXPECT_EQ (p.compGainReductionDb.load(), 0.0f);
+
+    // A mono instance shows its one channel on both sides.
+    Driver mono (48000.0, 1, 480, 0);
+    mono.neutral();
+    mono.run (sine (1, 4800, 1000.0, 48000.0, 0.5f), { 4800 });
+    EXPECT_FLOAT_EQ (mono.processor.inputPeakDb[1].load(), mono.processor.inputPeakDb[0].load());
+    EXPECT_FLOAT_EQ (mono.processor.outputRmsDb[1].load(), mono.processor.outputRmsDb[0].load());
+
+    // Silence and empty blocks rest at the floor.
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    stereo.processor.processBlock (empty, midi);
+    EXPECT_EQ (p.inputPeakDb[0].load(), -100.0f);
+    EXPECT_EQ (p.outputRmsDb[1].load(), -100.0f);
+    EXPECT_FALSE (p.inputClipped[1].load());
+
+    p.releaseResources();
+    EXPECT_EQ (p.inputPeakDb[0].load(), -100.0f);
+    EXPECT_EQ (p.lastProcessTimeMs.load(), 0.0);
+}
+
+TEST (BlockProcessing, LeavesAudioUntouchedBeforePreparationAndAfterRelease)
+{
+    VornelAudioProcessor processor;
+    const auto input = noise (2, 512, 0.9f);
+    juce::MidiBuffer midi;
+
+    auto buffer = input;
+    processor.processBlock (buffer, midi);
+    processor.reset();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+
+    processor.prepareToPlay (44100.0, 512);
+    processor.releaseResources();
+    buffer = input;
+    processor.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+}
+
+TEST (BlockProcessing, MonoInstanceRunsAtEveryOversamplingChoice)
+{
+    for (int os = 0; os <= 2; ++os)
+    {
+        Driver d (96000.0, 1, 300, os);
+        const auto output = d.run (noise (1, 9000, 1.0f), { 300, 17, 2000 });
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
+    }
+}
+
+TEST (BlockProcessing, ListenBandIsClampedToTheSixBands)
+{
+    Driver d (44100.0, 2, 256, 0);
+    for (int band : { -5, 0, 7, 1000 })
+    {
+        d.processor.listenBand.store (band);
+        d.processor.listenActive.store (true);
+        const auto output = d.run (noise (2, 256, 0.5f), { 256 });
+        EXPECT_TRUE (std::isfinite (output.getSample (0, 255)));
+    }
+}
+
+TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParameters)
+{
+    Driver d (48000.0, 2, 256, 1);
+    auto buffer = noise (2, 256, 0.5f);
+    juce::MidiBuffer midi;
+    // Warm up: first blocks publish the latency and consume the preparation's flags.
+    for (int i = 0; i < 4; ++i)
+        d.processor.processBlock (buffer, midi);
+
+    struct Change { const char* id; float value; };
+    const std::vector<Change> changes {
+        { "MASTER_BYPASS", 1.0f }, { "OS_FACTOR", 2.0f }, { "SAT_MACHINE", 2.0f }, { "MASTER_BYPASS", 0.0f },
+        { "OS_FACTOR", 0.0f }, { "B3_GAIN", 6.0f }, { "COMP_CEILING_DB", -30.0f }, { "INPUT_GAIN", 5.0f },
+        { "EQ_POST", 1.0f }, { "SAT_SPEED", 0.0f }, { "MAGIC_AIR", 1.0f }, { "MAGIC_WIDEN", 1.0f },
+        { "DEESS_BYPASS", 1.0f }, { "OS_FACTOR", 1.0f }, { "EQ_BYPASS", 0.0f }, { "SAT_BYPASS", 0.0f },
+    };
+    std::vector<juce::RangedAudioParameter*> parameters;
+    std::vector<float> normalised;
+    for (const auto& c : changes)
+    {
+        parameters.push_back (d.processor.apvts.getParameter (c.id));
+        normalised.push_back (parameters.back()->convertTo0to1 (c.value));
+    }
+    d.processor.tapeStateResetRequested.store (true);
+
+    vornel::test::AllocationCounter counter;
+    for (size_t k = 0; k < changes.size(); ++k)
+    {
+        parameters[k]->setValueNotifyingHost (normalised[k]); // automation from the audio thread
+        for (int i = 0; i < 3; ++i)
+            d.processor.processBlock (buffer, midi);
+        d.processor.processBlockBypassed (buffer, midi);
+    }
+    juce::AudioBuffer<float> large (2, 20000);
+    large.clear();
+    d.processor.processBlock (large, midi);
+    EXPECT_EQ (counter.count(), 0);
+}
