@@ -1,0 +1,276 @@
+#include "dsp/Equaliser.h"
+
+#include "dsp/BiquadDesign.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+
+constexpr std::array<const char*, Equaliser::numBands> kBandPrefixes { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+
+// Exactly 0.707, as the high-pass and low-pass are voiced, not 1/sqrt(2).
+constexpr double kPassQ = 0.707;
+} // namespace
+
+void Equaliser::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+{
+    for (size_t b = 0; b < bandParameterValues.size(); ++b)
+    {
+        const juce::String prefix (kBandPrefixes[b]);
+        auto& values = bandParameterValues[b];
+        values.on = apvts.getRawParameterValue (prefix + "_ON");
+        values.freq = apvts.getRawParameterValue (prefix + "_FREQ");
+        values.q = apvts.getRawParameterValue (prefix + "_Q");
+        values.gain = apvts.getRawParameterValue (prefix + "_GAIN");
+    }
+}
+
+void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag,
+                                std::atomic<bool>* coeffsInitialisedFlag,
+                                std::atomic<bool>* coeffsSmoothingFlag) noexcept
+{
+    eqDirty = eqDirtyFlag;
+    coeffsInitialised = coeffsInitialisedFlag;
+    coeffsSmoothing = coeffsSmoothingFlag;
+}
+
+void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
+{
+    const int capacity = std::max (1, 4 * blockSize);
+    if (listenBuffer.getNumChannels() != 3 || listenBuffer.getNumSamples() != capacity)
+        listenBuffer.setSize (3, capacity);
+    listenBuffer.clear();
+    listenProbe.clear();
+
+    // Placeholders until the first design; the all-pass sits well below Nyquist at any rate.
+    const auto rate = hostRate > 0.0 ? hostRate : 44100.0;
+    const auto placeholderFrequency = static_cast<float> (std::min (1000.0, 0.25 * rate));
+    const auto secondOrder = Design::makeAllPass (rate, placeholderFrequency, juce::MathConstants<float>::sqrt2 * 0.5f);
+    const auto firstOrder = Design::makeFirstOrderAllPass (rate, placeholderFrequency);
+
+    for (size_t c = 0; c < maxChannels; ++c)
+    {
+        for (auto& filter : eqFilters[c])
+        {
+            *filter.coefficients = secondOrder;
+            filter.reset();
+        }
+
+        for (auto* set : { &highPassFilters[c], &lowPassFilters[c] })
+        {
+            *set->running.coefficients = secondOrder;
+            *set->secondSection.coefficients = secondOrder;
+            *set->firstOrder.coefficients = firstOrder;
+            set->running.reset();
+            set->secondSection.reset();
+            set->firstOrder.reset();
+        }
+
+        *bell4Companions[c].coefficients = secondOrder;
+        *liftCompanions[c].coefficients = secondOrder;
+        bell4Companions[c].reset();
+        liftCompanions[c].reset();
+    }
+}
+
+void Equaliser::reset() noexcept
+{
+    clearListenProbe();
+    clearFilterStates();
+}
+
+void Equaliser::clearFilterStates() noexcept
+{
+    for (size_t c = 0; c < maxChannels; ++c)
+    {
+        for (auto& filter : eqFilters[c])
+            filter.reset();
+
+        for (auto* set : { &highPassFilters[c], &lowPassFilters[c] })
+        {
+            set->running.reset();
+            set->secondSection.reset();
+            set->firstOrder.reset();
+        }
+
+        bell4Companions[c].reset();
+        liftCompanions[c].reset();
+    }
+}
+
+void Equaliser::clearListenProbe() noexcept
+{
+    listenProbe.clear();
+}
+
+float Equaliser::frequencyCeiling (double chainRate) noexcept
+{
+    const auto ceiling = static_cast<float> (0.95 * std::max (0.5 * chainRate, 500.0));
+    // Only below a 1 kHz chain rate does the 500 Hz floor reach Nyquist; keep designs under it.
+    return std::min (ceiling, static_cast<float> (0.475 * chainRate));
+}
+
+Equaliser::BandDesign Equaliser::clampBand (int band, float frequency, float q, float gainDb, float ceiling) noexcept
+{
+    BandDesign design;
+    design.frequency = frequency < 15.0f ? 15.0f : std::min (frequency, ceiling);
+    design.q = std::clamp (q, 0.1f, 12.0f);
+    design.gain = band == liftBand ? std::clamp (gainDb, 0.0f, 18.0f) : std::clamp (gainDb, -18.0f, 18.0f);
+    return design;
+}
+
+float Equaliser::designQ (int band, float q, float gainDb) noexcept
+{
+    float designed = q;
+    if (band == bell4Band && gainDb > 0.0f)
+        designed = std::clamp (q * 0.82f, 0.35f, 1.15f);
+    else if (band == liftBand)
+        designed = gainDb > 0.0f ? 0.62f : q;
+
+    return std::clamp (designed, 0.1f, 12.0f);
+}
+
+float Equaliser::rawFrequency (int band) const noexcept
+{
+    const auto* value = bandParameterValues[(size_t) std::clamp (band, 0, numBands - 1)].freq;
+    return value != nullptr ? value->load() : 1000.0f;
+}
+
+void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double chainRate) noexcept
+{
+    // Cleared before any parameter is read, so a change arriving during the design raises it again.
+    if (eqDirty != nullptr)
+        eqDirty->exchange (false);
+
+    if (! (chainRate > 0.0))
+        return;
+
+    const float ceiling = frequencyCeiling (chainRate);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& values = bandParameterValues[(size_t) b];
+        const auto design = clampBand (b,
+                                       values.freq != nullptr ? values.freq->load() : 1000.0f,
+                                       values.q != nullptr ? values.q->load() : 1.0f,
+                                       values.gain != nullptr ? values.gain->load() : 0.0f,
+                                       ceiling);
+        eqCurrentFreq[(size_t) b] = design.frequency;
+        eqCurrentQ[(size_t) b] = design.q;
+        eqCurrentGain[(size_t) b] = design.gain;
+    }
+
+    for (int b = lowShelfBand; b <= liftBand; ++b)
+    {
+        const auto i = (size_t) b;
+        const float q = designQ (b, eqCurrentQ[i], eqCurrentGain[i]);
+        const double gainFactor = std::pow (10.0, static_cast<double> (eqCurrentGain[i]) / 20.0);
+
+        std::array<float, 6> coefficients;
+        if (b == lowShelfBand)
+            coefficients = BiquadDesign::lowShelf (chainRate, eqCurrentFreq[i], q, gainFactor);
+        else if (b == liftBand)
+            coefficients = BiquadDesign::highShelf (chainRate, eqCurrentFreq[i], q, gainFactor);
+        else
+            coefficients = BiquadDesign::peak (chainRate, eqCurrentFreq[i], q, gainFactor);
+
+        for (auto& channel : eqFilters)
+            *channel[i].coefficients = coefficients;
+    }
+
+    const float highPassFrequency = std::clamp (eqCurrentFreq[highPassBand], 15.0f, ceiling);
+    const float lowPassFrequency = std::clamp (eqCurrentFreq[lowPassBand], 15.0f, ceiling);
+    const auto highPass = BiquadDesign::highPass (chainRate, highPassFrequency, kPassQ);
+    const auto lowPass = BiquadDesign::lowPass (chainRate, lowPassFrequency, kPassQ);
+
+    // The idle sections follow the running ones so they always hold a valid, stable design.
+    const auto highPassFirstOrder = Design::makeFirstOrderHighPass (chainRate, highPassFrequency);
+    const auto lowPassFirstOrder = Design::makeFirstOrderLowPass (chainRate, lowPassFrequency);
+    const auto bell4Companion = BiquadDesign::highPass (chainRate,
+                                                      std::min (std::clamp (0.45 * eqCurrentFreq[bell4Band], 1800.0, 7500.0), (double) ceiling),
+                                                      0.62);
+    const auto liftCompanion = BiquadDesign::highPass (chainRate,
+                                                     std::min (std::clamp (0.38 * eqCurrentFreq[liftBand], 3200.0, 12000.0), (double) ceiling),
+                                                     0.58);
+
+    for (size_t c = 0; c < maxChannels; ++c)
+    {
+        *highPassFilters[c].running.coefficients = highPass;
+        *highPassFilters[c].secondSection.coefficients = highPass;
+        *highPassFilters[c].firstOrder.coefficients = highPassFirstOrder;
+        *lowPassFilters[c].running.coefficients = lowPass;
+        *lowPassFilters[c].secondSection.coefficients = lowPass;
+        *lowPassFilters[c].firstOrder.coefficients = lowPassFirstOrder;
+        *bell4Companions[c].coefficients = bell4Companion;
+        *liftCompanions[c].coefficients = liftCompanion;
+    }
+
+    if (coeffsInitialised != nullptr)
+        coeffsInitialised->exchange (true);
+    if (coeffsSmoothing != nullptr)
+        coeffsSmoothing->exchange (false);
+}
+
+bool Equaliser::isOn (const std::atomic<float>* value) noexcept
+{
+    return value != nullptr && value->load() > 0.5f;
+}
+
+void Equaliser::run (Filter& filter, float* samples, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
+    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept
+{
+    if (numChannels <= 0 || n <= 0 || ! isOn (bandParameterValues[highPassBand].on))
+        return;
+
+    for (int c = 0; c < std::min (numChannels, maxChannels); ++c)
+        run (highPassFilters[(size_t) c].running, channels[c], n);
+}
+
+void Equaliser::processChannelBlock (float* samples, int numSamples, size_t channel) noexcept
+{
+    if (numSamples <= 0 || channel >= maxChannels)
+        return;
+
+    auto& filters = eqFilters[channel];
+    for (int b = lowShelfBand; b <= liftBand; ++b)
+        if (isOn (bandParameterValues[(size_t) b].on))
+            run (filters[(size_t) b], samples, numSamples);
+
+    if (isOn (bandParameterValues[lowPassBand].on))
+        run (lowPassFilters[channel].running, samples, numSamples);
+}
+
+void Equaliser::processSlot (float* const* channels,
+                             int numChannels,
+                             int n,
+                             double chainRate,
+                             float listenFrequency,
+                             bool listenOn) noexcept
+{
+    const int channelCount = std::clamp (numChannels, 0, maxChannels);
+    const bool blend = listenProbe.render (channels, channelCount, n, chainRate, listenFrequency, listenOn, listenBuffer);
+
+    for (int c = 0; c < channelCount; ++c)
+        processChannelBlock (channels[c], n, (size_t) c);
+
+    if (! blend || channelCount == 0 || n <= 0)
+        return;
+
+    const int blended = std::min (n, listenBuffer.getNumSamples());
+    const auto* fade = listenBuffer.getReadPointer (2);
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const auto* probe = listenBuffer.getReadPointer (c);
+        auto* samples = channels[c];
+        for (int i = 0; i < blended; ++i)
+            samples[i] = samples[i] + (probe[i] - samples[i]) * fade[i];
+    }
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "dsp/EqListenProbe.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+/** The equaliser: the high-pass at the head of the chain, the slot with the six shelf and bell
+    bands, the low-pass and the band-listen probe, and the coefficient design for all of them.
+
+    Bands in order: 0 "HP", 1 "LS", 2..5 "B1".."B4", 6 "HS" (Lift), 7 "LP". The high-pass and
+    low-pass always run as one 12 dB/oct section: the slope choices and the HP/LP Q and gain are
+    stored by the host but enter no design.
+
+    Threading: prepare and reset on the host's preparation thread, everything else on the audio
+    thread; nothing allocates after prepare. */
+class Equaliser
+{
+public:
+    static constexpr int numBands = 8;
+    static constexpr int maxChannels = 2;
+
+    enum BandIndex
+    {
+        highPassBand = 0,
+        lowShelfBand = 1,
+        bell4Band = 5,
+        liftBand = 6,
+        lowPassBand = 7
+    };
+
+    /** The values a band's filter is designed from after the clamps. */
+    struct BandDesign
+    {
+        float frequency = 0.0f;
+        float q = 0.0f;
+        float gain = 0.0f;
+    };
+
+    /** Caches the raw values of the 32 band parameters ("HP_ON" .. "LP_GAIN"). */
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+
+    /** The processor's flags that the design clears and sets; optional (tests may leave them). */
+    void bindDirtyFlags (std::atomic<bool>* eqDirty,
+                         std::atomic<bool>* coeffsInitialised,
+                         std::atomic<bool>* coeffsSmoothing) noexcept;
+
+    /** Sizes the listen work buffer (3 channels x 4 * blockSize), gives every filter a placeholder
+        all-pass design at the host rate with zeroed state and clears the probe. */
+    void prepare (double hostRate, int blockSize, int numChannels);
+
+    /** Clears the probe, then zeroes the state of every equaliser filter. */
+    void reset() noexcept;
+
+    /** Zeroes the state of the bands, high-pass and low-pass (the oversampling choice changed). */
+    void clearFilterStates() noexcept;
+
+    /** Silences the band-listen probe at once (equaliser off, offline render, host bypass). */
+    void clearListenProbe() noexcept;
+
+    /** Designs every running filter (and the idle companions) for the chain rate from the clamped
+        band parameters. Clears eqDirty first, sets coeffsInitialised and clears coeffsSmoothing
+        last. Every design is immediate: numSamples and force are accepted for the driver's call
+        shape and do not change the result. */
+    void updateCoefficients (int numSamples, bool force, double chainRate) noexcept;
+
+    /** The high-pass section of each channel when "HP_ON" is on. The caller runs it only while the
+        equaliser section is on. */
+    void processHighPass (float* const* channels, int numChannels, int n) noexcept;
+
+    /** The equaliser slot (pre or post position): the probe renders from the slot input, the bands
+        run, and the probe is blended in while it sounds. */
+    void processSlot (float* const* channels,
+                      int numChannels,
+                      int n,
+                      double chainRate,
+                      float listenFrequency,
+                      bool listenOn) noexcept;
+
+    /** LS, B1, B2, B3, B4, HS and then the low-pass, each when its switch is on, over one channel. */
+    void processChannelBlock (float* samples, int numSamples, size_t channel) noexcept;
+
+    /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
+    float rawFrequency (int band) const noexcept;
+
+    //==============================================================================
+    /** Upper design frequency for a chain rate: 0.95 x max(R/2, 500) as float, and never above
+        0.475 R, so no design reaches Nyquist. */
+    static float frequencyCeiling (double chainRate) noexcept;
+
+    /** The frequency, Q and gain clamps of one band. */
+    static BandDesign clampBand (int band, float frequency, float q, float gainDb, float ceiling) noexcept;
+
+    /** The Q a shelf or bell is designed with: boosted Bell 4 narrows its range to 0.35..1.15 after
+        x0.82, a boosted Lift always runs at 0.62. */
+    static float designQ (int band, float q, float gainDb) noexcept;
+
+    float currentFrequency (int band) const noexcept { return eqCurrentFreq[(size_t) band]; }
+    float currentQ (int band) const noexcept { return eqCurrentQ[(size_t) band]; }
+    float currentGain (int band) const noexcept { return eqCurrentGain[(size_t) band]; }
+
+    EqListenProbe& getListenProbe() noexcept { return listenProbe; }
+    const juce::AudioBuffer<float>& getListenBuffer() const noexcept { return listenBuffer; }
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    struct PassFilterSet
+    {
+        Filter running, secondSection, firstOrder;
+    };
+
+    struct BandParameters
+    {
+        std::atomic<float>* on = nullptr;
+        std::atomic<float>* freq = nullptr;
+        std::atomic<float>* q = nullptr;
+        std::atomic<float>* gain = nullptr;
+    };
+
+    static void run (Filter& filter, float* samples, int numSamples) noexcept;
+    static bool isOn (const std::atomic<float>* value) noexcept;
+
+    EqListenProbe listenProbe;
+    juce::AudioBuffer<float> listenBuffer;
+
+    std::array<std::array<Filter, numBands>, maxChannels> eqFilters;
+    std::array<PassFilterSet, maxChannels> highPassFilters, lowPassFilters;
+    std::array<Filter, maxChannels> bell4Companions, liftCompanions;
+
+    std::array<float, numBands> eqCurrentFreq {}, eqCurrentQ {}, eqCurrentGain {};
+
+    std::array<BandParameters, numBands> bandParameterValues {};
+
+    std::atomic<bool>* eqDirty = nullptr;
+    std::atomic<bool>* coeffsInitialised = nullptr;
+    std::atomic<bool>* coeffsSmoothing = nullptr;
+};

@@ -1,0 +1,396 @@
+#include "dsp/Equaliser.h"
+
+#include "support/AllocationCounter.h"
+#include "support/ParameterFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr std::array<const char*, 8> kPrefixes { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+
+enum class Shape
+{
+    highPass,
+    lowShelf,
+    peak,
+    highShelf,
+    lowPass
+};
+
+// The Audio EQ Cookbook biquads in double precision, evaluated on the unit circle: the reference
+// every designed band is held against.
+double cookbookGainDb (Shape shape, double rate, double f0, double q, double gainDb, double atHz)
+{
+    const double pi = juce::MathConstants<double>::pi;
+    const double w0 = 2.0 * pi * f0 / rate;
+    const double cw = std::cos (w0), sw = std::sin (w0);
+    const double alpha = sw / (2.0 * q);
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double sa = 2.0 * std::sqrt (a) * alpha;
+
+    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    switch (shape)
+    {
+        case Shape::peak:
+            b0 = 1 + alpha * a; b1 = -2 * cw; b2 = 1 - alpha * a;
+            a0 = 1 + alpha / a; a1 = -2 * cw; a2 = 1 - alpha / a;
+            break;
+        case Shape::lowShelf:
+            b0 = a * ((a + 1) - (a - 1) * cw + sa); b1 = 2 * a * ((a - 1) - (a + 1) * cw); b2 = a * ((a + 1) - (a - 1) * cw - sa);
+            a0 = (a + 1) + (a - 1) * cw + sa; a1 = -2 * ((a - 1) + (a + 1) * cw); a2 = (a + 1) + (a - 1) * cw - sa;
+            break;
+        case Shape::highShelf:
+            b0 = a * ((a + 1) + (a - 1) * cw + sa); b1 = -2 * a * ((a - 1) + (a + 1) * cw); b2 = a * ((a + 1) + (a - 1) * cw - sa);
+            a0 = (a + 1) - (a - 1) * cw + sa; a1 = 2 * ((a - 1) - (a + 1) * cw); a2 = (a + 1) - (a - 1) * cw - sa;
+            break;
+        case Shape::highPass:
+            b0 = (1 + cw) / 2; b1 = -(1 + cw); b2 = (1 + cw) / 2;
+            a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
+            break;
+        case Shape::lowPass:
+            b0 = (1 - cw) / 2; b1 = 1 - cw; b2 = (1 - cw) / 2;
+            a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
+            break;
+    }
+
+    const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * atHz / rate);
+    const auto h = (b0 + b1 * z1 + b2 * z1 * z1) / (a0 + a1 * z1 + a2 * z1 * z1);
+    return 20.0 * std::log10 (std::abs (h));
+}
+
+struct EqFixture
+{
+    vornel::test::ParameterFixture params;
+    Equaliser eq;
+    double rate = 48000.0;
+
+    explicit EqFixture (double chainRate = 48000.0) : rate (chainRate)
+    {
+        eq.bindParameters (params.apvts);
+        eq.prepare (rate, 8192, 2);
+    }
+
+    void onlyBand (int band)
+    {
+        for (int b = 0; b < 8; ++b)
+            params.set (juce::String (kPrefixes[(size_t) b]) + "_ON", b == band ? 1.0f : 0.0f);
+    }
+
+    void setBand (int band, float freq, float q, float gain)
+    {
+        const juce::String prefix (kPrefixes[(size_t) band]);
+        params.set (prefix + "_FREQ", freq);
+        params.set (prefix + "_Q", q);
+        params.set (prefix + "_GAIN", gain);
+    }
+
+    // High-pass, then the slot, in 512-sample sub-blocks, as the chain runs them.
+    void process (std::vector<float>& left, std::vector<float>& right, bool withHighPass = true)
+    {
+        for (size_t start = 0; start < left.size(); start += 512)
+        {
+            const int n = (int) std::min<size_t> (512, left.size() - start);
+            float* channels[] = { left.data() + start, right.data() + start };
+            if (withHighPass)
+                eq.processHighPass (channels, 2, n);
+            eq.processSlot (channels, 2, n, rate, 1000.0f, false);
+        }
+    }
+};
+
+std::vector<float> sine (double hz, double rate, int numSamples, float amplitude)
+{
+    std::vector<float> x ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
+    return x;
+}
+
+std::vector<float> noise (int numSamples, unsigned seed, float amplitude = 0.5f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> x ((size_t) numSamples);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+double amplitudeAt (const std::vector<float>& y, size_t start, double hz, double rate)
+{
+    double s = 0.0, c = 0.0;
+    for (size_t i = start; i < y.size(); ++i)
+    {
+        const double w = juce::MathConstants<double>::twoPi * hz * (double) i / rate;
+        s += y[i] * std::sin (w);
+        c += y[i] * std::cos (w);
+    }
+    return 2.0 * std::sqrt (s * s + c * c) / (double) (y.size() - start);
+}
+} // namespace
+
+TEST (Equaliser, EachBandMatchesTheCookbookAtItsCentre)
+{
+    struct Case
+    {
+        int band;
+        double rate;
+        float freq, q, gain;
+        Shape shape;
+        double designQ;
+    };
+
+    const Case cases[] = {
+        { 0, 48000.0, 100.0f, 5.0f, 9.0f, Shape::highPass, 0.707 },    // HP ignores its Q and gain
+        { 1, 48000.0, 120.0f, 1.0f, 6.0f, Shape::lowShelf, 1.0 },
+        { 1, 44100.0, 300.0f, 0.5f, -9.0f, Shape::lowShelf, 0.5 },
+        { 2, 48000.0, 300.0f, 1.0f, 12.0f, Shape::peak, 1.0 },
+        { 3, 48000.0, 1000.0f, 4.0f, -10.0f, Shape::peak, 4.0 },
+        { 4, 96000.0, 3200.0f, 0.3f, 18.0f, Shape::peak, 0.3 },
+        { 5, 48000.0, 6400.0f, 1.0f, 6.0f, Shape::peak, 0.82 },        // boosted Bell 4 narrows
+        { 5, 48000.0, 2000.0f, 10.0f, 6.0f, Shape::peak, 1.15 },
+        { 5, 44100.0, 9000.0f, 3.0f, -6.0f, Shape::peak, 3.0 },        // cut Bell 4 keeps its Q
+        { 6, 48000.0, 10000.0f, 3.0f, 6.0f, Shape::highShelf, 0.62 },  // boosted Lift runs at 0.62
+        { 6, 48000.0, 5000.0f, 2.0f, 0.0f, Shape::highShelf, 2.0 },
+        { 3, 44100.0, 18000.0f, 2.0f, 6.0f, Shape::peak, 2.0 },
+        { 2, 192000.0, 40.0f, 2.0f, 9.0f, Shape::peak, 2.0 },
+        { 7, 48000.0, 8000.0f, 3.0f, -12.0f, Shape::lowPass, 0.707 },  // LP ignores its Q and gain
+    };
+
+    for (const auto& c : cases)
+    {
+        EqFixture fx (c.rate);
+        fx.onlyBand (c.band);
+        fx.setBand (c.band, c.freq, c.q, c.gain);
+        fx.eq.updateCoefficients (512, true, c.rate);
+
+        const int numSamples = (int) c.rate;
+        auto left = sine (c.freq, c.rate, numSamples, 0.1f);
+        auto right = left;
+        fx.process (left, right);
+
+        const double measuredDb = 20.0 * std::log10 (amplitudeAt (left, (size_t) numSamples / 2, c.freq, c.rate) / 0.1);
+        const double expectedDb = cookbookGainDb (c.shape, c.rate, c.freq, c.designQ, c.gain, c.freq);
+        EXPECT_NEAR (measuredDb, expectedDb, 0.05) << "band " << c.band << " at " << c.freq << " Hz, " << c.rate;
+        EXPECT_EQ (left, right);
+    }
+}
+
+TEST (Equaliser, ClampsFrequencyQAndGainAsDesigned)
+{
+    struct Case
+    {
+        int band;
+        float freq, q, gain;
+        double rate;
+        float expectedFreq, expectedQ, expectedGain, expectedDesignQ;
+    };
+
+    const Case cases[] = {
+        { 2, 10.0f, 1.0f, 0.0f, 44100.0, 15.0f, 1.0f, 0.0f, 1.0f },
+        { 2, 20000.0f, 1.0f, 0.0f, 44100.0, 20000.0f, 1.0f, 0.0f, 1.0f },
+        { 2, 20000.0f, 1.0f, 0.0f, 32000.0, 15200.0f, 1.0f, 0.0f, 1.0f },
+        { 2, 30000.0f, 1.0f, 0.0f, 44100.0, 20947.5f, 1.0f, 0.0f, 1.0f },
+        { 2, 20000.0f, 1.0f, 0.0f, 88200.0, 20000.0f, 1.0f, 0.0f, 1.0f },
+        { 3, 1000.0f, 0.05f, 24.0f, 48000.0, 1000.0f, 0.1f, 18.0f, 0.1f },
+        { 3, 1000.0f, 20.0f, -30.0f, 48000.0, 1000.0f, 12.0f, -18.0f, 12.0f },
+        { 5, 6400.0f, 10.0f, 3.0f, 48000.0, 6400.0f, 10.0f, 3.0f, 1.15f },
+        { 5, 6400.0f, 0.2f, 3.0f, 48000.0, 6400.0f, 0.2f, 3.0f, 0.35f },
+        { 5, 6400.0f, 10.0f, 0.0f, 48000.0, 6400.0f, 10.0f, 0.0f, 10.0f },
+        { 5, 6400.0f, 10.0f, -3.0f, 48000.0, 6400.0f, 10.0f, -3.0f, 10.0f },
+        { 6, 10000.0f, 5.0f, 4.0f, 48000.0, 10000.0f, 5.0f, 4.0f, 0.62f },
+        { 6, 10000.0f, 5.0f, 0.0f, 48000.0, 10000.0f, 5.0f, 0.0f, 5.0f },
+        { 6, 10000.0f, 5.0f, -6.0f, 48000.0, 10000.0f, 5.0f, 0.0f, 5.0f },
+        { 1, 100.0f, 1.0f, -20.0f, 48000.0, 100.0f, 1.0f, -18.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto d = Equaliser::clampBand (c.band, c.freq, c.q, c.gain, Equaliser::frequencyCeiling (c.rate));
+        EXPECT_FLOAT_EQ (d.frequency, c.expectedFreq) << c.band << " " << c.freq << " @" << c.rate;
+        EXPECT_FLOAT_EQ (d.q, c.expectedQ);
+        EXPECT_FLOAT_EQ (d.gain, c.expectedGain);
+        EXPECT_FLOAT_EQ (Equaliser::designQ (c.band, d.q, d.gain), c.expectedDesignQ) << c.band << " q " << c.q;
+    }
+
+    EXPECT_FLOAT_EQ (Equaliser::frequencyCeiling (44100.0), 20947.5f);
+    EXPECT_FLOAT_EQ (Equaliser::frequencyCeiling (32000.0), 15200.0f);
+}
+
+TEST (Equaliser, DesignTakesTheClampedParameterValues)
+{
+    EqFixture fx (32000.0);
+    fx.setBand (6, 18000.0f, 3.0f, 6.0f);
+    fx.setBand (5, 6400.0f, 10.0f, 6.0f);
+    fx.setBand (0, 20000.0f, 1.0f, 0.0f);
+
+    std::atomic<bool> eqDirty { true }, coeffsInitialised { false }, coeffsSmoothing { true };
+    fx.eq.bindDirtyFlags (&eqDirty, &coeffsInitialised, &coeffsSmoothing);
+    fx.eq.updateCoefficients (512, true, 32000.0);
+
+    EXPECT_FLOAT_EQ (fx.eq.currentFrequency (6), 15200.0f);
+    EXPECT_FLOAT_EQ (fx.eq.currentQ (5), 10.0f);
+    EXPECT_FLOAT_EQ (fx.eq.currentGain (6), 6.0f);
+    EXPECT_FLOAT_EQ (fx.eq.currentFrequency (0), 15200.0f);
+    EXPECT_FALSE (eqDirty.load());
+    EXPECT_TRUE (coeffsInitialised.load());
+    EXPECT_FALSE (coeffsSmoothing.load());
+}
+
+TEST (Equaliser, SlopeAndPassBandQAndGainChangeNothing)
+{
+    const auto input = noise (24000, 7);
+
+    auto render = [&] (bool changed) {
+        EqFixture fx;
+        for (int b = 0; b < 8; ++b)
+            fx.params.set (juce::String (kPrefixes[(size_t) b]) + "_ON", 1.0f);
+        fx.setBand (2, 500.0f, 2.0f, 6.0f);
+        fx.params.set ("HP_FREQ", 80.0f);
+        fx.params.set ("LP_FREQ", 9000.0f);
+        if (changed)
+        {
+            fx.params.set ("HP_SLOPE", 2.0f);
+            fx.params.set ("LP_SLOPE", 1.0f);
+            fx.params.set ("HP_Q", 6.0f);
+            fx.params.set ("HP_GAIN", 12.0f);
+            fx.params.set ("LP_Q", 0.2f);
+            fx.params.set ("LP_GAIN", -9.0f);
+        }
+        fx.eq.updateCoefficients (512, true, fx.rate);
+        auto left = input, right = input;
+        fx.process (left, right);
+        return left;
+    };
+
+    const auto reference = render (false);
+    EXPECT_NE (reference, input);
+    EXPECT_EQ (render (true), reference);
+}
+
+TEST (Equaliser, PassesBitForBitWithEveryBandOff)
+{
+    EqFixture fx;
+    fx.onlyBand (-1);
+    fx.setBand (2, 500.0f, 2.0f, 12.0f);
+    fx.eq.updateCoefficients (512, true, fx.rate);
+
+    const auto input = noise (4096, 3);
+    auto left = input, right = input;
+    fx.process (left, right);
+    EXPECT_EQ (left, input);
+    EXPECT_EQ (right, input);
+}
+
+TEST (Equaliser, HighPassRunsOnlyWhenSwitchedOnAndOutsideTheSlot)
+{
+    EqFixture fx;
+    fx.onlyBand (0);
+    fx.params.set ("HP_FREQ", 1000.0f);
+    fx.eq.updateCoefficients (512, true, fx.rate);
+
+    // The slot alone leaves the signal alone: the high-pass is not one of its bands.
+    const auto input = sine (100.0, fx.rate, 9600, 0.5f);
+    auto left = input, right = input;
+    fx.process (left, right, false);
+    EXPECT_EQ (left, input);
+
+    fx.process (left, right, true);
+    EXPECT_LT (amplitudeAt (left, 4800, 100.0, fx.rate), 0.5 * 0.02);
+
+    fx.params.set ("HP_ON", 0.0f);
+    left = input;
+    float* channels[] = { left.data(), right.data() };
+    fx.eq.processHighPass (channels, 2, 512);
+    EXPECT_EQ (left, input);
+}
+
+TEST (Equaliser, SwitchedOffBandKeepsItsState)
+{
+    EqFixture fx;
+    fx.onlyBand (2);
+    fx.setBand (2, 300.0f, 1.0f, 12.0f);
+    fx.eq.updateCoefficients (512, true, fx.rate);
+
+    auto left = noise (512, 11), right = left;
+    fx.process (left, right);
+
+    // Off, it passes untouched; on again, it continues from where it stopped (not from zero).
+    fx.params.set ("B1_ON", 0.0f);
+    auto silenceLeft = std::vector<float> (512, 0.0f), silenceRight = silenceLeft;
+    fx.process (silenceLeft, silenceRight);
+    EXPECT_EQ (silenceLeft, std::vector<float> (512, 0.0f));
+
+    fx.params.set ("B1_ON", 1.0f);
+    fx.process (silenceLeft, silenceRight);
+    EXPECT_NE (silenceLeft[0], 0.0f);
+}
+
+TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
+{
+    EqFixture fx;
+    fx.onlyBand (-1);
+    fx.eq.updateCoefficients (512, true, fx.rate);
+
+    const int numSamples = 24000;
+    auto left = sine (1000.0, fx.rate, numSamples, 0.1f);
+    auto right = left;
+    for (int start = 0; start < numSamples; start += 512)
+    {
+        float* channels[] = { left.data() + start, right.data() + start };
+        fx.eq.processSlot (channels, 2, std::min (512, numSamples - start), fx.rate, fx.eq.rawFrequency (3), true);
+    }
+
+    // B2 sits at 1000 Hz by default: fully faded in, the slot plays the probe at +12 dB.
+    EXPECT_NEAR (20.0 * std::log10 (amplitudeAt (left, 12000, 1000.0, fx.rate) / 0.1), 12.0, 0.05);
+    EXPECT_FLOAT_EQ (fx.eq.rawFrequency (42), fx.eq.rawFrequency (7));
+}
+
+TEST (Equaliser, EveryBandStaysStableAtEveryChainRate)
+{
+    // From 8 kHz to 192 kHz at 4x: bands at the top meet the Nyquist ceiling, bands at 20 Hz
+    // put their poles within 1e-7 of the unit circle at 384 and 768 kHz.
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 192000.0, 384000.0, 768000.0 })
+        for (int band = 0; band < 8; ++band)
+            for (const float freq : { 20.0f, 20000.0f })
+                for (const float q : { 0.1f, 0.707f, 10.0f })
+                    for (const float gain : { -18.0f, 18.0f })
+                    {
+                        EqFixture fx (rate);
+                        fx.onlyBand (band);
+                        fx.setBand (band, freq, q, gain);
+                        fx.eq.updateCoefficients (512, true, rate);
+
+                        auto left = noise ((int) (rate / 2), 5, 0.25f), right = left;
+                        fx.process (left, right);
+                        float peak = 0.0f;
+                        for (size_t i = left.size() / 2; i < left.size(); ++i)
+                            peak = std::isfinite (left[i]) ? std::max (peak, std::abs (left[i])) : INFINITY;
+                        // A Q-10 shelf resonates far above its gain; a runaway filter reaches inf.
+                        ASSERT_LT (peak, 50.0f) << kPrefixes[(size_t) band] << " " << freq << " Hz Q " << q << " " << gain << " dB at " << rate;
+                    }
+}
+
+TEST (Equaliser, ProcessesAndDesignsWithoutAllocating)
+{
+    EqFixture fx;
+    for (int b = 0; b < 8; ++b)
+        fx.params.set (juce::String (kPrefixes[(size_t) b]) + "_ON", 1.0f);
+
+    auto left = noise (2048, 1), right = left;
+    float* channels[] = { left.data(), right.data() };
+
+    vornel::test::AllocationCounter counter;
+    fx.eq.updateCoefficients (512, true, 96000.0);
+    fx.eq.processHighPass (channels, 2, 2048);
+    fx.eq.processSlot (channels, 2, 2048, 96000.0, 1000.0f, true);
+    fx.eq.processSlot (channels, 2, 2048, 96000.0, 1000.0f, false);
+    fx.eq.clearFilterStates();
+    fx.eq.reset();
+    EXPECT_EQ (counter.count(), 0);
+}
