@@ -1,0 +1,523 @@
+#include "dsp/ConsoleStage.h"
+
+#include "dsp/BiquadDesign.h"
+#include "dsp/DcBlocker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
+
+double gainFromDb (double db) noexcept
+{
+    return std::pow (10.0, db / 20.0);
+}
+
+// Fixed designs stay below Nyquist at the lowest chain rates (a cookbook filter at or above half
+// the rate is unstable); at 44.1 kHz and above no console filter comes near the limit.
+double belowNyquist (double frequency, double rate) noexcept
+{
+    return std::min (frequency, 0.475 * rate);
+}
+
+float levelDb (double level) noexcept
+{
+    if (! (level > 0.0))
+        return -100.0f;
+    return static_cast<float> (std::max (-100.0, 20.0 * std::log10 (level)));
+}
+
+int clampedChoice (int osIndex) noexcept
+{
+    return std::clamp (osIndex, 0, 2);
+}
+} // namespace
+
+void ConsoleStage::bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* levelMeter)
+{
+    modeValue = apvts.getRawParameterValue ("CONSOLE_MODE");
+    amountValue = apvts.getRawParameterValue ("CONSOLE_AMOUNT");
+    consoleLevelDb = levelMeter;
+}
+
+void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
+{
+    hostRate = newHostRate > 0.0 ? newHostRate : 44100.0;
+    punchChannels = std::clamp (numChannels, 1, maxChannels);
+    const int capacity = std::max (1, 4 * blockSize);
+
+    for (size_t k = 0; k < punchCompressors.size(); ++k)
+    {
+        auto& compressor = punchCompressors[k];
+        const auto factor = (double) (1 << k);
+        compressor.prepare ({ hostRate * factor,
+                              (juce::uint32) std::max (1, blockSize * (int) factor),
+                              (juce::uint32) punchChannels });
+        compressor.setRatio (3.0f);
+        compressor.setAttack (22.0f);
+        compressor.setRelease (120.0f);
+        compressor.setThreshold (-15.0f);
+    }
+
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        consoleDryBuffers[c].resize ((size_t) capacity, 0.0f);
+        punchParallelBuffers[c].resize ((size_t) capacity, 0.0f);
+    }
+
+    // Both bells run the one design: share a single coefficient object.
+    focusBellFilters[1].coefficients = focusBellFilters[0].coefficients;
+
+    // Give every filter its final order now so the designs on the audio thread never reallocate.
+    const auto placeholder = Placeholder::makeAllPass (hostRate, static_cast<float> (std::min (1000.0, 0.25 * hostRate)));
+    for (auto* filter : { &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],
+                          &punchDetectorFilter, &punchLowMidFilter, &punchPresenceFilter,
+                          &focusLowMidFilter, &focusPresenceFilter, &focusBellFilters[0] })
+        *filter->coefficients = placeholder;
+
+    for (auto* filter : { &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],
+                          &punchDetectorFilter, &punchLowMidFilter, &punchPresenceFilter,
+                          &focusLowMidFilter, &focusPresenceFilter, &focusBellFilters[0], &focusBellFilters[1] })
+        filter->reset();
+
+    DcBlocker::design (hostRate, dcBlockers[0], dcBlockers[1]);
+    dcBlockers[0].reset();
+    dcBlockers[1].reset();
+
+    punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+}
+
+void ConsoleStage::reset (double chainRate) noexcept
+{
+    focusBellFilters[0].reset();
+    focusBellFilters[1].reset();
+    dcBlockers[0].reset();
+    dcBlockers[1].reset();
+
+    for (auto& compressor : punchCompressors)
+        compressor.reset();
+
+    punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+    resetAnalysis (chainRate);
+}
+
+int ConsoleStage::analysisWindowFor (double chainRate) noexcept
+{
+    // Ties to even, as the window has always been rounded.
+    return std::max (1, static_cast<int> (std::nearbyint (0.02 * chainRate)));
+}
+
+void ConsoleStage::resetAnalysis (double chainRate) noexcept
+{
+    analysisWindow = analysisWindowFor (chainRate);
+    consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
+    consolePeak = consolePrevLeft = consolePrevRight = 0.0f;
+    consoleCount = 0;
+    consoleMidRatio = 0.5f;
+    consoleDarkness = 0.5f;
+    consoleCrest = 0.0f;
+}
+
+void ConsoleStage::designRateFilters (double chainRate) noexcept
+{
+    if (! (chainRate > 0.0))
+        return;
+
+    // One coefficient object serves both bells.
+    *focusBellFilters[0].coefficients = BiquadDesign::peak (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDb (6.0));
+    focusBellFilters[0].reset();
+    focusBellFilters[1].reset();
+}
+
+void ConsoleStage::updateDcBlockFilters (double chainRate) noexcept
+{
+    DcBlocker::design (chainRate, dcBlockers[0], dcBlockers[1]);
+    dcBlockers[0].reset();
+    dcBlockers[1].reset();
+}
+
+void ConsoleStage::updateMagicProcessors (double chainRate, int osIndex) noexcept
+{
+    punchCompressors[(size_t) clampedChoice (osIndex)].reset();
+
+    const double rate = static_cast<float> (chainRate);
+    if (! (rate > 0.0))
+        return;
+
+    *punchDetectorFilter.coefficients = BiquadDesign::highPass (rate, belowNyquist (110.0, rate), 0.707);
+    *punchPresenceFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (2400.0, rate), 0.9, gainFromDb (2.2));
+    *punchLowMidFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (260.0, rate), 0.85, gainFromDb (-2.3));
+
+    const auto shelf = BiquadDesign::lowShelf (rate, belowNyquist (170.0, rate), 0.75, gainFromDb (1.5));
+    const auto lowMid = BiquadDesign::peak (rate, belowNyquist (280.0, rate), 0.9, gainFromDb (-1.5));
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        *thickShelfFilters[c].coefficients = shelf;
+        *thickLowMidFilters[c].coefficients = lowMid;
+    }
+
+    *focusLowMidFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (320.0, rate), 0.8, gainFromDb (-2.4));
+    *focusPresenceFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (2500.0, rate), 0.85, gainFromDb (1.2));
+
+    for (auto* filter : { &punchDetectorFilter, &punchPresenceFilter, &punchLowMidFilter,
+                          &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],
+                          &focusLowMidFilter, &focusPresenceFilter })
+        filter->reset();
+
+    punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+}
+
+float ConsoleStage::focusSaturate (float v, float h) noexcept
+{
+    // Past v = 1/sqrt(3h) the cubic turns over and a hot sample would come out with the wrong
+    // sign; holding v there keeps the curve monotonic and leaves every smaller input unchanged.
+    const float turningPoint = 1.0f / std::sqrt (3.0f * h);
+    v = std::clamp (v, -turningPoint, turningPoint);
+    const float v2 = v * v;
+    const float p = v - h * v2 * v;
+    const float q = p + 0.06f * h * p * v2 * v2;
+    return std::clamp (q, -1.3f, 1.3f);
+}
+
+float ConsoleStage::punchSoftClip (float x, float threshold) noexcept
+{
+    const float u = std::clamp (x, -threshold, threshold) / threshold;
+    const float u2 = u * u;
+    return threshold * (u - u2 * u * 0.33333334f + u2 * u2 * u * 0.2f);
+}
+
+void ConsoleStage::publishInactiveLevel (const float* const* channels, int numChannels, int n) noexcept
+{
+    double sum = 0.0;
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<double> (channels[c][i]) * static_cast<double> (channels[c][i]);
+
+    const double count = std::max (1, numChannels * std::max (0, n));
+    if (consoleLevelDb != nullptr)
+        consoleLevelDb->store (sum > 0.0 ? levelDb (std::sqrt (sum / count)) : -100.0f);
+}
+
+void ConsoleStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
+{
+    const int channelCount = std::clamp (numChannels, 0, maxChannels);
+
+    const int mode = modeValue != nullptr ? std::clamp ((int) std::round (modeValue->load()), 0, 3) : clean;
+    const float amount = amountValue != nullptr ? std::clamp (amountValue->load() * 0.01f, 0.0f, 1.0f) : 0.0f;
+
+    if (mode == clean || amount <= 0.001f)
+    {
+        publishInactiveLevel (channels, channelCount, n);
+        punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+        return;
+    }
+
+    if (channelCount == 0 || n <= 0)
+        return;
+
+    // The frame never hands more than the prepared capacity; should it, work through it in pieces
+    // rather than run past the work buffers.
+    const int capacity = (int) consoleDryBuffers[0].size();
+    if (capacity == 0)
+        return;
+
+    for (int start = 0; start < n; start += capacity)
+    {
+        float* piece[maxChannels] = {};
+        for (int c = 0; c < channelCount; ++c)
+            piece[c] = channels[c] + start;
+        processPiece (piece, channelCount, std::min (capacity, n - start), osIndex, mode, amount);
+    }
+}
+
+void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
+{
+    const auto* dryLeft = consoleDryBuffers[0].data();
+
+    if (numChannels == 2)
+    {
+        const auto* dryRight = consoleDryBuffers[1].data();
+        for (int i = start; i < start + length; ++i)
+        {
+            const float l = dryLeft[i], r = dryRight[i];
+            consolePeak = std::max ({ consolePeak, std::abs (l), std::abs (r) });
+            const double ld = l, rd = r;
+            const double dl = ld - (double) consolePrevLeft, dr = rd - (double) consolePrevRight;
+            consoleEnergy += ld * ld + rd * rd;
+            consoleDiffEnergy += dl * dl + dr * dr;
+            const double mid = (ld + rd) * 0.5, side = (ld - rd) * 0.5;
+            consoleMidEnergy += mid * mid;
+            consoleSideEnergy += side * side;
+            consolePrevLeft = l;
+            consolePrevRight = r;
+        }
+    }
+    else
+    {
+        for (int i = start; i < start + length; ++i)
+        {
+            const float x = dryLeft[i];
+            consolePeak = std::max (consolePeak, std::abs (x));
+            const double xd = x, d = xd - (double) consolePrevLeft;
+            consoleEnergy += xd * xd;
+            consoleDiffEnergy += d * d;
+            consolePrevLeft = x;
+        }
+    }
+
+    consoleCount += length;
+}
+
+void ConsoleStage::closeWindow (int numChannels) noexcept
+{
+    const double count = std::max (1, analysisWindow * (numChannels == 2 ? 2 : 1));
+    const float peakDb = consolePeak > 0.0f ? levelDb (consolePeak) : -100.0f;
+    const float rmsDb = levelDb (std::sqrt (consoleEnergy / count));
+
+    consoleCrest = std::clamp ((peakDb - rmsDb) / 20.0f, 0.0f, 1.0f);
+
+    const double brightness = 3.8 * std::sqrt (consoleDiffEnergy / (consoleEnergy + 1e-9));
+    consoleDarkness = static_cast<float> (1.0 - std::min (1.0, brightness));
+
+    consoleMidRatio = numChannels == 2
+                          ? static_cast<float> (std::clamp (consoleMidEnergy / (consoleMidEnergy + consoleSideEnergy + 1e-9), 0.0, 1.0))
+                          : 1.0f;
+
+    if (consoleLevelDb != nullptr)
+        consoleLevelDb->store (rmsDb);
+
+    consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
+    consolePeak = 0.0f;
+    consoleCount = 0;
+}
+
+void ConsoleStage::processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept
+{
+    const bool stereo = numChannels == 2;
+
+    for (int c = 0; c < numChannels; ++c)
+        std::copy (channels[c], channels[c] + n, consoleDryBuffers[c].begin());
+
+    const double rate = hostRate * (double) (1 << clampedChoice (osIndex));
+
+    if (mode == punch)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (channels[c], channels[c] + n, punchParallelBuffers[c].begin());
+
+        // Only the channels the compressor was prepared for: a mono instance runs the chain on a
+        // two-channel oversampled block, and the compressor keeps state for one channel.
+        const int compressed = std::min (numChannels, punchChannels);
+        juce::dsp::AudioBlock<float> block (channels, (size_t) compressed, (size_t) n);
+        punchCompressors[(size_t) clampedChoice (osIndex)].process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        const float share = 0.5f * amount;
+        for (int c = 0; c < compressed; ++c)
+        {
+            const auto* copy = punchParallelBuffers[c].data();
+            auto* samples = channels[c];
+            for (int i = 0; i < n; ++i)
+                samples[i] = copy[i] + (samples[i] - copy[i]) * share;
+        }
+    }
+    else
+    {
+        punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+    }
+
+    // Transient detector ballistics depend on the rate only: once per sub-block.
+    const auto envelopeCoefficient = [rate] (double seconds) { return std::exp (-1.0 / std::max (1.0, seconds * rate)); };
+    const double fastAttack = envelopeCoefficient (0.0015), fastRelease = envelopeCoefficient (0.016);
+    const double slowAttack = envelopeCoefficient (0.018), slowRelease = envelopeCoefficient (0.14);
+
+    int position = 0;
+    while (position < n)
+    {
+        const int length = std::min (std::max (1, analysisWindow - consoleCount), n - position);
+        accumulate (position, length, numChannels);
+
+        const float a = consoleMidRatio, d = consoleDarkness, cr = consoleCrest;
+
+        float crossfeed = 0.0f, driveBase = 1.0f, exponent = 1.0f, trimDb = 0.0f;
+        switch (mode)
+        {
+            case thick: crossfeed = 0.008f; driveBase = 1.24f + 0.28f * d; exponent = 0.72f; trimDb = 1.3f + 0.5f * d; break;
+            case punch: crossfeed = 0.002f; driveBase = 1.14f + 0.18f * cr; exponent = 0.84f; trimDb = 0.8f + 0.5f * cr; break;
+            default:    crossfeed = 0.001f; driveBase = 1.05f + 0.05f * a; exponent = 0.94f; trimDb = 0.5f + 0.3f * a; break;
+        }
+
+        const float drive = std::max (1.0f, 1.0f + (driveBase - 1.0f) * amount);
+        const float makeUp = 1.0f / std::pow (drive, exponent);
+
+        // Crossfeed.
+        if (stereo)
+        {
+            const float x = crossfeed * amount;
+            if (x > 0.0f)
+            {
+                auto* left = channels[0] + position;
+                auto* right = channels[1] + position;
+                for (int i = 0; i < length; ++i)
+                {
+                    const float l = left[i], r = right[i];
+                    left[i] = l * (1.0f - x) + r * x;
+                    right[i] = r * (1.0f - x) + l * x;
+                }
+            }
+        }
+
+        // Pre-shaper.
+        if (mode == thick)
+        {
+            const float bias = std::clamp ((0.18f + 0.12f * d) * amount, 0.0f, 0.45f);
+            const float biasOffset = std::tanh (bias);
+            for (int c = 0; c < numChannels; ++c)
+                for (auto* s = channels[c] + position; s < channels[c] + position + length; ++s)
+                    *s = (std::tanh (drive * *s + bias) - biasOffset) * makeUp;
+        }
+        else if (mode == punch)
+        {
+            const float threshold = std::clamp (0.74f - 0.1f * cr, 0.35f, 1.0f);
+            for (int c = 0; c < numChannels; ++c)
+                for (auto* s = channels[c] + position; s < channels[c] + position + length; ++s)
+                    *s = punchSoftClip (drive * *s, threshold) * makeUp;
+        }
+        else
+        {
+            const float h = std::clamp ((0.07f + 0.05f * a) * amount, 0.02f, 0.3f);
+            for (int c = 0; c < numChannels; ++c)
+                for (auto* s = channels[c] + position; s < channels[c] + position + length; ++s)
+                    *s = focusSaturate (drive * *s, h) * makeUp;
+        }
+
+        // Body.
+        if (mode == thick)
+        {
+            const float g2 = std::max (1.0f, 1.0f + (0.18f + 0.42f * d) * amount);
+            const float w1 = (0.18f + 0.3f * d) * amount;
+            const float w2 = (0.04f + 0.08f * a) * amount;
+            const float w3 = (0.16f + 0.2f * d) * amount;
+            const float b2 = std::clamp (0.14f + 0.12f * d * amount, 0.0f, 0.45f);
+            const float b2Offset = std::tanh (b2);
+            const float g2Compensation = 1.0f / std::pow (g2, 0.72f);
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto& shelf = thickShelfFilters[c];
+                auto& lowMid = thickLowMidFilters[c];
+                for (auto* sp = channels[c] + position; sp < channels[c] + position + length; ++sp)
+                {
+                    const float x = *sp;
+                    const float s = x + w1 * (shelf.processSample (x) - x) + w2 * (lowMid.processSample (x) - x);
+                    *sp = s + w3 * ((std::tanh (g2 * s + b2) - b2Offset) * g2Compensation - s);
+                }
+            }
+        }
+        else if (mode == punch)
+        {
+            const float k1 = (0.1f + 0.06f * (1.0f - cr)) * amount;
+            const float k2 = (0.13f + 0.13f * cr + 0.07f * d) * amount;
+            const float k3 = (0.07f + 0.08f * d) * amount;
+            const float k4 = (0.14f + 0.18f * a) * amount;
+            const float k5 = (0.06f + 0.07f * cr) * amount;
+            const float g3 = 1.0f + (0.1f + 0.2f * cr) * amount;
+
+            auto* left = channels[0] + position;
+            auto* right = stereo ? channels[1] + position : nullptr;
+            const auto* dryLeft = consoleDryBuffers[0].data() + position;
+            const auto* dryRight = stereo ? consoleDryBuffers[1].data() + position : nullptr;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const float dMid = stereo ? (dryLeft[i] + dryRight[i]) * 0.5f : dryLeft[i];
+                const float detector = std::abs (punchDetectorFilter.processSample (dMid));
+
+                const double fastCoefficient = punchEnvelopeFast < detector ? fastAttack : fastRelease;
+                punchEnvelopeFast = static_cast<float> (fastCoefficient * punchEnvelopeFast + (1.0 - fastCoefficient) * detector);
+                const double slowCoefficient = punchEnvelopeSlow < detector ? slowAttack : slowRelease;
+                punchEnvelopeSlow = static_cast<float> (slowCoefficient * punchEnvelopeSlow + (1.0 - slowCoefficient) * detector);
+
+                const float transient = 2.2f * (punchEnvelopeFast - punchEnvelopeSlow) / (punchEnvelopeSlow + 0.0001f);
+                const float transientNorm = std::clamp (transient, 0.0f, 1.0f);
+
+                const float mid = stereo ? (left[i] + right[i]) * 0.5f : left[i];
+                const float m1 = mid + k4 * transientNorm * (punchLowMidFilter.processSample (mid) - mid);
+                const float presence = punchPresenceFilter.processSample (dMid) - dMid;
+                const float m2 = (1.0f - k1) * m1 + k1 * dMid + (k3 + k2 * transientNorm) * presence;
+
+                const float g4 = std::max (1.0f, g3 + 0.25f * transientNorm);
+                const float t2 = std::clamp (0.72f - 0.16f * transientNorm * amount, 0.35f, 1.0f);
+                const float saturated = punchSoftClip (g4 * m2, t2) / std::pow (g4, 0.84f);
+                const float midOut = m2 + k5 * (saturated - m2);
+
+                if (stereo)
+                {
+                    const float side = (left[i] - right[i]) * 0.5f;
+                    const float drySide = (dryLeft[i] - dryRight[i]) * 0.5f;
+                    const float sideOut = 0.97f * side + 0.03f * drySide;
+                    left[i] = midOut + sideOut;
+                    right[i] = midOut - sideOut;
+                }
+                else
+                {
+                    left[i] = midOut;
+                }
+            }
+        }
+        else
+        {
+            const float gf = std::max (1.0f, 1.0f + 0.16f * amount);
+            const float hf = std::clamp (0.05f + 0.05f * amount, 0.02f, 0.3f);
+            const float gfCompensation = 1.0f / std::pow (gf, 0.94f);
+            const float f1 = stereo ? (0.34f + 0.3f * a + 0.2f * d) * amount : (0.34f + 0.18f * d) * amount;
+            const float f2 = stereo ? (0.14f + 0.16f * d) * amount : (0.14f + 0.12f * d) * amount;
+            const float f3 = stereo ? (0.22f + 0.12f * a) * amount : 0.22f * amount;
+            const float f4 = 1.0f - (0.1f + 0.16f * a) * amount;
+            const float bellShare = 0.3f * amount;
+            auto& bell = focusBellFilters[stereo ? 0 : 1];
+
+            auto* left = channels[0] + position;
+            auto* right = stereo ? channels[1] + position : nullptr;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const float mid = stereo ? (left[i] + right[i]) * 0.5f : left[i];
+                const float m1 = mid + f1 * (focusLowMidFilter.processSample (mid) - mid);
+                const float m2 = m1 + f2 * (focusPresenceFilter.processSample (m1) - m1);
+                const float m3 = m2 + bellShare * (bell.processSample (m2) - m2);
+                const float s = focusSaturate (gf * m3, hf) * gfCompensation;
+                // Blended against m2: the +6 dB bell reaches the output only through the saturator.
+                const float m4 = m2 + f3 * (s - m2);
+
+                if (stereo)
+                {
+                    const float side = (left[i] - right[i]) * 0.5f;
+                    left[i] = m4 + f4 * side;
+                    right[i] = m4 - f4 * side;
+                }
+                else
+                {
+                    left[i] = m4;
+                }
+            }
+        }
+
+        // Trim.
+        const float trim = std::pow (10.0f, trimDb * amount / 20.0f);
+        if (std::abs (trim - 1.0f) > 0.0001f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c] + position, trim, length);
+
+        // DC blocking.
+        for (int c = 0; c < numChannels; ++c)
+            for (auto* s = channels[c] + position; s < channels[c] + position + length; ++s)
+                *s = dcBlockers[c].processSample (*s);
+
+        if (consoleCount >= analysisWindow)
+            closeWindow (numChannels);
+
+        position += length;
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The console stage: one of three console characters ("Thick", "Punch", "Focus"; "Clean" passes
+    the signal untouched) scaled by "CONSOLE_AMOUNT". It measures its own input in 20 ms windows
+    (energy, first-difference energy, mid and side energy, peak) and steers every mode's constants
+    from the last complete window's mid ratio, darkness and crest. It publishes its input level.
+
+    Call order from the processor: bindParameters once; prepare, then updateDcBlockFilters,
+    designRateFilters, updateMagicProcessors and resetAnalysis for the chain rate; process once per
+    sub-block. On a change of oversampling choice: updateDcBlockFilters, designRateFilters and
+    resetAnalysis (updateMagicProcessors follows through the raised flag). Audio thread only after
+    prepare; nothing allocates there. */
+class ConsoleStage
+{
+public:
+    enum Mode
+    {
+        clean = 0,
+        thick = 1,
+        punch = 2,
+        focus = 3
+    };
+
+    static constexpr int maxChannels = 2;
+
+    /** Caches "CONSOLE_MODE" and "CONSOLE_AMOUNT"; the level meter receives the stage's input
+        level in dBFS (floor -100) and may be null. */
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* levelMeter);
+
+    /** Prepares the three punch compressors (host rate x 1, 2, 4, the instance's channel count,
+        ratio 3, attack 22 ms, release 120 ms, threshold -15 dB) and sizes the work buffers for
+        4 x blockSize chain samples. */
+    void prepare (double hostRate, int blockSize, int numChannels);
+
+    /** Clears the presence bells, the DC blockers, every punch compressor envelope and the
+        transient envelopes, and restarts the analysis for the chain rate. Designs nothing. */
+    void reset (double chainRate) noexcept;
+
+    /** Window length for the chain rate, accumulators, previous samples and count zeroed, results
+        back to mid ratio 0.5, darkness 0.5, crest 0. */
+    void resetAnalysis (double chainRate) noexcept;
+
+    /** The "Focus" presence bell pair (2500 Hz, Q 1.5, +6 dB), designed for the chain rate with
+        cleared state: at preparation and on a change of oversampling choice only. */
+    void designRateFilters (double chainRate) noexcept;
+
+    /** The console's pair of 5 Hz DC blockers for the chain rate, state cleared. */
+    void updateDcBlockFilters (double chainRate) noexcept;
+
+    /** Designs and clears the fixed filters of the three modes for the chain rate, clears the
+        envelope of the oversampling choice's punch compressor and the transient envelopes. */
+    void updateMagicProcessors (double chainRate, int osIndex) noexcept;
+
+    /** The stage on one sub-block, in place, at the chain rate of the oversampling choice. */
+    void process (float* const* channels, int numChannels, int n, int osIndex) noexcept;
+
+    //==============================================================================
+    float getMidRatio() const noexcept { return consoleMidRatio; }
+    float getDarkness() const noexcept { return consoleDarkness; }
+    float getCrest() const noexcept { return consoleCrest; }
+    int getAnalysisWindow() const noexcept { return analysisWindow; }
+    int getWindowCount() const noexcept { return consoleCount; }
+
+    /** max(1, 0.02 x rate), ties to even: 882, 1764 and 3528 samples at 44.1 kHz x 1, 2, 4. */
+    static int analysisWindowFor (double chainRate) noexcept;
+
+    /** "Focus" saturator: v = gain x, held at the polynomial's turning point 1/sqrt(3h) so the
+        curve never folds back, p = v - h v^3, q = p + 0.06 h p v^4, clamped to +-1.3. */
+    static float focusSaturate (float v, float h) noexcept;
+
+    /** "Punch" soft clipper: u = clamp(x, -T, T) / T, T (u - u^3/3 + u^5/5). */
+    static float punchSoftClip (float x, float threshold) noexcept;
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    void processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept;
+    void publishInactiveLevel (const float* const* channels, int numChannels, int n) noexcept;
+    void accumulate (int start, int length, int numChannels) noexcept;
+    void closeWindow (int numChannels) noexcept;
+
+    std::atomic<float>* modeValue = nullptr;
+    std::atomic<float>* amountValue = nullptr;
+    std::atomic<float>* consoleLevelDb = nullptr;
+
+    std::array<juce::dsp::Compressor<float>, 3> punchCompressors;
+    int punchChannels = 1;
+
+    Filter thickShelfFilters[maxChannels], thickLowMidFilters[maxChannels];
+    Filter punchDetectorFilter, punchLowMidFilter, punchPresenceFilter;
+    Filter focusLowMidFilter, focusPresenceFilter;
+    Filter focusBellFilters[maxChannels];
+    Filter dcBlockers[maxChannels];
+
+    std::vector<float> consoleDryBuffers[maxChannels];
+    std::vector<float> punchParallelBuffers[maxChannels];
+
+    double consoleEnergy = 0.0, consoleDiffEnergy = 0.0, consoleMidEnergy = 0.0, consoleSideEnergy = 0.0;
+    float consolePeak = 0.0f, consolePrevLeft = 0.0f, consolePrevRight = 0.0f;
+    int consoleCount = 0;
+    float consoleMidRatio = 0.5f, consoleDarkness = 0.5f, consoleCrest = 0.0f;
+    float punchEnvelopeFast = 0.0f, punchEnvelopeSlow = 0.0f;
+    int analysisWindow = 1024;
+    double hostRate = 44100.0;
+};
