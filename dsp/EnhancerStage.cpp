@@ -1,0 +1,240 @@
+#include "dsp/EnhancerStage.h"
+
+#include "dsp/BiquadDesign.h"
+#include "dsp/ConsoleStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
+
+// Exactly 0.707, as the width filters and the exciter are voiced.
+constexpr double kFixedQ = 0.707;
+
+// The 12 kHz air shelf and the 8 kHz exciter would sit at or past Nyquist at low chain rates
+// (22.05 kHz and 16 kHz), where a cookbook shelf is unstable: design them below it.
+double belowNyquist (double frequency, double rate) noexcept
+{
+    return std::min (frequency, 0.475 * rate);
+}
+
+double gainFromDb (double db) noexcept
+{
+    return std::pow (10.0, db / 20.0);
+}
+} // namespace
+
+void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
+{
+    const int capacity = std::max (1, 4 * blockSize);
+    for (auto& buffer : dryBuffers)
+        buffer.resize ((size_t) capacity, 0.0f);
+
+    // Give every filter its final order now so the designs on the audio thread never reallocate.
+    const auto rate = hostRate > 0.0 ? hostRate : 44100.0;
+    const auto placeholder = Placeholder::makeAllPass (rate, static_cast<float> (std::min (1000.0, 0.25 * rate)));
+    for (auto* filter : { &airShelfFilters[0], &airShelfFilters[1], &airBellFilters[0], &airBellFilters[1],
+                          &airExciterFilters[0], &airExciterFilters[1], &widthLowpassFilter, &widthHighpassFilter })
+    {
+        *filter->coefficients = placeholder;
+        filter->reset();
+    }
+}
+
+void EnhancerStage::reset (double chainRate) noexcept
+{
+    airExciterFilters[0].reset();
+    airExciterFilters[1].reset();
+    resetAnalysis (chainRate);
+}
+
+void EnhancerStage::resetAnalysis (double chainRate) noexcept
+{
+    analysisWindow = ConsoleStage::analysisWindowFor (chainRate);
+    enhancerEnergy = enhancerDiffEnergy = 0.0;
+    enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
+    enhancerPrevLeft = enhancerPrevRight = 0.0f;
+    enhancerCount = 0;
+    airAmount = 0.5f;
+    widthCorrelation = 0.0f;
+}
+
+void EnhancerStage::designRateFilters (double chainRate) noexcept
+{
+    if (! (chainRate > 0.0))
+        return;
+
+    const auto exciter = BiquadDesign::highShelf (chainRate, belowNyquist (8000.0, chainRate), kFixedQ, gainFromDb (12.0));
+    for (auto& filter : airExciterFilters)
+    {
+        *filter.coefficients = exciter;
+        filter.reset();
+    }
+}
+
+void EnhancerStage::updateMagicProcessors (double chainRate) noexcept
+{
+    const double rate = static_cast<float> (chainRate);
+    if (! (rate > 0.0))
+        return;
+
+    const auto shelf = BiquadDesign::highShelf (rate, belowNyquist (12000.0, rate), 0.65, gainFromDb (4.0));
+    const auto bell = BiquadDesign::peak (rate, belowNyquist (4200.0, rate), 0.8, gainFromDb (1.6));
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        *airShelfFilters[c].coefficients = shelf;
+        *airBellFilters[c].coefficients = bell;
+        airShelfFilters[c].reset();
+        airBellFilters[c].reset();
+    }
+
+    *widthLowpassFilter.coefficients = BiquadDesign::lowPass (rate, belowNyquist (110.0, rate), kFixedQ);
+    *widthHighpassFilter.coefficients = BiquadDesign::highPass (rate, belowNyquist (2400.0, rate), kFixedQ);
+    widthLowpassFilter.reset();
+    widthHighpassFilter.reset();
+}
+
+void EnhancerStage::process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
+{
+    const int channelCount = std::clamp (numChannels, 0, maxChannels);
+
+    if (! (air || widen) || channelCount == 0 || n <= 0)
+        return;
+
+    // The frame never hands more than the prepared capacity; should it, work through it in pieces.
+    const int capacity = (int) dryBuffers[0].size();
+    if (capacity == 0)
+        return;
+
+    for (int start = 0; start < n; start += capacity)
+    {
+        float* piece[maxChannels] = {};
+        for (int c = 0; c < channelCount; ++c)
+            piece[c] = channels[c] + start;
+        processPiece (piece, channelCount, std::min (capacity, n - start), air, widen);
+    }
+}
+
+void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
+{
+    const auto* left = dryBuffers[0].data();
+
+    if (numChannels == 2)
+    {
+        const auto* right = dryBuffers[1].data();
+        for (int i = start; i < start + length; ++i)
+        {
+            const double l = left[i], r = right[i];
+            const double dl = l - (double) enhancerPrevLeft, dr = r - (double) enhancerPrevRight;
+            enhancerEnergy += l * l + r * r;
+            enhancerDiffEnergy += dl * dl + dr * dr;
+            enhancerLeftEnergy += l * l;
+            enhancerRightEnergy += r * r;
+            enhancerCrossEnergy += l * r;
+            enhancerPrevLeft = left[i];
+            enhancerPrevRight = right[i];
+        }
+    }
+    else
+    {
+        for (int i = start; i < start + length; ++i)
+        {
+            const double x = left[i], d = x - (double) enhancerPrevLeft;
+            enhancerEnergy += x * x;
+            enhancerDiffEnergy += d * d;
+            enhancerPrevLeft = left[i];
+        }
+    }
+
+    enhancerCount += length;
+}
+
+void EnhancerStage::processAir (float* const* channels, int numChannels, int start, int length) noexcept
+{
+    const float a = airAmount;
+    const float k1 = 0.24f * a + 0.14f;
+    const float k2 = 0.1f * a + 0.07f;
+    const float k3 = 0.12f * a + 0.06f;
+    const float k4 = 0.45f * (0.1f * (1.0f - a) + 0.03f);
+    const float k5 = 0.5f * a + 1.03f;
+    const float exciterDrive = 1.5f * k5;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& shelf = airShelfFilters[c];
+        auto& bell = airBellFilters[c];
+        auto& exciter = airExciterFilters[c];
+
+        for (auto* sp = channels[c] + start; sp < channels[c] + start + length; ++sp)
+        {
+            const float x = *sp;
+            const float sh = shelf.processSample (x);
+            const float bl = bell.processSample (x);
+            const float s = x + k1 * (sh - x) + k2 * (bl - x);
+            const float h = exciter.processSample (s) - s;
+            *sp = s + k3 * (std::tanh (exciterDrive * h) - h) - k4 * (bl - x);
+        }
+    }
+}
+
+void EnhancerStage::processWidth (float* const* channels, int start, int length) noexcept
+{
+    const float a = airAmount;
+    const float w = std::clamp ((widthCorrelation + 0.35f) / 1.35f, 0.0f, 1.0f);
+    const float m1 = 0.88f + 0.06f * (1.0f - w);
+    const auto g1 = static_cast<float> (gainFromDb (0.65f * w + 0.45f));
+    const auto g2 = static_cast<float> (gainFromDb (0.35f * a + 1.35f * w + 1.55f));
+    const auto g3 = static_cast<float> (gainFromDb (0.22f * w + 0.1f));
+    const float mix = 0.02f * w + 0.045f * a + 0.025f;
+    const float drive = 0.08f * w + 0.18f * a + 1.08f;
+
+    auto* left = channels[0] + start;
+    auto* right = channels[1] + start;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float l = left[i], r = right[i];
+        const float side = (l - r) * 0.5f;
+        const float lo = widthLowpassFilter.processSample (side);
+        const float hi = widthHighpassFilter.processSample (side);
+        const float mid = (l + r) * 0.5f * g3;
+        // +1 dB on the reshaped side.
+        const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (std::tanh (drive * hi) - hi)));
+        left[i] = mid + sideOut;
+        right[i] = mid - sideOut;
+    }
+}
+
+void EnhancerStage::processPiece (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        std::copy (channels[c], channels[c] + n, dryBuffers[c].begin());
+
+    int position = 0;
+    while (position < n)
+    {
+        const int length = std::min (std::max (1, analysisWindow - enhancerCount), n - position);
+        accumulate (position, length, numChannels);
+
+        if (air)
+            processAir (channels, numChannels, position, length);
+
+        if (widen && numChannels == 2)
+            processWidth (channels, position, length);
+
+        if (enhancerCount >= analysisWindow)
+        {
+            airAmount = static_cast<float> (1.0 - std::min (1.0, 3.8 * std::sqrt (enhancerDiffEnergy / (enhancerEnergy + 1e-9))));
+            widthCorrelation = numChannels == 2
+                                   ? static_cast<float> (std::clamp (enhancerCrossEnergy / std::sqrt (enhancerLeftEnergy * enhancerRightEnergy + 1e-9), -1.0, 1.0))
+                                   : 1.0f;
+            enhancerCount = 0;
+            enhancerEnergy = enhancerDiffEnergy = 0.0;
+            enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
+        }
+
+        position += length;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+/** The air and width enhancers near the end of the chain. "MAGIC_AIR" adds high-frequency
+    presence and a little excitement, more on dull material; "MAGIC_WIDEN" reshapes the side signal
+    in three bands, more when the channels are correlated. Both adapt once per 20 ms window from
+    the section's input: a brightness measure drives the air amount, the left/right correlation
+    drives the width.
+
+    Call order from the processor: prepare, then designRateFilters,
+    updateMagicProcessors and resetAnalysis for the chain rate; process once per sub-block. On a
+    change of oversampling choice: designRateFilters and resetAnalysis (updateMagicProcessors
+    follows through the raised flag). Audio thread only after prepare; nothing allocates there. */
+class EnhancerStage
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    /** Sizes the input copies for 4 x blockSize chain samples and gives every filter its order. */
+    void prepare (double hostRate, int blockSize, int numChannels);
+
+    /** Clears the exciter shelves and restarts the analysis for the chain rate. Designs nothing:
+        the other filters are redesigned and cleared by the next updateMagicProcessors. */
+    void reset (double chainRate) noexcept;
+
+    /** Window length for the chain rate, sums, previous samples and count zeroed, air amount 0.5,
+        correlation 0. */
+    void resetAnalysis (double chainRate) noexcept;
+
+    /** The exciter shelves (8 kHz, Q 0.707, +12 dB) for the chain rate, state cleared: at
+        preparation and on a change of oversampling choice only. */
+    void designRateFilters (double chainRate) noexcept;
+
+    /** Designs and clears the air shelf and bell and the width low-pass and high-pass. */
+    void updateMagicProcessors (double chainRate) noexcept;
+
+    /** The section on one sub-block of n samples, in place, with the frame's reading of
+        "MAGIC_AIR" and "MAGIC_WIDEN" for this sub-block. With both off nothing moves at all. */
+    void process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
+
+    //==============================================================================
+    float getAirAmount() const noexcept { return airAmount; }
+    float getWidthCorrelation() const noexcept { return widthCorrelation; }
+    int getAnalysisWindow() const noexcept { return analysisWindow; }
+    int getWindowCount() const noexcept { return enhancerCount; }
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    void processPiece (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
+    void accumulate (int start, int length, int numChannels) noexcept;
+    void processAir (float* const* channels, int numChannels, int start, int length) noexcept;
+    void processWidth (float* const* channels, int start, int length) noexcept;
+
+    Filter airShelfFilters[maxChannels], airBellFilters[maxChannels], airExciterFilters[maxChannels];
+    Filter widthLowpassFilter, widthHighpassFilter;
+
+    std::vector<float> dryBuffers[maxChannels];
+
+    double enhancerEnergy = 0.0, enhancerDiffEnergy = 0.0;
+    double enhancerLeftEnergy = 0.0, enhancerRightEnergy = 0.0, enhancerCrossEnergy = 0.0;
+    float enhancerPrevLeft = 0.0f, enhancerPrevRight = 0.0f;
+    int enhancerCount = 0;
+    float airAmount = 0.5f, widthCorrelation = 0.0f;
+    int analysisWindow = 1024;
+};
