@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The plug-in's processor: owns the parameter store, one object per stage of the chain, the
@@ -133,6 +134,9 @@ public:
 
     /** Stores the current setting in slot A (false) or B (true). */
     void storeABSlot (bool slotB);
+    /** Recalls slot A (false) or B (true), keeping the oversampling and output protection;
+        false when the slot holds no parameter tree. */
+    bool recallABSlot (bool slotB);
 
     //==============================================================================
     // The editor reaches these directly.
@@ -170,7 +174,9 @@ public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState apvts;
 
-    bool uiThemeDark = false;
+    /** The editor's theme, true = dark; atomic because a host may load a state on its own
+        thread while the editor reads it. */
+    std::atomic<bool> uiThemeDark { false };
 
 private:
     double sampleRate = 44100.0;
@@ -229,7 +235,7 @@ private:
     std::array<std::vector<float>, 2> bypassReleaseScratch;
 
 public:
-    // A/B comparison slots.
+    // A/B comparison slots: read and written only under slotLock (tests read them directly).
     juce::ValueTree slotAState, slotBState;
     bool hasSlotA = false, hasSlotB = false;
     PresetManager::Source slotAPresetSource = PresetManager::Source::Factory;
@@ -241,7 +247,7 @@ public:
     juce::String slotBPresetName;
     bool slotBPresetFileBacked = false;
 
-    bool tapeSnapshotsRestored = false;
+    std::atomic<bool> tapeSnapshotsRestored { false };
 
     std::unique_ptr<PresetManager> presetManager;
 
@@ -288,6 +294,21 @@ private:
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Saved state (PluginProcessorState.cpp).
+    /** Resets the theme, slots and live snapshots and reads them, and the preset identity, from
+        the tree's utility child; returns the live snapshots when the state carried some. */
+    std::optional<std::array<TapeMachineSnapshot, 3>> syncUtilityStateFromTree (const juce::ValueTree& state);
+    void writeTapeMachineSnapshotsToTree (juce::ValueTree& parent, const juce::Identifier& containerType,
+                                          const std::array<TapeMachineSnapshot, 3>& snapshots) const;
+    bool readTapeMachineSnapshotsFromTree (const juce::ValueTree& parent, const juce::Identifier& containerType,
+                                           std::array<TapeMachineSnapshot, 3>& snapshots) const;
+    void migrateState (juce::ValueTree& state) const;
+    std::array<TapeMachineSnapshot, 3> getTapeMachineSnapshots() const noexcept;
+
+    /** Guards the slot members against a host thread loading a state while the editor stores or
+        recalls a slot. Never held while parameters are written. */
+    juce::CriticalSection slotLock;
 
     void markAllDirty() noexcept
     {

@@ -2,6 +2,9 @@
 
 #include "plugin/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateBlock.h"
+#include "plugin/StateMigration.h"
+#include "plugin/StateValues.h"
 
 #include <algorithm>
 
@@ -19,12 +22,65 @@ void storeRelaxed (T& field, T value) noexcept
     std::atomic_ref<T> (field).store (value, std::memory_order_relaxed);
 }
 
+const juce::Identifier utilityType ("VORNEL_UTILITY_STATE");
+const juce::Identifier snapshotsType ("TAPE_MACHINE_SNAPSHOTS");
+const juce::Identifier machineType ("TAPE_MACHINE");
+const juce::Identifier slotAType ("AB_SLOT_A_STATE");
+const juce::Identifier slotBType ("AB_SLOT_B_STATE");
+const juce::Identifier versionProperty ("VORNEL_STATE_VERSION");
+const juce::Identifier themeProperty ("UI_THEME_DARK");
+const juce::Identifier hasAProperty ("HAS_A");
+const juce::Identifier hasBProperty ("HAS_B");
+const juce::Identifier presetSourceProperty ("PRESET_SOURCE");
+const juce::Identifier presetIndexProperty ("PRESET_INDEX");
+const juce::Identifier presetNameProperty ("PRESET_NAME");
+const juce::Identifier presetFileBackedProperty ("PRESET_FILE_BACKED");
+
 /** Removes the utility child a stored parameter tree may carry. */
 void stripUtilityState (juce::ValueTree& tree)
 {
-    const auto utility = tree.getChildWithName ("VORNEL_UTILITY_STATE");
+    const auto utility = tree.getChildWithName (utilityType);
     if (utility.isValid())
         tree.removeChild (utility, nullptr);
+}
+
+/** Only a parameter tree may reach the store: any other tree would replace it wholesale and
+    make every later save unloadable. The tag is compared as loading compares it. */
+bool isParameterTree (const juce::ValueTree& tree)
+{
+    return tree.isValid() && tree.getType().toString().equalsIgnoreCase ("PARAMETERS");
+}
+
+/** A value that is not a finite number ("nan", "inf") would become a NaN parameter inside the
+    store: drop it, so the parameter loads as if the value were missing. The store takes a value
+    from any child whose "id" names a parameter, so every child is looked at. */
+void dropNonFiniteValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier valueProperty ("value");
+
+    for (auto child : tree)
+        if (child.hasProperty (valueProperty) && ! vornel::state::readFloat (child[valueProperty]).has_value())
+            child.removeProperty (valueProperty, nullptr);
+}
+
+PresetManager::Identity readPresetIdentity (const juce::ValueTree& element)
+{
+    using vornel::state::readInteger;
+
+    PresetManager::Identity identity;
+    identity.source = static_cast<PresetManager::Source> (readInteger (element[presetSourceProperty]).value_or (0));
+    identity.index = readInteger (element[presetIndexProperty]).value_or (0);
+    identity.name = element[presetNameProperty].toString();
+    identity.fileBacked = vornel::state::readBoolean (element[presetFileBackedProperty], false);
+    return identity;
+}
+
+void writePresetIdentity (juce::ValueTree& element, const PresetManager::Identity& identity)
+{
+    element.setProperty (presetSourceProperty, static_cast<int> (identity.source), nullptr);
+    element.setProperty (presetIndexProperty, identity.index, nullptr);
+    element.setProperty (presetNameProperty, identity.name, nullptr);
+    element.setProperty (presetFileBackedProperty, identity.fileBacked, nullptr);
 }
 } // namespace
 
@@ -33,31 +89,303 @@ void stripUtilityState (juce::ValueTree& tree)
 
 void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    auto state = apvts.copyState();
+    state.setProperty (versionProperty, vornel::state::currentStateVersion, nullptr);
+
+    const auto identity = presetManager != nullptr ? std::optional (presetManager->getCurrentIdentity()) : std::nullopt;
+
+    juce::ValueTree utility (utilityType);
+    utility.setProperty (themeProperty, uiThemeDark.load(), nullptr);
+
+    {
+        const juce::ScopedLock lock (slotLock);
+        utility.setProperty (hasAProperty, hasSlotA, nullptr);
+        utility.setProperty (hasBProperty, hasSlotB, nullptr);
+
+        if (identity.has_value())
+            writePresetIdentity (utility, *identity);
+
+        const auto appendSlot = [this, &utility] (const juce::Identifier& type, const juce::ValueTree& tree,
+                                                  const std::array<TapeMachineSnapshot, 3>& snapshots,
+                                                  const PresetManager::Identity& slotIdentity)
+        {
+            juce::ValueTree slot (type);
+            if (tree.isValid())
+                slot.appendChild (tree.createCopy(), nullptr);
+            writeTapeMachineSnapshotsToTree (slot, snapshotsType, snapshots);
+            writePresetIdentity (slot, slotIdentity);
+            utility.appendChild (slot, nullptr);
+        };
+
+        if (hasSlotA)
+            appendSlot (slotAType, slotAState, slotATapeSnapshots,
+                        { slotAPresetSource, slotAPresetIndex, slotAPresetName, slotAPresetFileBacked });
+        if (hasSlotB)
+            appendSlot (slotBType, slotBState, slotBTapeSnapshots,
+                        { slotBPresetSource, slotBPresetIndex, slotBPresetName, slotBPresetFileBacked });
+    }
+
+    writeTapeMachineSnapshotsToTree (utility, snapshotsType, getTapeMachineSnapshots());
+
+    stripUtilityState (state);
+    state.appendChild (utility, nullptr);
+
+    if (const auto xml = state.createXml())
+        vornel::state::writeStateBlock (*xml, destData);
 }
 
 void VornelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    listenActive.store (false);
+    listenActive.exchange (false);
 
-    if (data == nullptr || sizeInBytes <= 0)
+    // A refused block changes nothing else; a prepared processor still snaps its smoothers and
+    // re-reports its latency, as after every load.
+    const auto requestResnap = [this]
+    {
+        if (prepared)
+        {
+            resetSmoothersRequested.store (true);
+            latencyDirty.store (true);
+        }
+    };
+
+    auto contents = vornel::state::readStateBlock (data, sizeInBytes, "PARAMETERS");
+
+    if (contents.xml == nullptr)
+    {
+        requestResnap();
         return;
+    }
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
+    auto state = juce::ValueTree::fromXml (*contents.xml);
+    contents.xml.reset();
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-    currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (apvts.getRawParameterValue ("SAT_MACHINE")->load()), 0, 2));
+    migrateState (state);
+    const auto loadedSnapshots = syncUtilityStateFromTree (state);
+    stripUtilityState (state);
+    dropNonFiniteValues (state);
+
+    apvts.replaceState (state);
+
+    // Tell the host of every loaded value, the parameters the store appended included. The walk
+    // goes over a copy taken under the store's lock: the store's own tree is also written by
+    // its timer on the message thread.
+    const auto loaded = apvts.copyState();
+
+    for (const auto& child : loaded)
+    {
+        if (! child.hasType ("PARAM"))
+            continue;
+
+        if (auto* parameter = apvts.getParameter (child["id"].toString()))
+        {
+            const auto value = vornel::state::readFloat (child["value"]);
+            const auto plain = value.has_value() ? *value : parameter->convertFrom0to1 (parameter->getValue());
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+        }
+    }
+
+    const auto machine = std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2);
+    currentTapeMachine.store (machine);
+
+    // The listener recorded every loaded "SAT_" value into the current machine's snapshot while
+    // the values went in: put back what the state carried, or rebuild from the loaded values.
+    if (loadedSnapshots.has_value())
+    {
+        setTapeMachineSnapshots (*loadedSnapshots);
+    }
+    else
+    {
+        auto rebuilt = defaultTapeMachineSnapshots();
+        rebuilt[(size_t) machine] = readLiveTapeSnapshot();
+        setTapeMachineSnapshots (rebuilt);
+    }
+
+    bool storeSlotA = false;
+    {
+        const juce::ScopedLock lock (slotLock);
+        storeSlotA = ! hasSlotA;
+    }
+
+    if (storeSlotA)
+        storeABSlot (false);
 
     markAllDirty();
-    if (prepared)
+    requestResnap();
+}
+
+std::optional<std::array<VornelAudioProcessor::TapeMachineSnapshot, 3>>
+    VornelAudioProcessor::syncUtilityStateFromTree (const juce::ValueTree& state)
+{
+    using vornel::state::readBoolean;
+
+    uiThemeDark.store (false);
+    tapeSnapshotsRestored.store (false);
+    setTapeMachineSnapshots (defaultTapeMachineSnapshots());
+
     {
-        resetSmoothersRequested.store (true);
-        latencyDirty.store (true);
+        const juce::ScopedLock lock (slotLock);
+        hasSlotA = false;
+        hasSlotB = false;
+        slotAState = {};
+        slotBState = {};
     }
+
+    const auto utility = state.getChildWithName (utilityType);
+
+    // Without a utility child the preset identity, the slot identities and the slot snapshots
+    // keep their values.
+    if (! utility.isValid())
+        return std::nullopt;
+
+    uiThemeDark.store (readBoolean (utility[themeProperty], false));
+
+    if (presetManager != nullptr)
+    {
+        const auto identity = readPresetIdentity (utility);
+        presetManager->restoreState (identity.source, identity.index, identity.name, identity.fileBacked);
+    }
+
+    auto live = defaultTapeMachineSnapshots();
+    const bool restored = readTapeMachineSnapshotsFromTree (utility, snapshotsType, live);
+    if (restored)
+        setTapeMachineSnapshots (live);
+    tapeSnapshotsRestored.store (restored);
+
+    struct LoadedSlot
+    {
+        bool present = false;
+        juce::ValueTree tree;
+        std::array<TapeMachineSnapshot, 3> snapshots {};
+        PresetManager::Identity identity;
+    };
+
+    const auto readSlot = [this, &live] (const juce::ValueTree& element)
+    {
+        LoadedSlot slot;
+        if (! element.isValid() || element.getNumChildren() == 0)
+            return slot;
+
+        // The slot's parameter tree is its "PARAMETERS" child, wherever it stands; a slot
+        // element holding no such child loads as a slot without a tree, which recalls nothing.
+        for (const auto& child : element)
+        {
+            if (isParameterTree (child))
+            {
+                slot.tree = child.createCopy();
+                break;
+            }
+        }
+
+        slot.present = true;
+        slot.snapshots = live;
+        readTapeMachineSnapshotsFromTree (element, snapshotsType, slot.snapshots);
+        slot.identity = readPresetIdentity (element);
+        return slot;
+    };
+
+    const auto slotA = readSlot (utility.getChildWithName (slotAType));
+    const auto slotB = readSlot (utility.getChildWithName (slotBType));
+
+    const juce::ScopedLock lock (slotLock);
+    hasSlotA = readBoolean (utility[hasAProperty], false);
+    hasSlotB = readBoolean (utility[hasBProperty], false);
+
+    if (slotA.present)
+    {
+        slotAState = slotA.tree;
+        slotATapeSnapshots = slotA.snapshots;
+        slotAPresetSource = slotA.identity.source;
+        slotAPresetIndex = slotA.identity.index;
+        slotAPresetName = slotA.identity.name;
+        slotAPresetFileBacked = slotA.identity.fileBacked;
+        hasSlotA = true;
+    }
+
+    if (slotB.present)
+    {
+        slotBState = slotB.tree;
+        slotBTapeSnapshots = slotB.snapshots;
+        slotBPresetSource = slotB.identity.source;
+        slotBPresetIndex = slotB.identity.index;
+        slotBPresetName = slotB.identity.name;
+        slotBPresetFileBacked = slotB.identity.fileBacked;
+        hasSlotB = true;
+    }
+
+    return restored ? std::optional (live) : std::nullopt;
+}
+
+void VornelAudioProcessor::writeTapeMachineSnapshotsToTree (juce::ValueTree& parent, const juce::Identifier& containerType,
+                                                            const std::array<TapeMachineSnapshot, 3>& snapshots) const
+{
+    if (const auto existing = parent.getChildWithName (containerType); existing.isValid())
+        parent.removeChild (existing, nullptr);
+
+    juce::ValueTree container (containerType);
+
+    for (int m = 0; m < 3; ++m)
+    {
+        const auto& snapshot = snapshots[(size_t) m];
+        juce::ValueTree machine (machineType);
+        machine.setProperty ("INDEX", m, nullptr);
+        machine.setProperty ("DRIVE", (double) snapshot.drive, nullptr);
+        machine.setProperty ("CHAR", (double) snapshot.character, nullptr);
+        machine.setProperty ("MEM", (double) snapshot.memory, nullptr);
+        machine.setProperty ("COMP", (double) snapshot.compression, nullptr);
+        machine.setProperty ("HFSOFT", (double) snapshot.hfSoft, nullptr);
+        machine.setProperty ("LFBUMP", (double) snapshot.lfBump, nullptr);
+        machine.setProperty ("SPEED", snapshot.speed, nullptr);
+        container.appendChild (machine, nullptr);
+    }
+
+    parent.appendChild (container, nullptr);
+}
+
+bool VornelAudioProcessor::readTapeMachineSnapshotsFromTree (const juce::ValueTree& parent, const juce::Identifier& containerType,
+                                                             std::array<TapeMachineSnapshot, 3>& snapshots) const
+{
+    using vornel::state::readFloat;
+
+    const auto container = parent.getChildWithName (containerType);
+    if (! container.isValid())
+        return false;
+
+    snapshots = defaultTapeMachineSnapshots();
+    bool anyRead = false;
+
+    for (const auto& child : container)
+    {
+        if (! child.hasType (machineType))
+            continue;
+
+        anyRead = true;
+        auto& snapshot = snapshots[(size_t) vornel::state::readInteger (child["INDEX"], 0, 2).value_or (0)];
+
+        // A missing or non-finite value leaves the field as it is.
+        const auto readField = [&child] (const char* name, float& field)
+        {
+            if (const auto value = readFloat (child[name]))
+                field = *value;
+        };
+
+        readField ("DRIVE", snapshot.drive);
+        readField ("CHAR", snapshot.character);
+        readField ("MEM", snapshot.memory);
+        readField ("COMP", snapshot.compression);
+        readField ("HFSOFT", snapshot.hfSoft);
+        readField ("LFBUMP", snapshot.lfBump);
+
+        if (const auto speed = vornel::state::readInteger (child["SPEED"]))
+            snapshot.speed = *speed > 0 ? 1 : 0;
+    }
+
+    return anyRead;
+}
+
+void VornelAudioProcessor::migrateState (juce::ValueTree& state) const
+{
+    vornel::state::migrateState (state);
 }
 
 //==============================================================================
@@ -103,6 +431,11 @@ void VornelAudioProcessor::setTapeMachineSnapshots (const std::array<TapeMachine
         storeRelaxed (live.lfBump, snapshots[m].lfBump);
         storeRelaxed (live.speed, snapshots[m].speed);
     }
+}
+
+std::array<VornelAudioProcessor::TapeMachineSnapshot, 3> VornelAudioProcessor::getTapeMachineSnapshots() const noexcept
+{
+    return { getTapeMachineSnapshot (0), getTapeMachineSnapshot (1), getTapeMachineSnapshot (2) };
 }
 
 void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)
@@ -151,36 +484,85 @@ void VornelAudioProcessor::handlePresetApplied()
 
 void VornelAudioProcessor::storeABSlot (bool slotB)
 {
-    const auto source = presetManager != nullptr ? presetManager->currentSource : PresetManager::Source::Factory;
-    const auto index = presetManager != nullptr ? presetManager->currentIndex : 0;
-    const auto name = presetManager != nullptr ? presetManager->currentName : juce::String();
-    const auto fileBacked = presetManager != nullptr && presetManager->currentFileBacked;
+    const auto identity = presetManager != nullptr ? presetManager->getCurrentIdentity() : PresetManager::Identity {};
 
     auto tree = apvts.copyState();
     stripUtilityState (tree);
+    const auto snapshots = getTapeMachineSnapshots();
 
-    std::array<TapeMachineSnapshot, 3> snapshots;
-    for (int m = 0; m < 3; ++m)
-        snapshots[(size_t) m] = getTapeMachineSnapshot (m);
+    const juce::ScopedLock lock (slotLock);
 
     if (slotB)
     {
         slotBState = tree;
         slotBTapeSnapshots = snapshots;
-        slotBPresetSource = source;
-        slotBPresetIndex = index;
-        slotBPresetName = name;
-        slotBPresetFileBacked = fileBacked;
+        slotBPresetSource = identity.source;
+        slotBPresetIndex = identity.index;
+        slotBPresetName = identity.name;
+        slotBPresetFileBacked = identity.fileBacked;
         hasSlotB = true;
     }
     else
     {
         slotAState = tree;
         slotATapeSnapshots = snapshots;
-        slotAPresetSource = source;
-        slotAPresetIndex = index;
-        slotAPresetName = name;
-        slotAPresetFileBacked = fileBacked;
+        slotAPresetSource = identity.source;
+        slotAPresetIndex = identity.index;
+        slotAPresetName = identity.name;
+        slotAPresetFileBacked = identity.fileBacked;
         hasSlotA = true;
     }
+}
+
+bool VornelAudioProcessor::recallABSlot (bool slotB)
+{
+    juce::ValueTree stored;
+    std::array<TapeMachineSnapshot, 3> snapshots;
+    PresetManager::Identity identity;
+
+    {
+        const juce::ScopedLock lock (slotLock);
+
+        if (! (slotB ? hasSlotB : hasSlotA))
+            return false;
+
+        stored = (slotB ? slotBState : slotAState).createCopy();
+        snapshots = slotB ? slotBTapeSnapshots : slotATapeSnapshots;
+        identity = slotB ? PresetManager::Identity { slotBPresetSource, slotBPresetIndex, slotBPresetName, slotBPresetFileBacked }
+                         : PresetManager::Identity { slotAPresetSource, slotAPresetIndex, slotAPresetName, slotAPresetFileBacked };
+    }
+
+    listenActive.exchange (false);
+
+    if (! isParameterTree (stored))
+        return false;
+
+    // Global settings, not sound: the comparison must not switch them.
+    const auto osFactor = apvts.getRawParameterValue ("OS_FACTOR")->load();
+    const auto outputProtect = apvts.getRawParameterValue ("OUTPUT_PROTECT_ON")->load();
+    const auto outputCeiling = apvts.getRawParameterValue ("OUTPUT_CEILING_DB")->load();
+
+    flushParameterUndo();
+    undoManager.beginNewTransaction (slotB ? "Recall B" : "Recall A");
+
+    stripUtilityState (stored);
+    dropNonFiniteValues (stored);
+    apvts.replaceState (stored);
+
+    currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2));
+    setTapeMachineSnapshots (snapshots);
+
+    writeParameter ("OS_FACTOR", osFactor);
+    writeParameter ("OUTPUT_PROTECT_ON", outputProtect);
+    writeParameter ("OUTPUT_CEILING_DB", outputCeiling);
+    flushParameterUndo();
+
+    markAllDirty();
+    latencyDirty.store (true);
+    tapeStateResetRequested.store (true);
+
+    if (presetManager != nullptr)
+        presetManager->restoreState (identity.source, identity.index, identity.name, identity.fileBacked);
+
+    return true;
 }

@@ -89,6 +89,8 @@ void PresetManager::loadFromTable (const std::vector<FactoryPreset>* table, int 
 
     const auto& preset = (*table)[(size_t) index];
     resetAndApply (preset.assignments, undoPrefix + preset.name);
+
+    const juce::ScopedLock lock (identityLock);
     currentSource = source;
     currentIndex = index;
     currentName = preset.name;
@@ -103,4 +105,38 @@ void PresetManager::loadFactoryPreset (int index)
 void PresetManager::loadArtistPreset (int index)
 {
     loadFromTable (artistPresets, index, Source::Artist, "Artist Preset: ");
+}
+
+PresetManager::Identity PresetManager::getCurrentIdentity() const
+{
+    const juce::ScopedLock lock (identityLock);
+    return { currentSource, currentIndex, currentName, currentFileBacked };
+}
+
+void PresetManager::restoreState (Source source, int index, const juce::String& name, bool fileBacked)
+{
+    Identity restored { source, index, name, fileBacked };
+
+    if (source == Source::User && name.isNotEmpty())
+    {
+        // A user preset is found again by its name; without its file it has no position.
+        const auto position = userPresetNames.indexOf (name);
+        restored.index = position;
+        if (position < 0)
+            restored.fileBacked = false;
+    }
+    else if (name.isEmpty() && index >= 0)
+    {
+        const auto* table = source == Source::Factory ? factoryPresets
+                          : source == Source::Artist  ? artistPresets
+                                                      : nullptr;
+        if (table != nullptr && index < (int) table->size())
+            restored.name = (*table)[(size_t) index].name;
+    }
+
+    const juce::ScopedLock lock (identityLock);
+    currentSource = restored.source;
+    currentIndex = restored.index;
+    currentName = restored.name;
+    currentFileBacked = restored.fileBacked;
 }

@@ -40,6 +40,23 @@ public:
 
     static bool isExcluded (const juce::String& parameterId);
 
+    /** The current preset identity as one value. */
+    struct Identity
+    {
+        Source source = Source::Factory;
+        int index = 0;
+        juce::String name;
+        bool fileBacked = false;
+    };
+
+    /** A copy of the current identity taken under identityLock: a host may restore the identity
+        from a saved state on its own thread while the editor reads it. */
+    Identity getCurrentIdentity() const;
+
+    /** Sets the current identity from stored values (saved state, A/B recall) without applying
+        anything. Any source integer is kept as it is. */
+    void restoreState (Source source, int index, const juce::String& name, bool fileBacked);
+
     juce::AudioProcessorValueTreeState& apvts;
     juce::UndoManager* undoManager = nullptr;
     const std::vector<FactoryPreset>* factoryPresets = nullptr;
@@ -47,6 +64,9 @@ public:
     std::function<void()> onPresetApplied;
     juce::File presetDirectory;
 
+    // The current preset identity. Write it only while holding identityLock; read it from a
+    // thread other than the writer's only through getCurrentIdentity.
+    mutable juce::CriticalSection identityLock;
     Source currentSource = Source::Factory;
     int currentIndex = 0;
     juce::String currentName;

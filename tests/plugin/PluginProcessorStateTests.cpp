@@ -1,0 +1,460 @@
+#include "plugin/PluginProcessor.h"
+#include "plugin/StateTestBlobs.h"
+#include "presets/FactoryPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+using Snapshot = VornelAudioProcessor::TapeMachineSnapshot;
+
+juce::MemoryBlock save (VornelAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void load (VornelAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void loadFixture (VornelAudioProcessor& p, const char* name)
+{
+    const auto text = juce::File (VORNEL_TEST_FIXTURES).getChildFile ("state").getChildFile (name).loadFileAsString();
+    ASSERT_TRUE (text.isNotEmpty()) << name;
+    load (p, vornel::test::makeStateBlock (text.toStdString()));
+}
+
+float raw (VornelAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+void set (VornelAudioProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    parameter->endChangeGesture();
+}
+
+std::array<Snapshot, 3> liveSnapshots (const VornelAudioProcessor& p)
+{
+    return { p.getTapeMachineSnapshot (0), p.getTapeMachineSnapshot (1), p.getTapeMachineSnapshot (2) };
+}
+
+/** Every parameter's plain value, in host order. */
+std::vector<float> parameterValues (VornelAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
+    return values;
+}
+
+/** Moves every parameter well away from its default. */
+void moveEveryParameterOffDefault (VornelAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            ranged->beginChangeGesture();
+            ranged->setValueNotifyingHost (ranged->getDefaultValue() < 0.5f ? 0.83f : 0.21f);
+            ranged->endChangeGesture();
+        }
+    }
+}
+
+void expectSameSnapshots (const std::array<Snapshot, 3>& actual, const std::array<Snapshot, 3>& expected)
+{
+    for (size_t m = 0; m < 3; ++m)
+    {
+        EXPECT_FLOAT_EQ (actual[m].drive, expected[m].drive) << "machine " << m;
+        EXPECT_FLOAT_EQ (actual[m].character, expected[m].character) << "machine " << m;
+        EXPECT_FLOAT_EQ (actual[m].memory, expected[m].memory) << "machine " << m;
+        EXPECT_FLOAT_EQ (actual[m].compression, expected[m].compression) << "machine " << m;
+        EXPECT_FLOAT_EQ (actual[m].hfSoft, expected[m].hfSoft) << "machine " << m;
+        EXPECT_FLOAT_EQ (actual[m].lfBump, expected[m].lfBump) << "machine " << m;
+        EXPECT_EQ (actual[m].speed, expected[m].speed) << "machine " << m;
+    }
+}
+
+/** The state's XML text, for readable failures and for looking inside a saved block. */
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return vornel::state::readStateBlock (block.getData(), static_cast<int> (block.getSize()), "PARAMETERS").xml;
+}
+} // namespace
+
+TEST (ProcessorState, SavedRightAfterConstructionHoldsDefaultInSlotA)
+{
+    VornelAudioProcessor processor;
+    const auto xml = xmlOf (save (processor));
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getIntAttribute ("VORNEL_STATE_VERSION"), 10);
+    auto* utility = xml->getChildByName ("VORNEL_UTILITY_STATE");
+    ASSERT_NE (utility, nullptr);
+    EXPECT_EQ (utility, xml->getChildElement (xml->getNumChildElements() - 1));
+    EXPECT_EQ (utility->getStringAttribute ("UI_THEME_DARK"), "0");
+    EXPECT_EQ (utility->getStringAttribute ("HAS_A"), "1");
+    EXPECT_EQ (utility->getStringAttribute ("HAS_B"), "0");
+    EXPECT_EQ (utility->getStringAttribute ("PRESET_SOURCE"), "0");
+    EXPECT_EQ (utility->getStringAttribute ("PRESET_NAME"), "Default");
+
+    auto* slotA = utility->getChildByName ("AB_SLOT_A_STATE");
+    ASSERT_NE (slotA, nullptr);
+    EXPECT_EQ (slotA->getStringAttribute ("PRESET_NAME"), "Default");
+    ASSERT_NE (slotA->getChildByName ("PARAMETERS"), nullptr);
+    EXPECT_EQ (slotA->getChildByName ("PARAMETERS")->getChildByName ("VORNEL_UTILITY_STATE"), nullptr);
+    EXPECT_EQ (utility->getChildByName ("AB_SLOT_B_STATE"), nullptr);
+
+    auto* snapshots = utility->getChildByName ("TAPE_MACHINE_SNAPSHOTS");
+    ASSERT_NE (snapshots, nullptr);
+    EXPECT_EQ (snapshots->getNumChildElements(), 3);
+}
+
+TEST (ProcessorState, RoundTripIntoAFreshProcessorGivesIdenticalBytes)
+{
+    VornelAudioProcessor source;
+
+    source.presetManager->loadFactoryPreset (3);
+    source.selectTapeMachine (VornelAudioProcessor::Vintage);
+    set (source, "SAT_DRIVE", 21.5f);
+    source.storeABSlot (false);
+
+    source.presetManager->loadArtistPreset (2);
+    source.selectTapeMachine (VornelAudioProcessor::Master);
+    set (source, "SAT_CHAR", 0.42f);
+    source.storeABSlot (true);
+
+    moveEveryParameterOffDefault (source);
+    source.uiThemeDark = true;
+
+    // The round trip only means something if every parameter really left its default.
+    for (auto* parameter : source.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            ASSERT_NE (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+        }
+    }
+
+    const auto first = save (source);
+
+    VornelAudioProcessor restored;
+    load (restored, first);
+    const auto second = save (restored);
+
+    EXPECT_EQ (first, second) << xmlOf (first)->toString() << "\n---\n" << xmlOf (second)->toString();
+
+    EXPECT_EQ (parameterValues (restored), parameterValues (source));
+    EXPECT_TRUE (restored.uiThemeDark.load());
+    expectSameSnapshots (liveSnapshots (restored), liveSnapshots (source));
+    EXPECT_EQ (restored.slotAPresetName, getFactoryPresets()[3].name);
+    EXPECT_EQ (restored.slotBPresetSource, PresetManager::Source::Artist);
+    EXPECT_EQ (restored.slotBPresetName, getArtistPresets()[2].name);
+    expectSameSnapshots (restored.slotATapeSnapshots, source.slotATapeSnapshots);
+    expectSameSnapshots (restored.slotBTapeSnapshots, source.slotBTapeSnapshots);
+    EXPECT_EQ (restored.currentTapeMachine.load(), source.currentTapeMachine.load());
+    EXPECT_FALSE (restored.undoManager.canUndo());
+
+    const auto identity = restored.presetManager->getCurrentIdentity();
+    EXPECT_EQ (identity.source, PresetManager::Source::Artist);
+    EXPECT_EQ (identity.name, getArtistPresets()[2].name);
+}
+
+TEST (ProcessorState, RefusedBlocksChangeNothingButTheListenStateAndTheResnap)
+{
+    VornelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    set (processor, "INPUT_GAIN", 5.0f);
+    processor.storeABSlot (true);
+    processor.uiThemeDark = true;
+    const auto before = save (processor);
+
+    for (const auto& hostile : vornel::test::hostileStateBlocks())
+    {
+        processor.listenActive = true;
+        for (auto* flag : { &processor.coeffsInitialised, &processor.coeffsSmoothing, &processor.latencyDirty,
+                            &processor.resetSmoothersRequested, &processor.eqDirty, &processor.tapeSatDirty,
+                            &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty })
+            flag->store (false);
+
+        load (processor, hostile.block);
+
+        EXPECT_EQ (save (processor), before) << hostile.name;
+        EXPECT_FALSE (processor.listenActive.load()) << hostile.name;
+        // Prepared: the resnap of every load, and not the full recomputation of an applied one.
+        EXPECT_TRUE (processor.resetSmoothersRequested.load()) << hostile.name;
+        EXPECT_TRUE (processor.latencyDirty.load()) << hostile.name;
+        EXPECT_FALSE (processor.coeffsSmoothing.load()) << hostile.name;
+        EXPECT_FALSE (processor.eqDirty.load()) << hostile.name;
+        EXPECT_FALSE (processor.magicDirty.load()) << hostile.name;
+    }
+
+    // Not prepared: no flag at all.
+    VornelAudioProcessor unprepared;
+    unprepared.latencyDirty = false;
+    load (unprepared, vornel::test::makeStateBlock ("<PRESET/>"));
+    EXPECT_FALSE (unprepared.latencyDirty.load());
+    EXPECT_FALSE (unprepared.resetSmoothersRequested.load());
+}
+
+TEST (ProcessorState, StateWithoutUtilityChild)
+{
+    VornelAudioProcessor processor;
+    processor.presetManager->loadFactoryPreset (4);
+    processor.uiThemeDark = true;
+    processor.storeABSlot (true);
+
+    loadFixture (processor, "no-utility.xml");
+
+    EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), 4.0f);
+    EXPECT_FALSE (processor.uiThemeDark.load());
+    EXPECT_FALSE (processor.hasSlotB);
+    ASSERT_TRUE (processor.hasSlotA);
+    EXPECT_FLOAT_EQ ((float) processor.slotAState.getChildWithProperty ("id", "INPUT_GAIN")["value"], 4.0f);
+    EXPECT_EQ (processor.presetManager->getCurrentIdentity().index, 4);
+
+    // The machine defaults, except the loaded machine, which holds the loaded tape values.
+    auto expected = defaultTapeMachineSnapshots();
+    expected[2] = processor.readLiveTapeSnapshot();
+    EXPECT_FLOAT_EQ (expected[2].drive, 20.0f);
+    EXPECT_EQ (expected[2].speed, 0);
+    expectSameSnapshots (liveSnapshots (processor), expected);
+    EXPECT_EQ (processor.currentTapeMachine.load(), 2);
+}
+
+TEST (ProcessorState, OddUtilityValuesAndNonFiniteNumbers)
+{
+    VornelAudioProcessor processor;
+    set (processor, "INPUT_GAIN", 5.0f);
+    set (processor, "OUTPUT_GAIN", 3.0f);
+
+    loadFixture (processor, "odd-utility.xml");
+
+    // Non-finite values load as missing: the parameter's default, never NaN or infinity.
+    EXPECT_EQ (raw (processor, "INPUT_GAIN"), 0.0f);
+    EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), 0.0f);
+    EXPECT_EQ (raw (processor, "B2_GAIN"), 0.0f);
+    for (auto value : parameterValues (processor))
+        ASSERT_TRUE (std::isfinite (value));
+
+    EXPECT_TRUE (processor.uiThemeDark.load());
+
+    const auto identity = processor.presetManager->getCurrentIdentity();
+    EXPECT_EQ (static_cast<int> (identity.source), 7);
+    EXPECT_EQ (identity.index, std::numeric_limits<int>::max());
+    EXPECT_EQ (identity.name, "Odd");
+    EXPECT_FALSE (identity.fileBacked);
+
+    // "INDEX" 7 fills Vintage (its non-finite drive is skipped); "-1" and a missing index fill
+    // Master, the later child winning where it has a value; other children are skipped.
+    auto expected = defaultTapeMachineSnapshots();
+    expected[2].character = 0.7f;
+    expected[0].drive = 16.0f;
+    expected[0].speed = 0;
+    expectSameSnapshots (liveSnapshots (processor), expected);
+
+    // "HAS_A" without a slot element: a slot without a tree, which the load leaves alone and
+    // which recalls nothing.
+    EXPECT_TRUE (processor.hasSlotA);
+    EXPECT_FALSE (processor.slotAState.isValid());
+    EXPECT_FALSE (processor.recallABSlot (false));
+    EXPECT_FLOAT_EQ (raw (processor, "CONSOLE_AMOUNT"), 40.0f);
+
+    // "HAS_B" 0 with a slot element: loaded, taking its "PARAMETERS" child wherever it stands.
+    ASSERT_TRUE (processor.hasSlotB);
+    EXPECT_TRUE (processor.slotBState.hasType ("PARAMETERS"));
+    auto slotBExpected = defaultTapeMachineSnapshots();
+    slotBExpected[2].drive = 33.0f;
+    expectSameSnapshots (processor.slotBTapeSnapshots, slotBExpected);
+
+    ASSERT_TRUE (processor.recallABSlot (true));
+    EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), -7.0f);
+    EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), 0.0f);
+    EXPECT_EQ (processor.currentTapeMachine.load(), 0);
+    // The slot's empty name for an artist index is filled from the table.
+    EXPECT_EQ (processor.presetManager->getCurrentIdentity().name, getArtistPresets()[3].name);
+}
+
+TEST (ProcessorState, SlotWithoutParameterTreeNeverReachesTheStore)
+{
+    VornelAudioProcessor processor;
+    loadFixture (processor, "slot-without-parameters.xml");
+
+    EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), 2.0f);
+    ASSERT_TRUE (processor.hasSlotA);
+    EXPECT_FALSE (processor.slotAState.isValid());
+
+    processor.listenActive = true;
+    EXPECT_FALSE (processor.recallABSlot (false));
+    EXPECT_FALSE (processor.listenActive.load());
+    EXPECT_TRUE (processor.apvts.copyState().hasType ("PARAMETERS"));
+
+    // The next project load still works: nothing foreign replaced the parameter tree.
+    const auto saved = save (processor);
+    VornelAudioProcessor next;
+    load (next, saved);
+    EXPECT_FLOAT_EQ (raw (next, "INPUT_GAIN"), 2.0f);
+    EXPECT_TRUE (next.hasSlotA);
+    EXPECT_EQ (next.slotAPresetName, "Broken");
+}
+
+TEST (ProcessorState, OlderStatesAreMigratedOnLoad)
+{
+    VornelAudioProcessor processor;
+    loadFixture (processor, "flat-limiter-console-switches.xml");
+
+    EXPECT_FLOAT_EQ (raw (processor, "COMP_CEILING_DB"), -3.5f);
+    EXPECT_FLOAT_EQ (raw (processor, "COMP_RELEASE_MS"), 250.0f);
+    EXPECT_EQ (raw (processor, "CONSOLE_MODE"), 2.0f);
+    EXPECT_EQ (raw (processor, "CONSOLE_AMOUNT"), 100.0f);
+    EXPECT_EQ (raw (processor, "SAT_MACHINE"), 2.0f);
+    EXPECT_EQ (raw (processor, "DIST_BYPASS"), 0.0f);
+    // A flat value no rule names is kept in the tree but never applied.
+    EXPECT_EQ (raw (processor, "INPUT_GAIN"), 0.0f);
+    EXPECT_EQ (xmlOf (save (processor))->getStringAttribute ("INPUT_GAIN"), "2.5");
+
+    // A lower-case root is accepted and kept.
+    VornelAudioProcessor lower;
+    load (lower, vornel::test::makeStateBlock (R"(<parameters><PARAM id="INPUT_GAIN" value="-2"/></parameters>)"));
+    EXPECT_FLOAT_EQ (raw (lower, "INPUT_GAIN"), -2.0f);
+    const auto resaved = save (lower);
+    EXPECT_EQ (xmlOf (resaved)->getTagName(), "parameters");
+    VornelAudioProcessor again;
+    load (again, resaved);
+    EXPECT_FLOAT_EQ (raw (again, "INPUT_GAIN"), -2.0f);
+}
+
+TEST (ProcessorSlots, RecallRestoresTheSlotButKeepsTheGlobalSettings)
+{
+    VornelAudioProcessor processor;
+    processor.presetManager->loadFactoryPreset (6);
+    set (processor, "B3_GAIN", 4.5f);
+    set (processor, "MASTER_BYPASS", 1.0f);
+    processor.selectTapeMachine (VornelAudioProcessor::Vintage);
+    set (processor, "SAT_DRIVE", 17.0f);
+    const auto snapshotsAtStore = liveSnapshots (processor);
+    processor.storeABSlot (false);
+
+    processor.presetManager->loadFactoryPreset (1);
+    set (processor, "B3_GAIN", -9.0f);
+    processor.selectTapeMachine (VornelAudioProcessor::Classic);
+    set (processor, "SAT_DRIVE", 3.0f);
+    set (processor, "OS_FACTOR", 2.0f);
+    set (processor, "OUTPUT_PROTECT_ON", 0.0f);
+    set (processor, "OUTPUT_CEILING_DB", -6.0f);
+    processor.listenActive = true;
+    processor.latencyDirty = false;
+    processor.tapeStateResetRequested = false;
+
+    ASSERT_TRUE (processor.recallABSlot (false));
+
+    EXPECT_FLOAT_EQ (raw (processor, "B3_GAIN"), 4.5f);
+    EXPECT_EQ (raw (processor, "MASTER_BYPASS"), 1.0f);
+    EXPECT_EQ (raw (processor, "SAT_MACHINE"), 2.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "SAT_DRIVE"), 17.0f);
+    EXPECT_EQ (processor.currentTapeMachine.load(), 2);
+    expectSameSnapshots (liveSnapshots (processor), snapshotsAtStore);
+
+    EXPECT_EQ (raw (processor, "OS_FACTOR"), 2.0f);
+    EXPECT_EQ (raw (processor, "OUTPUT_PROTECT_ON"), 0.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "OUTPUT_CEILING_DB"), -6.0f);
+
+    EXPECT_FALSE (processor.listenActive.load());
+    EXPECT_TRUE (processor.latencyDirty.load());
+    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_EQ (processor.presetManager->getCurrentIdentity().index, 6);
+    EXPECT_TRUE (processor.hasSlotA);
+}
+
+TEST (ProcessorSlots, UnsetSlotRecallsNothing)
+{
+    VornelAudioProcessor processor;
+    set (processor, "INPUT_GAIN", 3.0f);
+    processor.listenActive = true;
+    processor.latencyDirty = false;
+    const auto before = save (processor);
+
+    EXPECT_FALSE (processor.recallABSlot (true));
+
+    EXPECT_TRUE (processor.listenActive.load());
+    EXPECT_FALSE (processor.latencyDirty.load());
+    EXPECT_EQ (save (processor), before);
+}
+
+TEST (ProcessorSlots, RecallIsRepeatableAndCannotBeUndone)
+{
+    VornelAudioProcessor processor;
+    set (processor, "LS_GAIN", 6.0f);
+    processor.storeABSlot (true);
+    set (processor, "LS_GAIN", -6.0f);
+
+    ASSERT_TRUE (processor.recallABSlot (true));
+    set (processor, "LS_GAIN", 1.0f);
+    ASSERT_TRUE (processor.recallABSlot (true));
+    EXPECT_FLOAT_EQ (raw (processor, "LS_GAIN"), 6.0f);
+
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
+TEST (ProcessorStateThreaded, LoadsOnAHostThreadWhileTheEditorReadsSlotsIdentityAndTheme)
+{
+    // Two states that differ in everything the editor reads.
+    std::array<juce::MemoryBlock, 2> blocks;
+    {
+        VornelAudioProcessor writer;
+        writer.presetManager->loadFactoryPreset (2);
+        writer.storeABSlot (true);
+        writer.uiThemeDark = true;
+        blocks[0] = save (writer);
+
+        writer.presetManager->loadArtistPreset (5);
+        writer.storeABSlot (false);
+        writer.uiThemeDark = false;
+        blocks[1] = save (writer);
+    }
+
+    VornelAudioProcessor processor;
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            load (processor, blocks[(size_t) (i % 2)]);
+        done = true;
+    });
+
+    const std::array<juce::String, 2> names { getFactoryPresets()[2].name, getArtistPresets()[5].name };
+    int reads = 0;
+
+    while (! done.load())
+    {
+        const auto identity = processor.presetManager->getCurrentIdentity();
+        EXPECT_TRUE (identity.name == names[0] || identity.name == names[1] || identity.name == "Default") << identity.name;
+        juce::ignoreUnused (processor.uiThemeDark.load());
+        processor.storeABSlot (true);
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_NE (xmlOf (saved), nullptr);
+        ++reads;
+    }
+
+    host.join();
+    EXPECT_GT (reads, 0);
+
+    load (processor, blocks[1]);
+    EXPECT_FALSE (processor.uiThemeDark.load());
+    EXPECT_EQ (processor.presetManager->getCurrentIdentity().name, names[1]);
+}
