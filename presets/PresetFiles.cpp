@@ -1,0 +1,254 @@
+#include "presets/PresetFiles.h"
+
+#include "presets/PresetJson.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vornel::presetfiles
+{
+namespace
+{
+constexpr int maximumNameLength = 200;
+
+/** Closes a descriptor on every path out of a function; close() errors are checked where a
+    write depends on them. */
+struct Descriptor
+{
+    int fd = -1;
+
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool closeChecked() noexcept
+    {
+        const auto result = ::close (fd);
+        fd = -1;
+        return result == 0;
+    }
+};
+
+bool writeAll (int fd, const char* data, size_t size) noexcept
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+
+        if (written == 0)
+            return false;
+
+        data += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+/** A new, empty, hidden file in folder that nobody else can have opened. The name is short and
+    does not end in the preset extension, so a failed clean-up never shows up as a preset. */
+juce::File createTemporaryFile (const juce::File& folder, Descriptor& descriptor)
+{
+    juce::Random random;
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto name = ".vnpreset-" + juce::String::toHexString (random.nextInt64()) + ".tmp";
+        const auto file = childFileInFolder (folder, name);
+
+        if (file == juce::File())
+            return {};
+
+        descriptor.fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (descriptor.fd >= 0)
+            return file;
+
+        if (errno != EEXIST && errno != EINTR)
+            return {};
+    }
+
+    return {};
+}
+
+/** Makes a finished rename survive a power cut; a folder that cannot be synced changes nothing. */
+void syncFolder (const juce::File& folder) noexcept
+{
+    Descriptor descriptor { ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC) };
+
+    if (descriptor.fd >= 0)
+        ::fsync (descriptor.fd);
+}
+} // namespace
+
+juce::String sanitizeFilename (const juce::String& name)
+{
+    auto result = name.removeCharacters ("/\\:*?\"<>|");
+
+    while (result.contains ("  "))
+        result = result.replace ("  ", " ");
+
+    result = result.trim();
+
+    while (result.startsWithChar ('.'))
+        result = result.substring (1);
+
+    while (result.endsWithChar ('.'))
+        result = result.dropLastCharacters (1);
+
+    result = result.trim();
+
+    if (result.length() > maximumNameLength)
+        result = result.substring (0, maximumNameLength);
+
+    return result.isEmpty() ? juce::String ("Untitled") : result;
+}
+
+juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName)
+{
+    const auto folderPath = folder.getFullPathName();
+    const auto separator = juce::File::getSeparatorString();
+
+    if (fileName.isEmpty() || fileName == "." || fileName == ".." || fileName.contains (separator)
+        || ! folderPath.startsWith (separator))
+        return {};
+
+    const juce::File file (folderPath.endsWith (separator) ? folderPath + fileName
+                                                            : folderPath + separator + fileName);
+
+    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
+        return {};
+
+    return file;
+}
+
+bool writeFileAtomically (const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File())
+        return false;
+
+    const auto folder = target.getParentDirectory();
+
+    if (childFileInFolder (folder, target.getFileName()) != target || ! folder.isDirectory())
+        return false;
+
+    Descriptor descriptor;
+    const auto temporary = createTemporaryFile (folder, descriptor);
+
+    if (temporary == juce::File())
+        return false;
+
+    const auto* bytes = text.toRawUTF8();
+    const auto written = writeAll (descriptor.fd, bytes, text.getNumBytesAsUTF8())
+                         && ::fsync (descriptor.fd) == 0
+                         && descriptor.closeChecked()
+                         && ::rename (temporary.getFullPathName().toRawUTF8(),
+                                      target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! written)
+    {
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    syncFolder (folder);
+    return true;
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file, size_t maxBytes)
+{
+    if (file == juce::File())
+        return std::nullopt;
+
+    // Non-blocking, so that opening a pipe that only looks like a preset returns at once.
+    Descriptor descriptor { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+
+    if (descriptor.fd < 0)
+        return std::nullopt;
+
+    struct stat info {};
+
+    if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
+        || (unsigned long long) info.st_size > (unsigned long long) maxBytes)
+        return std::nullopt;
+
+    // Read one byte past the limit: the file may have grown since fstat.
+    juce::MemoryBlock data ((size_t) info.st_size + 1);
+    size_t filled = 0;
+
+    for (;;)
+    {
+        if (filled == data.getSize())
+        {
+            if (filled > maxBytes)
+                return std::nullopt;
+            data.setSize (std::min (filled * 2 + 1, maxBytes + 1));
+        }
+
+        const auto count = ::read (descriptor.fd, static_cast<char*> (data.getData()) + filled, data.getSize() - filled);
+
+        if (count < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+
+        if (count == 0)
+            break;
+
+        filled += (size_t) count;
+    }
+
+    if (filled > maxBytes)
+        return std::nullopt;
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    if (filled >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        filled -= 3;
+    }
+
+    if (! presetjson::isValidUtf8 (bytes, filled))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes, (int) filled);
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == juce::File() || b == juce::File())
+        return false;
+
+    struct stat infoA {}, infoB {};
+
+    return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0
+        && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
+        && infoA.st_dev == infoB.st_dev
+        && infoA.st_ino == infoB.st_ino;
+}
+
+juce::Array<juce::File> findPresetFiles (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return {};
+
+    return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                  juce::String ("*") + presetFileExtension,
+                                  juce::File::FollowSymlinks::yes);
+}
+} // namespace vornel::presetfiles
