@@ -4,7 +4,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/CompressorStage.h"
+#include "dsp/ConsoleStage.h"
 #include "dsp/DeEsserStage.h"
+#include "dsp/EnhancerStage.h"
+#include "dsp/Equaliser.h"
 #include "dsp/StageSmoother.h"
 #include "dsp/TapeMachineSnapshot.h"
 #include "presets/PresetManager.h"
@@ -162,6 +165,12 @@ private:
     std::vector<float> dryDelayLeft, dryDelayRight;
     int dryDelayWriteIndex = 0;
     int dryDelayLength = 0;
+
+    // The equaliser (high-pass, band slot, band-listen probe), the console colour and the air
+    // and width enhancers.
+    Equaliser equaliser;
+    ConsoleStage consoleStage;
+    EnhancerStage enhancerStage;
 
     // The dynamics stages, each holding one instance per oversampling choice. The de-esser's
     // 5 ms lookahead is always in the path and is part of the reported latency.
@@ -338,7 +347,6 @@ private:
     void processSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, const ChainContext& context);
     void passThroughDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
-    void readDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void releaseDryPath() noexcept;
     int captureReleasedDry (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
