@@ -38,6 +38,9 @@ int run (const juce::StringArray& args)
 
     juce::OwnedArray<juce::PluginDescription> found;
     const auto identifier = args[0] == "LV2" && args.size() > 2 ? args[2] : args[1];
+    // LV2 plug-ins are found by URI among the bundles of a search path: scan the built bundle's folder.
+    if (args[0] == "LV2")
+        format->searchPathsForPlugins (juce::FileSearchPath (juce::File (args[1]).getParentDirectory().getFullPathName()), true);
     format->findAllTypesForFile (found, identifier);
     if (found.isEmpty())
         return fail ("no plug-in found in " + identifier);
@@ -51,15 +54,14 @@ int run (const juce::StringArray& args)
         return fail ("unexpected name " + instance->getName());
 
     const auto& params = instance->getParameters();
-    // LV2 hosts see the host-bypass switch JUCE adds on top of the plug-in's own parameters.
-    const int expected = kExpectedParameters + (args[0] == "LV2" ? 1 : 0);
-    if (params.size() != expected && params.size() != kExpectedParameters)
+    // The format wrappers may add their own host-bypass and program-change parameters.
+    if (params.size() < kExpectedParameters || params.size() > kExpectedParameters + 2)
         return fail ("parameter count " + juce::String (params.size()));
 
     juce::StringArray names;
     for (auto* p : params)
         names.add (p->getName (64));
-    for (auto* required : { "Input Gain", "Output Gain", "Master Bypass", "Oversampling" })
+    for (auto* required : { "Input Gain", "Final Trim", "Master Bypass", "Oversampling" })
         if (! names.contains (required))
             return fail (juce::String ("missing parameter ") + required + " in " + names.joinIntoString (", "));
 
