@@ -300,6 +300,9 @@ void VornelAudioProcessor::bindParameterValues()
     }
     compressorStage.bindParameters (apvts);
     deEsserStage.bindParameters (apvts, &deEssReductionDb);
+    equaliser.bindParameters (apvts);
+    equaliser.bindDirtyFlags (&eqDirty, &coeffsInitialised, &coeffsSmoothing);
+    consoleStage.bindParameters (apvts, &consoleLevelDb);
     deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
     deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
     deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
@@ -1125,6 +1128,14 @@ void VornelAudioProcessor::prepareStages (double hostRate, int capacity, int num
     juce::ignoreUnused (hostRate, capacity, numChannels);
     deEsserStage.prepare (hostRate, capacity, numChannels);
     compressorStage.prepare (hostRate, capacity, numChannels);
+
+    equaliser.prepare (hostRate, capacity, numChannels);
+    consoleStage.prepare (hostRate, capacity, numChannels);
+    enhancerStage.prepare (hostRate, capacity, numChannels);
+    consoleStage.designRateFilters (chainRate());
+    enhancerStage.designRateFilters (chainRate());
+    consoleStage.resetAnalysis (chainRate());
+    enhancerStage.resetAnalysis (chainRate());
 }
 
 void VornelAudioProcessor::resetStages() noexcept
@@ -1132,6 +1143,9 @@ void VornelAudioProcessor::resetStages() noexcept
     // Each stage clears its signal history (filters, delay lines, envelopes, analysis state).
     compressorStage.reset();
     deEsserStage.reset();
+    equaliser.clearFilterStates();
+    consoleStage.reset (chainRate());
+    enhancerStage.reset (chainRate());
 }
 
 void VornelAudioProcessor::resetStagesForOversamplingChange (int newIndex) noexcept
@@ -1142,11 +1156,18 @@ void VornelAudioProcessor::resetStagesForOversamplingChange (int newIndex) noexc
     juce::ignoreUnused (newIndex);
     compressorStage.resetForOversamplingChoice (newIndex);
     deEsserStage.resetForOversamplingChoice (newIndex);
+
+    const auto newRate = sampleRate * (double) (1 << newIndex);
+    equaliser.clearFilterStates();
+    consoleStage.designRateFilters (newRate);
+    enhancerStage.designRateFilters (newRate);
+    consoleStage.resetAnalysis (newRate);
+    enhancerStage.resetAnalysis (newRate);
 }
 
 void VornelAudioProcessor::clearListenProbe() noexcept
 {
-    // The equaliser's band-listen probe.
+    equaliser.clearListenProbe();
 }
 
 //==============================================================================
@@ -1154,10 +1175,8 @@ void VornelAudioProcessor::clearListenProbe() noexcept
 
 void VornelAudioProcessor::updateCoefficients (int numSamples, bool force) noexcept
 {
-    juce::ignoreUnused (numSamples, force);
-    eqDirty.store (false);
-    coeffsSmoothing.store (false);
-    coeffsInitialised.store (true);
+    // Clears eqDirty before reading a band, sets coeffsInitialised and clears coeffsSmoothing.
+    equaliser.updateCoefficients (numSamples, force, chainRate());
 }
 
 void VornelAudioProcessor::updateTapeSaturationParams() noexcept
@@ -1190,11 +1209,14 @@ void VornelAudioProcessor::applyCompressorParameters() noexcept
 void VornelAudioProcessor::updateMagicProcessors() noexcept
 {
     magicDirty.store (false);
+    consoleStage.updateMagicProcessors (chainRate(), osIndex);
+    enhancerStage.updateMagicProcessors (chainRate());
 }
 
 void VornelAudioProcessor::updateDcBlockFilters (double rate) noexcept
 {
     juce::ignoreUnused (rate);
+    consoleStage.updateDcBlockFilters (rate);
 }
 
 float VornelAudioProcessor::compressorGainReductionDb() const noexcept
@@ -1262,19 +1284,22 @@ void VornelAudioProcessor::processInputGainStage (float* const* channels, int nu
 void VornelAudioProcessor::processHighPassStage (float* const* channels, int numChannels, int n) noexcept
 {
     // The equaliser's first high-pass section per channel (the slope choice does not change it).
-    juce::ignoreUnused (channels, numChannels, n);
+    equaliser.processHighPass (channels, numChannels, n);
 }
 
 void VornelAudioProcessor::processConsoleStage (float* const* channels, juce::dsp::AudioBlock<float>& block, int n,
                                                 const ChainContext& context) noexcept
 {
-    juce::ignoreUnused (channels, block, n, context);
+    // The channel pointers of the instance's own channels only: the punch compressor keeps
+    // state for the channels it was prepared with, while an oversampled block always has two.
+    juce::ignoreUnused (context);
+    consoleStage.process (channels, (int) block.getNumChannels(), n, osIndex);
 }
 
 void VornelAudioProcessor::processEqualiserStage (float* const* channels, int numChannels, int n, double rate,
                                                   float listenFrequency, bool listenOn) noexcept
 {
-    juce::ignoreUnused (channels, numChannels, n, rate, listenFrequency, listenOn);
+    equaliser.processSlot (channels, numChannels, n, rate, listenFrequency, listenOn);
 }
 
 void VornelAudioProcessor::processDeEsserStage (float* const* channels, int numChannels, int n) noexcept
@@ -1301,7 +1326,7 @@ void VornelAudioProcessor::processCompressorStage (float* const* channels, int n
 
 void VornelAudioProcessor::processEnhancerStage (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
 {
-    juce::ignoreUnused (channels, numChannels, n, air, widen);
+    enhancerStage.process (channels, numChannels, n, air, widen);
 }
 
 void VornelAudioProcessor::processOutputStage (float* const* channels, int numChannels, int n) noexcept
