@@ -12,7 +12,33 @@ using vornel::compat::roundHalfAway;
 constexpr int kSlotRadioGroup = 48001;
 constexpr float kFadeStepPerTick = 1.0f / 22.0f;   // a theme cross-fade takes 22 timer ticks
 
+constexpr int kTapeMachineRadioGroup = 47001;
+constexpr int kTapeSpeedRadioGroup = 47002;
+constexpr int kAttackRadioGroup = 47010;
+constexpr int kReleaseRadioGroup = 47011;
+constexpr int kDistStyleRadioGroup = 9001;
+
 constexpr const char* kBandPrefixes[8] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+constexpr const char* kBandNames[8] { "HP", "LS", "LMF", "MF", "HMF", "HF", "Air", "LP" };
+
+// Dimming of switched-off controls, light and dark theme.
+struct Dimming
+{
+    float section, filterOff, deltaOff, ceilingLabelOff, ceilingKnobOff;
+};
+constexpr Dimming kLightDimming { 0.35f, 0.40f, 0.25f, 0.55f, 0.45f };
+constexpr Dimming kDarkDimming { 0.5f, 0.52f, 0.42f, 0.65f, 0.55f };
+
+/** Fast, Med or Slow: the nearest preset, ties going to the faster one. */
+std::array<bool, 3> nearestTimePreset (float value, float fast, float med, float slow) noexcept
+{
+    const float dF = std::abs (value - fast);
+    const float dM = std::abs (value - med);
+    const float dS = std::abs (value - slow);
+    const bool isFast = dF <= dM && dF <= dS;
+    const bool isMed = ! isFast && dM <= dS;
+    return { isFast, isMed, ! isFast && ! isMed };
+}
 
 bool isOn (float rawValue) noexcept
 {
@@ -21,10 +47,56 @@ bool isOn (float rawValue) noexcept
 } // namespace
 
 //==============================================================================
-void VornelAudioProcessorEditor::BandListenButton::paintButton (juce::Graphics&, bool, bool)
+void VornelAudioProcessorEditor::BandListenButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                                                                  bool shouldDrawButtonAsDown)
 {
-    // Drawn by the equaliser section once its listen buttons are shown.
+    const int w = getWidth();
+    const int h = getHeight();
+    const juce::Rectangle<float> r (1.0f, 1.0f, (float) std::max (0, w - 2), (float) std::max (0, h - 2));
+
+    const auto onColour = findColour (juce::TextButton::buttonOnColourId);
+    const auto offText = findColour (juce::TextButton::textColourOffId);
+    auto fill = findColour (juce::TextButton::buttonColourId);
+    if (getToggleState())
+        fill = fill.interpolatedWith (onColour, 0.15f);
+    else if (shouldDrawButtonAsHighlighted)
+        fill = fill.interpolatedWith (onColour, 0.07f);
+    if (shouldDrawButtonAsDown)
+    {
+        auto darken = [] (juce::uint8 c) { return (juce::uint8) ((float) c / 1.08f); };
+        fill = juce::Colour (darken (fill.getRed()), darken (fill.getGreen()), darken (fill.getBlue()), fill.getAlpha());
+    }
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (r, 3.0f);
+
+    juce::Colour textColour;
+    if (getToggleState())
+    {
+        g.setColour (onColour);
+        g.drawRoundedRectangle (r, 3.0f, 1.2f);
+        textColour = onColour;
+    }
+    else
+    {
+        g.setColour (offText.withAlpha ((juce::uint8) (shouldDrawButtonAsHighlighted ? 0xa6 : 0x47)));
+        g.drawRoundedRectangle (r, 3.0f, 0.8f);
+        textColour = offText.withAlpha (shouldDrawButtonAsHighlighted ? 1.0f : 0.78f);
+    }
+
+    g.setColour (textColour);
+    g.setFont (vornel::compat::makeFont (11.0f, true));
+    g.drawText ("S", juce::Rectangle<int> (0, 0, w, h), juce::Justification::centred, false);
+
+    if (hasKeyboardFocus (true))
+    {
+        g.setColour (onColour);
+        g.drawRoundedRectangle (juce::Rectangle<float> (3.0f, 3.0f, (float) std::max (0, std::max (0, w - 2) - 4),
+                                                        (float) std::max (0, std::max (0, h - 2) - 4)),
+                                2.0f, 0.8f);
+    }
 }
+
 
 VornelAudioProcessorEditor::BandControls::BandControls()
 {
@@ -144,14 +216,104 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
             slotAButton.setToggleState (true, juce::dontSendNotification);
     };
 
-    // Sections whose controls bind through clicks rather than handlers need their buttons to
-    // toggle; their own handlers and looks come with the section controls.
-    for (auto* b : { &eqPrePostButton, &magicAirButton, &magicWidenButton, &masterBypassButton })
+    eqResetButton.onClick = [this] {
+        processorRef.listenActive.exchange (false);
+        processorRef.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ");
+    };
+    tapeResetButton.onClick = [this] {
+        processorRef.resetParameterGroup (VornelAudioProcessor::getTapeParameterIds(), "Reset Tape");
+        auto snapshots = defaultTapeMachineSnapshots();
+        const auto machine = std::clamp (roundHalfAway (rawValue ("SAT_MACHINE")), 0, 2);
+        snapshots[(size_t) machine] = processorRef.readLiveTapeSnapshot();
+        processorRef.setTapeMachineSnapshots (snapshots);
+        processorRef.tapeStateResetRequested.store (true);
+    };
+    compResetButton.onClick = [this] {
+        processorRef.resetParameterGroup (VornelAudioProcessor::getCompressorParameterIds(), "Reset Compressor");
+    };
+
+    // Console row.
+    configureLabel (consoleTitleLabel, 11.0f, juce::Justification::centredLeft);
+    consoleTitleLabel.setText ("COLOR", juce::dontSendNotification);
+    addAndMakeVisible (consoleTitleLabel);
+    configureLabel (consoleLedLabel, 10.0f, juce::Justification::centredRight);
+    consoleLedLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (consoleLedLabel);
+    configureLabel (consoleDescriptionLabel, 10.0f, juce::Justification::centredLeft);
+    consoleDescriptionLabel.setText ("Clean strip", juce::dontSendNotification);
+    addAndMakeVisible (consoleDescriptionLabel);
+    for (auto* b : { &consoleThickButton, &consolePunchButton, &consoleFocusButton, &magicAirButton, &magicWidenButton })
+    {
         b->setClickingTogglesState (true);
+        addAndMakeVisible (*b);
+    }
+    consoleAmountSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    consoleAmountSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 18);
+    consoleAmountSlider.setTextValueSuffix (" %");
+    addAndMakeVisible (consoleAmountSlider);
+    configureLabel (consoleAmountLabel, 10.0f, juce::Justification::centredLeft);
+    consoleAmountLabel.setText ("Amt", juce::dontSendNotification);
+    addAndMakeVisible (consoleAmountLabel);
+    {
+        const std::array<juce::TextButton*, 3> modeButtons { &consoleThickButton, &consolePunchButton, &consoleFocusButton };
+        for (int mode = 1; mode <= 3; ++mode)
+            modeButtons[(size_t) mode - 1]->onClick = [this, mode, button = modeButtons[(size_t) mode - 1]] {
+                const bool on = button->getToggleState();
+                writeParameterPlain ("CONSOLE_MODE", on ? (float) mode : 0.0f);
+                refreshMagicConsoleDescription();
+
+                const int m = consoleModeIndex();
+                if (m != lastConsoleMode)
+                {
+                    fadeFromPalette = currentPalette;
+                    themeFadeProgress = 0.0f;
+                }
+                lastConsoleMode = m;
+                lastConsoleAmount = std::clamp (rawValue ("CONSOLE_AMOUNT") * 0.01f, 0.0f, 1.0f);
+                applyUxTheme();
+            };
+    }
+
+    // Output.
+    configureLabel (outputTitleLabel, 13.0f, juce::Justification::centredLeft);
+    outputTitleLabel.setText ("OUTPUT", juce::dontSendNotification);
+    configureKnob (outputGainSlider, " dB");
+    addAndMakeVisible (outputTitleLabel);
+    addAndMakeVisible (outputGainSlider);
+    protectButton.setButtonText ("PROTECT");
+    protectButton.setClickingTogglesState (true);
+    protectButton.getProperties().set ("embossed", true);
+    protectButton.onClick = [this] { repaint(); };
+    addAndMakeVisible (protectButton);
+    masterBypassButton.setClickingTogglesState (true);
+    masterBypassButton.setButtonText ("BYPASS");
+    masterBypassButton.onClick = [this] { repaint(); };
+    addAndMakeVisible (masterBypassButton);
+    configureLabel (ceilingLabel, 10.0f, juce::Justification::centredLeft);
+    ceilingLabel.setText ("Ceiling", juce::dontSendNotification);
+    addAndMakeVisible (ceilingLabel);
+    ceilingSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    ceilingSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 54, 18);
+    ceilingSlider.setTextValueSuffix (" dB");
+    addAndMakeVisible (ceilingSlider);
+    configureLabel (magicTitleLabel, 11.0f, juce::Justification::centredLeft);
+    magicTitleLabel.setText ("Magic", juce::dontSendNotification);
+    addAndMakeVisible (magicTitleLabel);
 
     // Slope boxes: hidden, but attached, so the slopes keep their values.
-    for (auto* box : { &hpSlopeBox, &lpSlopeBox })
+    configureLabel (hpSlopeLabel, 7.0f, juce::Justification::centredLeft);
+    hpSlopeLabel.setText ("HP Slope", juce::dontSendNotification);
+    configureLabel (lpSlopeLabel, 7.0f, juce::Justification::centredLeft);
+    lpSlopeLabel.setText ("LP Slope", juce::dontSendNotification);
+    for (auto [label, box] : { std::pair { &hpSlopeLabel, &hpSlopeBox }, std::pair { &lpSlopeLabel, &lpSlopeBox } })
+    {
         box->addItemList ({ "12 dB/Oct", "18 dB/Oct", "24 dB/Oct" }, 1);
+        box->setJustificationType (juce::Justification::centredLeft);
+        addAndMakeVisible (*label);
+        addAndMakeVisible (*box);
+        label->setVisible (false);
+        box->setVisible (false);
+    }
 
     // Quality selector.
     configureLabel (qualityLabel, 10.0f, juce::Justification::centredRight);
@@ -190,17 +352,238 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     }
     oversamplingBox.onChange = syncOversamplingButtons;
 
-    // Band sliders and their attachments, per band: frequency, gain, Q.
+    // Equaliser switches.
+    eqPrePostButton.setClickingTogglesState (true);
+    eqPrePostButton.onClick = [this] {
+        const juce::String text (eqPrePostButton.getToggleState() ? "Post" : "Pre");
+        if (eqPrePostButton.getButtonText() != text)
+            eqPrePostButton.setButtonText (text);
+        repaint();
+    };
+    addAndMakeVisible (eqPrePostButton);
+    eqOnButton.setButtonText ("EQ ON");
+    eqOnButton.setClickingTogglesState (true);
+    eqOnButton.getProperties().set ("embossed", true);
+    eqOnButton.onClick = [this] { repaint(); };
+    addAndMakeVisible (eqOnButton);
+
+    // The eight bands, with their knob attachments: frequency, gain, Q.
     for (size_t i = 0; i < eqBands.size(); ++i)
     {
         const juce::String prefix (kBandPrefixes[i]);
+        const juce::String name (kBandNames[i]);
         auto& band = eqBands[i];
+
+        configureLabel (band.nameLabel, 12.0f, juce::Justification::centred);
+        band.nameLabel.setText (name, juce::dontSendNotification);
+        configureKnob (band.freqSlider, " Hz");
+        band.freqSlider.setComponentID (prefix + "_FREQ");
+
+        if (i >= 1 && i <= 6)
+        {
+            const int listenIndex = (int) i;
+            band.listenButton.setComponentID (prefix + "_LISTEN");
+            band.listenButton.setTitle (name + " solo listen");
+            band.listenButton.setTooltip ("Solo listen to " + name
+                                          + ". Sweep this band's frequency to find a target; click again to return to the EQ.");
+            band.listenButton.onClick = [this, listenIndex] {
+                const bool on = eqBands[(size_t) listenIndex].listenButton.getToggleState();
+                // The band first: the audio thread must never listen to a stale band.
+                processorRef.listenBand.exchange (std::clamp (listenIndex, 1, 6));
+                processorRef.listenActive.exchange (on);
+                syncSectionControlStates();
+                repaint();
+            };
+            addAndMakeVisible (band.listenButton);
+        }
+
+        configureKnob (band.gainSlider, " dB");
+        configureKnob (band.qSlider, {});
+        band.enableButton.setButtonText ("IN");
+        band.enableButton.setClickingTogglesState (true);
+        band.enableButton.onClick = [this, prefix, i] {
+            if (auto* parameter = valueTreeState.getParameter (prefix + "_ON"))
+            {
+                const bool on = eqBands[i].enableButton.getToggleState();
+                beginUserGesture();
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+                parameter->endChangeGesture();
+            }
+            syncEqBandButtonsFromState();
+            repaint();
+        };
+
+        for (juce::Component* c : std::initializer_list<juce::Component*> { &band.nameLabel, &band.freqSlider, &band.gainSlider,
+                                                                            &band.qSlider, &band.enableButton })
+            addAndMakeVisible (*c);
+
         bandSliderAttachments.push_back (std::make_unique<SliderAttachment> (valueTreeState, prefix + "_FREQ", band.freqSlider));
         bandSliderAttachments.push_back (std::make_unique<SliderAttachment> (valueTreeState, prefix + "_GAIN", band.gainSlider));
         bandSliderAttachments.push_back (std::make_unique<SliderAttachment> (valueTreeState, prefix + "_Q", band.qSlider));
     }
 
+    // Tape.
+    configureLabel (tapeTitleLabel, 13.0f, juce::Justification::centredLeft);
+    tapeTitleLabel.setText ("TAPE", juce::dontSendNotification);
+    addAndMakeVisible (tapeTitleLabel);
+    configureLabel (tapeLedLabel, 10.0f, juce::Justification::centredRight);
+    tapeLedLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (tapeLedLabel);
+    tapeAdvancedButton.setClickingTogglesState (true);
+    tapeAdvancedButton.setButtonText ("ADVANCED");
+    tapeAdvancedButton.onClick = [this] {
+        tapeAdvanced = tapeAdvancedButton.getToggleState();
+        updateAdvancedVisibility();
+        resized();
+        repaint();
+    };
+    addAndMakeVisible (tapeAdvancedButton);
+    {
+        const std::array<juce::Slider*, 6> knobs { &tapeDriveSlider, &tapeCharacterSlider, &tapeCompSlider,
+                                                   &tapeHfSoftSlider, &tapeLfBumpSlider, &tapeMixSlider };
+        const std::array<juce::Label*, 6> labels { &tapeDriveLabel, &tapeCharacterLabel, &tapeCompLabel,
+                                                   &tapeHfSoftLabel, &tapeLfBumpLabel, &tapeMixLabel };
+        const char* suffixes[] { " dB", " %", " %", " dB", " dB", " %" };
+        const char* texts[] { "Drive", "Character", "Comp", "HF Soft", "LF Bump", "Mix" };
+        for (size_t i = 0; i < knobs.size(); ++i)
+        {
+            configureKnob (*knobs[i], suffixes[i]);
+            configureLabel (*labels[i], 11.0f, juce::Justification::centred);
+            labels[i]->setText (texts[i], juce::dontSendNotification);
+        }
+        for (auto* k : knobs)
+            addAndMakeVisible (*k);
+        for (auto* l : labels)
+            addAndMakeVisible (*l);
+    }
+    configureLabel (tapeSpeedLabel, 10.0f, juce::Justification::centredLeft);
+    tapeSpeedLabel.setText ("Speed", juce::dontSendNotification);
+    addAndMakeVisible (tapeSpeedLabel);
+    addAndMakeVisible (tapeSpeed15Button);
+    addAndMakeVisible (tapeSpeed30Button);
+    for (auto* b : { &tapeSpeed15Button, &tapeSpeed30Button })
+    {
+        b->getProperties().set ("embossed", true);
+        b->setClickingTogglesState (false);
+        b->setRadioGroupId (kTapeSpeedRadioGroup);
+    }
+    auto syncSpeedButtons = [this] {
+        const int s = roundHalfAway (rawValue ("SAT_SPEED"));
+        tapeSpeed15Button.setToggleState (s == 0, juce::dontSendNotification);
+        tapeSpeed30Button.setToggleState (s == 1, juce::dontSendNotification);
+    };
+    for (auto [button, normalised] : { std::pair { &tapeSpeed15Button, 0.0f }, std::pair { &tapeSpeed30Button, 1.0f } })
+        button->onClick = [this, normalised, syncSpeedButtons] {
+            if (auto* parameter = valueTreeState.getParameter ("SAT_SPEED"))
+            {
+                beginUserGesture();
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (normalised);
+                parameter->endChangeGesture();
+            }
+            syncSpeedButtons();
+        };
+    syncSpeedButtons();
+
+    for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton })
+    {
+        b->setClickingTogglesState (true);
+        b->setRadioGroupId (kTapeMachineRadioGroup);
+        addAndMakeVisible (*b);
+    }
+    tapeMasterButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Master); };
+    tapeClassicButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Classic); };
+    tapeVintageButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Vintage); };
+    {
+        const int m = roundHalfAway (rawValue ("SAT_MACHINE"));
+        tapeMasterButton.setToggleState (m <= 0, juce::dontSendNotification);
+        tapeClassicButton.setToggleState (m == 1, juce::dontSendNotification);
+        tapeVintageButton.setToggleState (m >= 2, juce::dontSendNotification);
+    }
+
+    for (auto [button, text] : { std::pair { &tapeOnButton, "TAPE ON" }, std::pair { &tapeLevelMatchButton, "LEVEL MATCH" } })
+    {
+        button->setButtonText (text);
+        button->setClickingTogglesState (true);
+        button->getProperties().set ("embossed", true);
+        button->onClick = [this] { repaint(); };
+    }
+    addAndMakeVisible (tapeLevelMatchButton);
+    addAndMakeVisible (tapeOnButton);
+
+    configureKnob (tapeInputSlider, " dB");
+    tapeInputSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    addAndMakeVisible (tapeInputSlider);
+    configureLabel (tapeInputLabel, 9.0f, juce::Justification::centred);
+    tapeInputLabel.setText ("HR", juce::dontSendNotification);
+    addAndMakeVisible (tapeInputLabel);
     tapeInputAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_INPUT_DB", tapeInputSlider);
+
+    // Compressor.
+    configureLabel (compTitleLabel, 13.0f, juce::Justification::centredLeft);
+    compTitleLabel.setText ("COMP", juce::dontSendNotification);
+    addAndMakeVisible (compTitleLabel);
+    compAdvancedButton.setClickingTogglesState (true);
+    compAdvancedButton.setButtonText ("ADVANCED");
+    compAdvancedButton.onClick = [this] {
+        compAdvanced = compAdvancedButton.getToggleState();
+        updateAdvancedVisibility();
+        resized();
+        repaint();
+    };
+    addAndMakeVisible (compAdvancedButton);
+    {
+        const std::array<juce::Slider*, 6> knobs { &compInputSlider, &compThresholdSlider, &compAttackSlider,
+                                                   &compReleaseSlider, &compOutputSlider, &compDryMixSlider };
+        const std::array<juce::Label*, 6> labels { &compInputLabel, &compThresholdLabel, &compAttackLabel,
+                                                   &compReleaseLabel, &compOutputLabel, &compDryMixLabel };
+        const char* suffixes[] { " dB", " dB", " ms", " ms", " dB", " %" };
+        const char* texts[] { "Input", "Threshold", "Attack", "Release", "Output", "Dry/Mix" };
+        for (size_t i = 0; i < knobs.size(); ++i)
+        {
+            configureKnob (*knobs[i], suffixes[i]);
+            configureLabel (*labels[i], 11.0f, juce::Justification::centred);
+            labels[i]->setText (texts[i], juce::dontSendNotification);
+        }
+        for (auto* k : knobs)
+            addAndMakeVisible (*k);
+        for (auto* l : labels)
+            addAndMakeVisible (*l);
+    }
+    compOnButton.setButtonText ("COMP ON");
+    compOnButton.setClickingTogglesState (true);
+    compOnButton.getProperties().set ("embossed", true);
+    compOnButton.onClick = [this] { repaint(); };
+    addAndMakeVisible (compOnButton);
+    configureLabel (compSimpleAttackLabel, 10.0f, juce::Justification::centredLeft);
+    compSimpleAttackLabel.setText ("Attack", juce::dontSendNotification);
+    configureLabel (compSimpleReleaseLabel, 10.0f, juce::Justification::centredLeft);
+    compSimpleReleaseLabel.setText ("Release", juce::dontSendNotification);
+    addAndMakeVisible (compSimpleAttackLabel);
+    addAndMakeVisible (compSimpleReleaseLabel);
+    {
+        struct TimeButton { juce::TextButton* button; int group; const char* parameterId; float milliseconds; };
+        const TimeButton timeButtons[] {
+            { &attackFastButton, kAttackRadioGroup, "COMP_ATTACK_RELEASE_MS", 1.0f },
+            { &attackMedButton, kAttackRadioGroup, "COMP_ATTACK_RELEASE_MS", 10.0f },
+            { &attackSlowButton, kAttackRadioGroup, "COMP_ATTACK_RELEASE_MS", 30.0f },
+            { &releaseFastButton, kReleaseRadioGroup, "COMP_RELEASE_MS", 50.0f },
+            { &releaseMedButton, kReleaseRadioGroup, "COMP_RELEASE_MS", 150.0f },
+            { &releaseSlowButton, kReleaseRadioGroup, "COMP_RELEASE_MS", 500.0f },
+        };
+        for (const auto& t : timeButtons)
+        {
+            t.button->setClickingTogglesState (false);
+            t.button->setRadioGroupId (t.group);
+            addAndMakeVisible (*t.button);
+        }
+        for (const auto& t : timeButtons)
+            t.button->onClick = [this, id = t.parameterId, ms = t.milliseconds] {
+                writeParameterPlain (id, ms);
+                syncCompSimpleTimeButtonsFromState();
+            };
+    }
 
     // Attachments, in this order; each brings its control to the parameter's value.
     outputGainAttachment = std::make_unique<SliderAttachment> (valueTreeState, "OUTPUT_GAIN", outputGainSlider);
@@ -210,11 +593,16 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     lpSlopeAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "LP_SLOPE", lpSlopeBox);
     oversamplingAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "OS_FACTOR", oversamplingBox);
     eqPostAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "EQ_POST", eqPrePostButton);
-    eqPrePostButton.setButtonText (eqPrePostButton.getToggleState() ? "Post" : "Pre");
+    if (const juce::String text (eqPrePostButton.getToggleState() ? "Post" : "Pre"); eqPrePostButton.getButtonText() != text)
+        eqPrePostButton.setButtonText (text);
     eqOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "EQ_BYPASS", eqOnButton);
     tapeDriveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_DRIVE", tapeDriveSlider);
+    // Character and comp are stored 0..1 but read as percent; the attachment installs the
+    // parameter's own text functions, so these go on after it.
     tapeCharacterAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_CHAR", tapeCharacterSlider);
+    usePercentText (tapeCharacterSlider);
     tapeCompAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_COMP", tapeCompSlider);
+    usePercentText (tapeCompSlider);
     tapeHfSoftAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_HFSOFT", tapeHfSoftSlider);
     tapeLfBumpAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_LFBUMP", tapeLfBumpSlider);
     tapeMixAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_MIX", tapeMixSlider);
@@ -232,10 +620,63 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     masterBypassAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "MASTER_BYPASS", masterBypassButton);
     consoleAmountAttachment = std::make_unique<SliderAttachment> (valueTreeState, "CONSOLE_AMOUNT", consoleAmountSlider);
 
-    // De-esser and distortion attachments.
+    // De-esser.
+    deEssAmountSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    deEssAmountSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    configureLabel (deEssAmountLabel, 10.0f, juce::Justification::centred);
+    deEssAmountLabel.setText ("Amount", juce::dontSendNotification);
+    deEssOnButton.setButtonText ("DE-ESS ON");
+    deEssDeltaButton.setButtonText ("Delta");
+    for (auto* b : { &deEssOnButton, &deEssDeltaButton })
+    {
+        b->setClickingTogglesState (true);
+        b->getProperties().set ("embossed", true);
+    }
+    addAndMakeVisible (deEssAmountSlider);
+    addAndMakeVisible (deEssAmountLabel);
+    addAndMakeVisible (deEssOnButton);
+    addAndMakeVisible (deEssDeltaButton);
     deEssAmountAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DEESS_AMOUNT", deEssAmountSlider);
     deEssOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "DEESS_BYPASS", deEssOnButton);
     deEssDeltaAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "DEESS_DELTA", deEssDeltaButton);
+
+    // Distortion.
+    configureKnob (distDriveSlider, " dB");
+    configureKnob (distToneSlider, " dB");
+    configureKnob (distMixSlider, " %");
+    for (auto [label, text] : { std::pair { &distDriveLabel, "Drive" }, std::pair { &distToneLabel, "Tone" },
+                                std::pair { &distMixLabel, "Mix" } })
+    {
+        configureLabel (*label, 10.0f, juce::Justification::centred);
+        label->setText (text, juce::dontSendNotification);
+    }
+    configureLabel (distTitleLabel, 12.0f, juce::Justification::centredLeft);
+    distTitleLabel.setText ("DRIVE", juce::dontSendNotification);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &distDriveSlider, &distToneSlider, &distMixSlider,
+                                                                        &distDriveLabel, &distToneLabel, &distMixLabel,
+                                                                        &distTitleLabel, &distOnButton })
+        addAndMakeVisible (*c);
+    {
+        const std::array<juce::TextButton*, 4> styleButtons { &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton };
+        for (auto* b : styleButtons)
+        {
+            b->setClickingTogglesState (true);
+            b->setRadioGroupId (kDistStyleRadioGroup);
+            b->getProperties().set ("embossed", true);
+            addAndMakeVisible (*b);
+        }
+        distTubeButton.setToggleState (true, juce::dontSendNotification);
+        // The radio group switches the lit button off with a click notification before the
+        // clicked one goes on; only the button that is on writes, so one click writes once.
+        for (int style = 0; style < 4; ++style)
+            styleButtons[(size_t) style]->onClick = [this, style, button = styleButtons[(size_t) style]] {
+                if (button->getToggleState())
+                    writeParameterPlain ("DIST_STYLE", (float) style);
+            };
+    }
+    distOnButton.setButtonText ("DRIVE ON");
+    distOnButton.setClickingTogglesState (true);
+    distOnButton.getProperties().set ("embossed", true);
     distDriveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_DRIVE", distDriveSlider);
     distToneAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_TONE", distToneSlider);
     distMixAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_MIX", distMixSlider);
@@ -281,6 +722,39 @@ float VornelAudioProcessorEditor::rawValue (const char* parameterId) const
 int VornelAudioProcessorEditor::consoleModeIndex() const
 {
     return std::clamp (roundHalfAway (rawValue ("CONSOLE_MODE")), 0, 3);
+}
+
+void VornelAudioProcessorEditor::configureKnob (juce::Slider& slider, const juce::String& suffix)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 62, 16);
+    slider.setTextValueSuffix (suffix);
+}
+
+void VornelAudioProcessorEditor::usePercentText (juce::Slider& slider)
+{
+    slider.textFromValueFunction = [] (double value) { return juce::String (value * 100.0, 1); };
+    slider.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() / 100.0; };
+    slider.updateText();
+}
+
+void VornelAudioProcessorEditor::beginUserGesture()
+{
+    // Parameter changes reach the history only when the store flushes: flush what is pending
+    // into the step it belongs to, then open a fresh step, so one Undo reverts one click.
+    valueTreeState.copyState();
+    processorRef.undoManager.beginNewTransaction();
+}
+
+void VornelAudioProcessorEditor::writeParameterPlain (const juce::String& parameterId, float plainValue)
+{
+    if (auto* parameter = valueTreeState.getParameter (parameterId))
+    {
+        beginUserGesture();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        parameter->endChangeGesture();
+    }
 }
 
 void VornelAudioProcessorEditor::markEverythingDirty()
@@ -397,14 +871,178 @@ void VornelAudioProcessorEditor::applyUxTheme()
 //==============================================================================
 void VornelAudioProcessorEditor::syncSectionControlStates()
 {
+    const auto& dim = darkTheme ? kDarkDimming : kLightDimming;
+
+    const bool protect = isOn (rawValue ("OUTPUT_PROTECT_ON"));
+    ceilingLabel.setEnabled (protect);
+    ceilingSlider.setEnabled (protect);
+    ceilingLabel.setAlpha (protect ? 1.0f : dim.ceilingLabelOff);
+    ceilingSlider.setAlpha (protect ? 1.0f : dim.ceilingKnobOff);
+
+    eqBands.front().freqSlider.setAlpha (isOn (rawValue ("HP_ON")) ? 1.0f : dim.filterOff);
+    eqBands.back().freqSlider.setAlpha (isOn (rawValue ("LP_ON")) ? 1.0f : dim.filterOff);
+
+    const int style = roundHalfAway (rawValue ("DIST_STYLE"));
+    distTubeButton.setToggleState (style == 0, juce::dontSendNotification);
+    distXfmrButton.setToggleState (style == 1, juce::dontSendNotification);
+    distExciteButton.setToggleState (style == 2, juce::dontSendNotification);
+    distClipButton.setToggleState (style == 3, juce::dontSendNotification);
+
+    // A switched-off section stays clickable: only its knobs are disabled.
+    auto applySection = [&dim] (bool on, std::initializer_list<juce::Component*> knobs,
+                                std::initializer_list<juce::Component*> others) {
+        const float alpha = on ? 1.0f : dim.section;
+        for (auto* c : knobs)
+        {
+            c->setAlpha (alpha);
+            c->setEnabled (on);
+        }
+        for (auto* c : others)
+            c->setAlpha (alpha);
+    };
+
+    applySection (isOn (rawValue ("DIST_BYPASS")), { &distDriveSlider, &distToneSlider, &distMixSlider },
+                  { &distDriveLabel, &distToneLabel, &distMixLabel, &distTitleLabel, &distTubeButton, &distXfmrButton,
+                    &distExciteButton, &distClipButton });
+
+    applySection (isOn (rawValue ("SAT_BYPASS")),
+                  { &tapeDriveSlider, &tapeCharacterSlider, &tapeCompSlider, &tapeHfSoftSlider, &tapeLfBumpSlider,
+                    &tapeMixSlider, &tapeInputSlider },
+                  { &tapeDriveLabel, &tapeCharacterLabel, &tapeCompLabel, &tapeHfSoftLabel, &tapeLfBumpLabel, &tapeMixLabel,
+                    &tapeMasterButton, &tapeClassicButton, &tapeVintageButton, &tapeSpeed15Button, &tapeSpeed30Button,
+                    &tapeAdvancedButton, &tapeSpeedLabel, &tapeLevelMatchButton, &tapeInputLabel, &tapeResetButton,
+                    &tapeLedLabel });
+
+    applySection (isOn (rawValue ("COMP_BYPASS")),
+                  { &compInputSlider, &compThresholdSlider, &compAttackSlider, &compReleaseSlider, &compOutputSlider,
+                    &compDryMixSlider },
+                  { &compInputLabel, &compThresholdLabel, &compAttackLabel, &compReleaseLabel, &compOutputLabel,
+                    &compDryMixLabel, &attackFastButton, &attackMedButton, &attackSlowButton, &releaseFastButton,
+                    &releaseMedButton, &releaseSlowButton, &compAdvancedButton, &compSimpleAttackLabel,
+                    &compSimpleReleaseLabel, &compResetButton });
+
+    const bool deEssOn = isOn (rawValue ("DEESS_BYPASS"));
+    applySection (deEssOn, { &deEssAmountSlider }, { &deEssAmountLabel });
+    deEssDeltaButton.setEnabled (deEssOn);
+    deEssDeltaButton.setAlpha (deEssOn ? 1.0f : dim.deltaOff);
+
+    const bool eqOn = isOn (rawValue ("EQ_BYPASS"));
+    for (size_t k = 1; k <= 6; ++k)
+    {
+        auto& band = eqBands[k];
+        applySection (eqOn, { &band.freqSlider, &band.gainSlider, &band.qSlider }, { &band.nameLabel });
+    }
+    applySection (eqOn, {}, { &eqPrePostButton });
+
+    const bool listening = processorRef.listenActive.load();
+    for (int k = 1; k <= 6; ++k)
+    {
+        auto& button = eqBands[(size_t) k].listenButton;
+        bool lit = false;
+        if (eqOn)
+        {
+            button.setEnabled (true);
+            button.setAlpha (1.0f);
+            lit = listening && processorRef.listenBand.load() == k;
+        }
+        else
+        {
+            button.setAlpha (dim.section);
+        }
+        button.setToggleState (lit, juce::dontSendNotification);
+        button.setEnabled (eqOn);
+    }
+
     undoButton.setEnabled (processorRef.undoManager.canUndo());
     redoButton.setEnabled (processorRef.undoManager.canRedo());
 }
 
-void VornelAudioProcessorEditor::updateAdvancedVisibility() {}
-void VornelAudioProcessorEditor::syncEqBandButtonsFromState() {}
-void VornelAudioProcessorEditor::syncCompSimpleTimeButtonsFromState() {}
-void VornelAudioProcessorEditor::refreshMagicConsoleDescription() {}
+void VornelAudioProcessorEditor::updateAdvancedVisibility()
+{
+    tapeAdvancedButton.setToggleState (tapeAdvanced, juce::dontSendNotification);
+    compAdvancedButton.setToggleState (compAdvanced, juce::dontSendNotification);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &tapeDriveLabel, &tapeDriveSlider, &tapeCharacterLabel, &tapeCharacterSlider, &tapeCompLabel, &tapeCompSlider,
+             &tapeHfSoftLabel, &tapeHfSoftSlider, &tapeLfBumpLabel, &tapeLfBumpSlider })
+        c->setVisible (tapeAdvanced);
+
+    // The mix knob serves both views: a value box only where there is room for one.
+    tapeMixSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    const auto boxStyle = tapeAdvanced ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox;
+    const int boxWidth = tapeAdvanced ? 68 : 0;
+    const int boxHeight = tapeAdvanced ? 18 : 0;
+    if (tapeMixSlider.getTextBoxPosition() != boxStyle || tapeMixSlider.getTextBoxWidth() != boxWidth
+        || tapeMixSlider.getTextBoxHeight() != boxHeight || tapeMixSlider.isTextBoxEditable() != true)
+        tapeMixSlider.setTextBoxStyle (boxStyle, false, boxWidth, boxHeight);
+    const auto justification = tapeAdvanced ? juce::Justification::centred : juce::Justification::centredLeft;
+    if (tapeMixLabel.getJustificationType() != justification)
+        tapeMixLabel.setJustificationType (justification);
+
+    if (tapeAdvanced)
+        reelBounds = {};
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &tapeSpeedLabel, &tapeSpeed15Button, &tapeSpeed30Button })
+        c->setVisible (true);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &compInputLabel, &compInputSlider, &compAttackLabel,
+                                                                        &compAttackSlider, &compReleaseLabel, &compReleaseSlider })
+        c->setVisible (compAdvanced);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &compSimpleAttackLabel, &compSimpleReleaseLabel, &attackFastButton, &attackMedButton, &attackSlowButton,
+             &releaseFastButton, &releaseMedButton, &releaseSlowButton })
+        c->setVisible (! compAdvanced);
+}
+
+void VornelAudioProcessorEditor::syncEqBandButtonsFromState()
+{
+    for (size_t i = 0; i < eqBands.size(); ++i)
+    {
+        const juce::String prefix (kBandPrefixes[i]);
+        auto* value = valueTreeState.getRawParameterValue (prefix + "_ON");
+        if (value == nullptr)
+            continue;
+
+        const bool on = isOn (value->load());
+        auto& button = eqBands[i].enableButton;
+        const bool isFilter = (i == 0 || i == eqBands.size() - 1);
+        const juce::String text (isFilter && ! on ? "OUT" : "IN");
+        if (button.getButtonText() != text)
+            button.setButtonText (text);
+        button.setToggleState (on, juce::dontSendNotification);
+    }
+}
+
+void VornelAudioProcessorEditor::syncCompSimpleTimeButtonsFromState()
+{
+    const auto attack = nearestTimePreset (rawValue ("COMP_ATTACK_RELEASE_MS"), 1.0f, 10.0f, 30.0f);
+    const auto release = nearestTimePreset (rawValue ("COMP_RELEASE_MS"), 50.0f, 150.0f, 500.0f);
+    attackFastButton.setToggleState (attack[0], juce::dontSendNotification);
+    attackMedButton.setToggleState (attack[1], juce::dontSendNotification);
+    attackSlowButton.setToggleState (attack[2], juce::dontSendNotification);
+    releaseFastButton.setToggleState (release[0], juce::dontSendNotification);
+    releaseMedButton.setToggleState (release[1], juce::dontSendNotification);
+    releaseSlowButton.setToggleState (release[2], juce::dontSendNotification);
+}
+
+void VornelAudioProcessorEditor::refreshMagicConsoleDescription()
+{
+    const int mode = consoleModeIndex();
+    consoleThickButton.setToggleState (mode == 1, juce::dontSendNotification);
+    consolePunchButton.setToggleState (mode == 2, juce::dontSendNotification);
+    consoleFocusButton.setToggleState (mode == 3, juce::dontSendNotification);
+
+    const bool coloured = mode != 0;
+    consoleAmountSlider.setEnabled (coloured);
+    consoleAmountLabel.setEnabled (coloured);
+    consoleAmountSlider.setAlpha (coloured ? 1.0f : 0.45f);
+    consoleAmountLabel.setAlpha (coloured ? 1.0f : 0.65f);
+
+    static constexpr const char* descriptions[] { "Clean strip", "Transformer weight, even harmonics",
+                                                  "Discrete edge, firmer clip", "Cleaner mids, odd tone" };
+    consoleDescriptionLabel.setText (descriptions[mode], juce::dontSendNotification);
+}
 
 //==============================================================================
 void VornelAudioProcessorEditor::timerCallback()

@@ -65,6 +65,11 @@ private:
     void syncCompSimpleTimeButtonsFromState();
     void refreshMagicConsoleDescription();
 
+    void configureKnob (juce::Slider& slider, const juce::String& suffix);
+    static void usePercentText (juce::Slider& slider);
+    void beginUserGesture();
+    void writeParameterPlain (const juce::String& parameterId, float plainValue);
+
     void markEverythingDirty();
     float rawValue (const char* parameterId) const;
     int consoleModeIndex() const;

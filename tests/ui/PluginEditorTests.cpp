@@ -157,6 +157,10 @@ TEST_F (EditorTest, EveryAttachmentBindsItsControlBothWays)
     const auto bindings = Access::bindings (*editor);
     ASSERT_EQ (bindings.size(), 35u + 24u);
 
+    // Delta is only clickable while the de-esser runs.
+    setPlain ("DEESS_BYPASS", 1.0f);
+    pump();
+
     for (const auto& b : bindings)
     {
         SCOPED_TRACE (b.id.toStdString());
