@@ -8,8 +8,8 @@
 /** The chain's 5 Hz DC blocker: a bilinear first-order high-pass with unit gain at half the rate,
         y = (x - x[-1]) / (1 + K) - ((K - 1) / (1 + K)) * y[-1],  K = tan (5 pi / rate).
     The distortion, tape and console stages each run a pair of them. The design is assigned into
-    the filter's existing first-order coefficient object, so it never allocates and keeps the
-    filter's state; clearing the state is the caller's choice.
+    filter's existing first-order coefficients, so it never allocates and keeps the filter's state;
+    clearing the state is the caller's choice.
 
         DcBlocker::design (rate, blockerLeft, blockerRight);
         blockerLeft.reset(); blockerRight.reset();
@@ -26,11 +26,22 @@ struct DcBlocker
         return { 1.0f, -1.0f, 1.0f + k, k - 1.0f };
     }
 
-    /** Designs every given filter as the 5 Hz blocker for `rate`; their state is left as it is. */
+    /** Designs every given filter (JUCE first-order IIR filters or IirSection<1>) as the 5 Hz
+        blocker for `rate`; their state is left as it is. */
     template <typename... Filters>
     static void design (double rate, Filters&... filters) noexcept
     {
         const auto c = coefficientsFor (rate);
-        ((*filters.coefficients = c), ...);
+        (assign (filters, c), ...);
+    }
+
+private:
+    template <typename Filter>
+    static void assign (Filter& filter, const std::array<float, 4>& c) noexcept
+    {
+        if constexpr (requires { filter.setCoefficients (c); })
+            filter.setCoefficients (c);
+        else
+            *filter.coefficients = c;
     }
 };

@@ -29,6 +29,13 @@ float DistortionStage::distWaveshapeTube (float x) noexcept
     // The positive half follows tanh (x), the negative half the later-saturating
     // tanh (0.82 x) / 0.82, blended smoothly around 0 so the slope at 0 stays 1.
     const auto w = (std::tanh (4.0f * x) + 1.0f) * 0.5f;
+
+    // Where the weight has rounded to exactly 1 or 0 the other half is multiplied by 0 and drops
+    // out exactly, so its tanh need not be evaluated (the result is the same to the bit).
+    if (w == 1.0f)
+        return std::tanh (x);
+    if (w == 0.0f)
+        return std::tanh (0.82f * x) / 0.82f;
     return w * std::tanh (x) + (1.0f - w) * std::tanh (0.82f * x) / 0.82f;
 }
 

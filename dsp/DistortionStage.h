@@ -1,13 +1,12 @@
 #pragma once
 
+#include "dsp/IirSection.h"
 #include "dsp/StageSmoother.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-#include <vector>
 
 /** The distortion stage: drives the signal into one of four static waveshapes ("DIST_STYLE"),
     compensates the drive by 1 / sqrt (drive), removes DC at 5 Hz, tilts the spectrum around
@@ -57,9 +56,8 @@ public:
     const StageSmoother& toneSmoother() const noexcept { return distToneSmoother; }
 
 private:
-    std::array<juce::dsp::IIR::Filter<float>, 2> distortionDcBlockers;
+    std::array<IirSection<1>, 2> distortionDcBlockers;
     float distToneLowpass[2] {};
-    std::array<std::vector<float>, 2> distortionDryBuffers;
 
     StageSmoother distDriveSmoother, distMixSmoother, distToneSmoother;
 

@@ -152,31 +152,15 @@ float TapeStage::TapeFilterSet::process (int c, float x, TapeMachineState& state
 void TapeStage::TapeFilterSet::clearAll() noexcept
 {
     for (int c = 0; c < 2; ++c)
-        for (auto* f : { &preEmphasisShelf[c], &deEmphasisShelf[c], &preEmphasisLowShelf[c],
-                         &deEmphasisLowShelf[c], &lfBump[c], &hfSoftening[c], &dcBlocker[c] })
-            f->reset();
-}
-
-//==============================================================================
-TapeStage::TapeStage()
-{
-    // Default JUCE filters are first order; a second-order design given to one on the audio
-    // thread would make it reallocate (and lose) its state. Every second-order role of both sets
-    // therefore starts as a second-order identity, so no later design changes an order.
-    for (auto& set : filterSets)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            for (auto* f : { &set.preEmphasisShelf[c], &set.deEmphasisShelf[c], &set.preEmphasisLowShelf[c],
-                             &set.deEmphasisLowShelf[c], &set.lfBump[c], &set.hfSoftening[c] })
-            {
-                *f->coefficients = flatSecondOrder;
-                f->reset();
-            }
-        }
+        for (auto* f : { &preEmphasisShelf[c], &deEmphasisShelf[c], &preEmphasisLowShelf[c],
+                         &deEmphasisLowShelf[c], &lfBump[c], &hfSoftening[c] })
+            f->reset();
+        dcBlocker[c].reset();
     }
 }
 
+//==============================================================================
 void TapeStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
     machineValue = apvts.getRawParameterValue ("SAT_MACHINE");
@@ -222,8 +206,12 @@ void TapeStage::invalidateToneCache() noexcept
     voicedMachine = -1;
 }
 
-void TapeStage::prepare (double newHostRate, int oversamplingIndex) noexcept
+void TapeStage::prepare (double newHostRate, int blockSize, int oversamplingIndex)
 {
+    // Gains, wet and faded-out chains and drive levels of one sub-block at up to 4x.
+    scratchCapacity = std::max (1, 4 * std::max (1, blockSize));
+    scratch.assign ((size_t) scratchCapacity * scratchArrays, 0.0f);
+
     hostRate = newHostRate > 0.0 && std::isfinite (newHostRate) ? newHostRate : 44100.0;
     osIndex = std::clamp (oversamplingIndex, 0, 2);
 
@@ -235,7 +223,7 @@ void TapeStage::prepare (double newHostRate, int oversamplingIndex) noexcept
         for (auto* f : { &set.hfSoftening[c], &set.lfBump[c], &set.preEmphasisShelf[c],
                          &set.deEmphasisShelf[c], &set.preEmphasisLowShelf[c], &set.deEmphasisLowShelf[c] })
         {
-            *f->coefficients = flatSecondOrder;
+            f->setCoefficients (flatSecondOrder);
             f->reset();
         }
     }
@@ -341,8 +329,8 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
                                   lfVoice.q, (fast ? lfVoice.scaleFast : lfVoice.scaleSlow) * static_cast<double> (lf));
     for (int c = 0; c < 2; ++c)
     {
-        *set.hfSoftening[c].coefficients = shelf;
-        *set.lfBump[c].coefficients = bump;
+        set.hfSoftening[c].setCoefficients (shelf);
+        set.lfBump[c].setCoefficients (bump);
     }
 
     toneCacheMachine = m;
@@ -360,10 +348,10 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
         const auto deLow = designLowShelf (rate, voicingLowShelfFrequency, voicingQ, voice.deLowShelfDb);
         for (int c = 0; c < 2; ++c)
         {
-            *set.preEmphasisShelf[c].coefficients = preShelf;
-            *set.deEmphasisShelf[c].coefficients = deShelf;
-            *set.preEmphasisLowShelf[c].coefficients = preLow;
-            *set.deEmphasisLowShelf[c].coefficients = deLow;
+            set.preEmphasisShelf[c].setCoefficients (preShelf);
+            set.deEmphasisShelf[c].setCoefficients (deShelf);
+            set.preEmphasisLowShelf[c].setCoefficients (preLow);
+            set.deEmphasisLowShelf[c].setCoefficients (deLow);
             set.preEmphasisShelf[c].reset();
             set.deEmphasisShelf[c].reset();
             set.preEmphasisLowShelf[c].reset();
@@ -451,7 +439,8 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     if (n <= 0)
         return;
 
-    if (! tapeOn || numChannels == 0)
+    // Unprepared (no scratch space yet) behaves like a stage that is off.
+    if (! tapeOn || numChannels == 0 || scratchCapacity <= 0)
     {
         tapeInputGainSmoother.skip (n);
         tapeOutputGainSmoother.skip (n);
@@ -485,21 +474,95 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     const auto previousModel = makeTapeModelSettings (tapeCrossfade.previousMachine, previous.drive,
                                                       previous.character, previous.memory,
                                                       previous.compression, previous.speed);
-    auto& current = currentFilters();
-    auto& faded = previousFilters();
+
+    for (int done = 0; done < n;)
+    {
+        const auto count = std::min (n - done, scratchCapacity);
+        float* const chunk[] { channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr };
+        processChunk (chunk, numChannels, count, machine, model, previousModel, levelMatchOn, alpha, beta, meterSum);
+        done += count;
+    }
+
+    if (tapeLevelDb != nullptr)
+    {
+        const auto rms = std::sqrt (meterSum / static_cast<double> (std::max (1, numChannels * n)));
+        tapeLevelDb->store (rms > 0.0 ? static_cast<float> (std::max (-100.0, 20.0 * std::log10 (rms))) : -100.0f);
+    }
+
+    if (tapeCrossfade.active && tapeCrossfade.position >= tapeCrossfade.length)
+        cancelTapeCrossfade();
+}
+
+void TapeStage::processChunk (float* const* channels, int numChannels, int n, int machine,
+                              const TapeModelSettings& model, const TapeModelSettings& previousModel,
+                              bool levelMatchOn, float alpha, float beta, double& meterSum) noexcept
+{
+    auto* gIn = scratch.data();
+    auto* gOut = gIn + scratchCapacity;
+    float* wet[] { gOut + scratchCapacity, gOut + 2 * scratchCapacity };
+    float* faded[] { wet[1] + scratchCapacity, wet[1] + 2 * scratchCapacity };
+    float* level[] { faded[1] + scratchCapacity, faded[1] + 2 * scratchCapacity };
 
     for (int i = 0; i < n; ++i)
     {
-        const auto gIn = tapeInputGainSmoother.getNextValue();
-        const auto gOut = tapeOutputGainSmoother.getNextValue();
+        gIn[i] = tapeInputGainSmoother.getNextValue();
+        gOut[i] = tapeOutputGainSmoother.getNextValue();
+    }
 
+    auto& current = currentFilters();
+    auto& fadedSet = previousFilters();
+    const bool runPrevious = tapeCrossfade.active && ! tapeCrossfade.holdPrevious;
+    const auto previousMachine = tapeCrossfade.previousMachine;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* x = channels[c];
+        auto& state = tapeMachineStates[c][machine];
+
+        if (runPrevious && previousMachine == machine)
+        {
+            // A reset fade runs both chains through the one state of this machine, which then
+            // advances twice per sample: the new chain first, then the old one.
+            for (int i = 0; i < n; ++i)
+            {
+                wet[c][i] = current.process (c, x[i] * gIn[i], state, model, &level[c][i]) * gOut[i];
+                faded[c][i] = fadedSet.process (c, x[i] * gIn[i], state, previousModel, nullptr) * gOut[i];
+            }
+            continue;
+        }
+
+        // Separate passes over the block: each filter chain and the model then run as short loops
+        // the processor can overlap, instead of one long chain per sample.
+        auto* w = wet[c];
+        for (int i = 0; i < n; ++i)
+            w[i] = current.preEmphasisLowShelf[c].processSample (current.preEmphasisShelf[c].processSample (x[i] * gIn[i]));
+        for (int i = 0; i < n; ++i)
+            w[i] = processTapeMachineSample (state, model, w[i], &level[c][i]);
+        for (int i = 0; i < n; ++i)
+        {
+            auto v = current.deEmphasisShelf[c].processSample (w[i]);
+            v = current.deEmphasisLowShelf[c].processSample (v);
+            v = current.lfBump[c].processSample (v);
+            v = current.hfSoftening[c].processSample (v);
+            w[i] = current.dcBlocker[c].processSample (v) * gOut[i];
+        }
+
+        if (runPrevious)
+        {
+            auto& previousState = tapeMachineStates[c][previousMachine];
+            for (int i = 0; i < n; ++i)
+                faded[c][i] = fadedSet.process (c, x[i] * gIn[i], previousState, previousModel, nullptr) * gOut[i];
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
         float x[2] {}, y[2] {};
         for (int c = 0; c < numChannels; ++c)
         {
             x[c] = channels[c][i];
-            float level = 0.0f;
-            y[c] = current.process (c, x[c] * gIn, tapeMachineStates[c][machine], model, &level) * gOut;
-            meterSum += static_cast<double> (level) * static_cast<double> (level);
+            y[c] = wet[c][i];
+            meterSum += static_cast<double> (level[c][i]) * static_cast<double> (level[c][i]);
         }
 
         if (tapeCrossfade.active)
@@ -510,23 +573,9 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
             const auto rising = std::sin (theta);
             const auto falling = std::cos (theta);
 
-            if (tapeCrossfade.holdPrevious)
-            {
-                for (int c = 0; c < numChannels; ++c)
-                    y[c] = y[c] * rising + tapeCrossfade.heldSamples[c] * falling;
-            }
-            else
-            {
-                // With a reset request the previous machine is the current one: its state then
-                // advances twice per sample for the 80 ms of the fade.
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    const auto old = faded.process (c, x[c] * gIn,
-                                                    tapeMachineStates[c][tapeCrossfade.previousMachine],
-                                                    previousModel, nullptr);
-                    y[c] = y[c] * rising + old * gOut * falling;
-                }
-            }
+            for (int c = 0; c < numChannels; ++c)
+                y[c] = y[c] * rising + (tapeCrossfade.holdPrevious ? tapeCrossfade.heldSamples[c] : faded[c][i]) * falling;
+
             tapeCrossfade.position = std::min (tapeCrossfade.position + 1, tapeCrossfade.length);
         }
 
@@ -551,22 +600,13 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
         tapeLevelMatchSmoother.setTargetValue (target);
         const auto g = tapeLevelMatchSmoother.getNextValue();
 
-        const auto wet = tapeMixSmoother.getNextValue();
+        const auto mix = tapeMixSmoother.getNextValue();
         for (int c = 0; c < numChannels; ++c)
         {
             auto out = y[c] * g;
-            if (wet < 0.999f)
-                out = out * wet + x[c] * (1.0f - wet);
+            if (mix < 0.999f)
+                out = out * mix + x[c] * (1.0f - mix);
             channels[c][i] = out;
         }
     }
-
-    if (tapeLevelDb != nullptr)
-    {
-        const auto rms = std::sqrt (meterSum / static_cast<double> (std::max (1, numChannels * n)));
-        tapeLevelDb->store (rms > 0.0 ? static_cast<float> (std::max (-100.0, 20.0 * std::log10 (rms))) : -100.0f);
-    }
-
-    if (tapeCrossfade.active && tapeCrossfade.position >= tapeCrossfade.length)
-        cancelTapeCrossfade();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "dsp/IirSection.h"
 #include "dsp/StageSmoother.h"
 #include "dsp/TapeMachine.h"
 #include "dsp/TapeMachineSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 /** The tape stage: per channel an input trim ("SAT_INPUT_DB"), pre-emphasis voicing, the selected
     tape-machine model, de-emphasis voicing, the LF head bump, the HF-softening shelf and a 5 Hz DC
@@ -45,18 +46,17 @@ public:
         kept below half the chain rate so low host rates without oversampling stay stable. */
     static double hfSofteningFrequency (int machine, int speed, double chainRate) noexcept;
 
-    TapeStage();
-
     void bindParameters (juce::AudioProcessorValueTreeState& apvts);
     void bindProcessorState (std::atomic<float>* tapeLevelDb,
                              std::atomic<bool>* tapeSatDirty,
                              std::atomic<bool>* tapeToneDirty) noexcept;
 
-    /** For the host rate and oversampling choice: re-initialises the six machine states, gives the
-        tone and voicing filters flat designs with cleared state, designs the DC blockers, ends any
-        crossfade and invalidates the tone cache. Allocates nothing; the processor then runs
-        updateTapeSaturationParams and updateTapeToneFiltersIfNeeded. */
-    void prepare (double hostRate, int oversamplingIndex) noexcept;
+    /** For the host rate, oversampling choice and sub-block capacity (host samples): sizes the
+        work space for sub-blocks at up to 4x, re-initialises the six machine states, gives the tone
+        and voicing filters flat designs with cleared state, designs the DC blockers, ends any
+        crossfade and invalidates the tone cache. The processor then runs
+        updateTapeSaturationParams and updateTapeToneFiltersIfNeeded. The only call that allocates. */
+    void prepare (double hostRate, int blockSize, int oversamplingIndex);
 
     /** Clears every filter of both sets, re-initialises the machine states, ends any crossfade. */
     void reset() noexcept;
@@ -107,18 +107,24 @@ public:
     float getLastTapeOutput (int channel) const noexcept { return lastTapeOutput[channel]; }
 
 private:
-    /** One complete filter path of a machine: voicing, tone and DC blocking, both channels. */
+    /** One complete filter path of a machine: voicing, tone and DC blocking, both channels. The
+        sections have a fixed order, so no design can ever change an order (and reallocate or lose
+        state); every second-order role starts as a second-order identity. */
     struct TapeFilterSet
     {
-        juce::dsp::IIR::Filter<float> preEmphasisShelf[2], deEmphasisShelf[2];
-        juce::dsp::IIR::Filter<float> preEmphasisLowShelf[2], deEmphasisLowShelf[2];
-        juce::dsp::IIR::Filter<float> lfBump[2], hfSoftening[2];
-        juce::dsp::IIR::Filter<float> dcBlocker[2];
+        IirSection<2> preEmphasisShelf[2], deEmphasisShelf[2];
+        IirSection<2> preEmphasisLowShelf[2], deEmphasisLowShelf[2];
+        IirSection<2> lfBump[2], hfSoftening[2];
+        IirSection<1> dcBlocker[2];
 
         float process (int channel, float x, TapeMachineState& state, const TapeModelSettings& model,
                        float* level) noexcept;
         void clearAll() noexcept;
     };
+
+    void processChunk (float* const* channels, int numChannels, int n, int machine,
+                       const TapeModelSettings& model, const TapeModelSettings& previousModel,
+                       bool levelMatchOn, float alpha, float beta, double& meterSum) noexcept;
 
     TapeFilterSet& currentFilters() noexcept { return filterSets[(size_t) currentSet]; }
     TapeFilterSet& previousFilters() noexcept { return filterSets[(size_t) (1 - currentSet)]; }
@@ -147,6 +153,12 @@ private:
 
     double hostRate = 44100.0;
     int osIndex = 0;
+
+    // Per-sample input and output gains, the new and the faded-out chain's output and the drive
+    // level, per channel where it applies: eight arrays of scratchCapacity chain samples.
+    static constexpr int scratchArrays = 8;
+    std::vector<float> scratch;
+    int scratchCapacity = 0;
 
     std::atomic<float>* machineValue = nullptr;
     std::atomic<float>* inputDbValue = nullptr;

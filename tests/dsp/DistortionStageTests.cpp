@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -101,6 +102,15 @@ TEST (DistortionWaveshapes, MatchTheirCurvesAtChosenInputs)
     for (const auto& curve : curves)
         for (float x = -8.0f; x <= 8.0f; x += 0.03125f)
             EXPECT_NEAR (curve.shape (x), curve.reference (x), 2e-6) << curve.name << " at " << x;
+
+    // Tube skips the half whose weight has rounded to 0; the result stays the full blend's bits.
+    for (float x = -40.0f; x <= 40.0f; x += 0.0078125f)
+    {
+        const auto w = (std::tanh (4.0f * x) + 1.0f) * 0.5f;
+        const auto full = w * std::tanh (x) + (1.0f - w) * std::tanh (0.82f * x) / 0.82f;
+        const auto tube = DistortionStage::distWaveshapeTube (x);
+        ASSERT_EQ (std::memcmp (&tube, &full, sizeof (float)), 0) << "Tube at " << x;
+    }
 }
 
 TEST (DistortionWaveshapes, ClipKneeJoinsValueAndSlopeAndTubeHasUnitSlopeAtZero)

@@ -68,7 +68,7 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
         const auto chainRate = host * double (1 << os);
         distortion.updateDcBlockFilters (chainRate);
         distortion.resetSmoothers (chainRate);
-        tape.prepare (host, os);
+        tape.prepare (host, 512, os);
         tape.resetSmoothers (chainRate);
         tape.updateTapeSaturationParams();
         tape.updateTapeToneFiltersIfNeeded();

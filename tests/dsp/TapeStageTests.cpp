@@ -19,7 +19,7 @@ constexpr double pi = juce::MathConstants<double>::pi;
     then the stage on each block. */
 struct TapeRig
 {
-    TapeRig (double hostRate, int osIndex = 0) : host (hostRate), os (osIndex)
+    TapeRig (double hostRate, int osIndex = 0, int capacity = 8192) : host (hostRate), os (osIndex), blockSize (capacity)
     {
         stage.bindParameters (params.apvts);
         stage.bindProcessorState (&tapeLevelDb, nullptr, nullptr);
@@ -44,7 +44,7 @@ struct TapeRig
 
     void prepare()
     {
-        stage.prepare (host, os);
+        stage.prepare (host, blockSize, os);
         stage.resetSmoothers (chainRate());
         stage.updateTapeSaturationParams();
         stage.updateTapeToneFiltersIfNeeded();
@@ -83,6 +83,7 @@ struct TapeRig
     std::int64_t stageAllocations = 0;
     double host;
     int os;
+    int blockSize;
 };
 
 std::vector<float> sine (double rate, double frequency, float amplitude, double seconds)
@@ -226,6 +227,44 @@ TEST (TapeStage, LevelMatchHoldsASteadySineWithinHalfADecibelAtFullMix)
                 EXPECT_NEAR (rmsDb (out, from, input.size()), rmsDb (input, from, input.size()), 0.5)
                     << "machine " << machine << " speed " << speed << " drive " << drive;
             }
+        }
+    }
+}
+
+TEST (TapeStage, OutputDoesNotDependOnHowTheSignalIsCutIntoBlocks)
+{
+    // One sample per block runs every pass in lock step; small work space forces the stage to cut
+    // a long sub-block into pieces. Both must give the same bits as whole 512-sample blocks.
+    for (int machine = 0; machine < 3; ++machine)
+    {
+        for (const int channels : { 1, 2 })
+        {
+            std::mt19937 random (11);
+            std::normal_distribution<float> noise (0.0f, 0.4f);
+            std::vector<float> inputLeft (8192), inputRight (8192);
+            for (size_t i = 0; i < inputLeft.size(); ++i)
+            {
+                inputLeft[i] = noise (random);
+                inputRight[i] = noise (random);
+            }
+
+            auto render = [&] (int blockSize, int capacity)
+            {
+                TapeRig rig (48000.0, 1, capacity);
+                rig.params.set ("SAT_MACHINE", float (machine));
+                rig.params.set ("SAT_MIX", 80.0f);
+                rig.params.set ("SAT_DRIVE", 24.0f);
+                rig.prepare();
+                auto left = inputLeft, right = inputRight;
+                for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
+                    rig.block (left.data() + start, channels == 2 ? right.data() + start : nullptr, blockSize);
+                left.insert (left.end(), right.begin(), right.end());
+                return left;
+            };
+
+            const auto reference = render (512, 8192);
+            EXPECT_EQ (render (1, 8192), reference) << "machine " << machine << " channels " << channels;
+            EXPECT_EQ (render (512, 24), reference) << "machine " << machine << " channels " << channels;
         }
     }
 }

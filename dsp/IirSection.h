@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** A fixed-order IIR section in transposed direct form II, with the exact arithmetic of JUCE's
+    `juce::dsp::IIR::Filter<float>::processSample` (coefficients normalised by a0 the same way), so
+    a design gives bit-identical output in either. It exists for the per-sample paths that run
+    several filters per sample: the order is fixed at compile time, so the sample loop has no order
+    check, no loop over the order and no call, and a new design can never reallocate or clear the
+    state.
+
+        IirSection<2> shelf;                       // starts as a second-order identity
+        shelf.setCoefficients ({ b0, b1, b2, a0, a1, a2 });
+        y = shelf.processSample (x);
+*/
+template <int Order>
+class IirSection
+{
+    static_assert (Order == 1 || Order == 2, "first- and second-order sections only");
+
+public:
+    static constexpr int numCoefficients = 2 * (Order + 1);
+
+    /** Assigns b0..bN, a0..aN; the stored set is normalised by a0 (a0 of 0 gives all zeros, as JUCE
+        does). The state is kept. */
+    void setCoefficients (const std::array<float, numCoefficients>& values) noexcept
+    {
+        const auto a0 = values[Order + 1];
+        const auto a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+        int k = 0;
+        for (int i = 0; i < numCoefficients; ++i)
+            if (i != Order + 1)
+                c[k++] = values[static_cast<std::size_t> (i)] * a0Inv;
+    }
+
+    /** b0..bN, a1..aN after normalisation. */
+    const std::array<float, 2 * Order + 1>& getCoefficients() const noexcept { return c; }
+
+    float processSample (float x) noexcept
+    {
+        if constexpr (Order == 1)
+        {
+            const auto y = c[0] * x + s[0];
+            s[0] = c[1] * x - c[2] * y;
+            return y;
+        }
+        else
+        {
+            const auto y = c[0] * x + s[0];
+            s[0] = c[1] * x - c[3] * y + s[1];
+            s[1] = c[2] * x - c[4] * y;
+            return y;
+        }
+    }
+
+    void reset() noexcept { s = {}; }
+
+private:
+    std::array<float, 2 * Order + 1> c = identity();
+    std::array<float, Order> s {};
+
+    static constexpr std::array<float, 2 * Order + 1> identity() noexcept
+    {
+        std::array<float, 2 * Order + 1> v {};
+        v[0] = 1.0f;
+        return v;
+    }
+};
