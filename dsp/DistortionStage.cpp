@@ -81,7 +81,6 @@ void DistortionStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
     driveValue = apvts.getRawParameterValue ("DIST_DRIVE");
     toneValue = apvts.getRawParameterValue ("DIST_TONE");
     mixValue = apvts.getRawParameterValue ("DIST_MIX");
-    onValue = apvts.getRawParameterValue ("DIST_BYPASS");
 }
 
 void DistortionStage::reset() noexcept
@@ -114,12 +113,11 @@ void DistortionStage::setSmootherTargets() noexcept
     distMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
 }
 
-void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate) noexcept
+void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept
 {
     if (n <= 0)
         return;
 
-    const bool on = load (onValue, 0.0f) > 0.5f;
     const auto shape = waveshapeForStyle (load (styleValue, 0.0f));
     numChannels = std::clamp (numChannels, 0, 2);
 

@@ -28,7 +28,7 @@ public:
     /** The waveshape of a "DIST_STYLE" value: rounded half away from zero, clamped to 0..3. */
     static Waveshape waveshapeForStyle (float styleValue) noexcept;
 
-    /** Caches the raw values of the five "DIST_" parameters. */
+    /** Caches the raw values of "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX". */
     void bindParameters (juce::AudioProcessorValueTreeState& apvts);
 
     /** Sizes the dry buffers for sub-blocks of `blockSize` host samples at up to 4x oversampling. */
@@ -47,9 +47,10 @@ public:
     /** The block driver's per-block targets: drive gain, tone in dB, mix fraction. */
     void setSmootherTargets() noexcept;
 
-    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place. It reads its
-        own "In" switch and advances its smoothers while off, so the frame calls it every sub-block. */
-    void process (float* const* channels, int numChannels, int n, double chainRate) noexcept;
+    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place; `on` is the
+        "DIST_BYPASS" switch the frame read for this sub-block. Called every sub-block: while off,
+        the audio is untouched and the smoothers advance by n. */
+    void process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept;
 
     const StageSmoother& driveSmoother() const noexcept { return distDriveSmoother; }
     const StageSmoother& mixSmoother() const noexcept { return distMixSmoother; }
@@ -65,5 +66,4 @@ private:
     std::atomic<float>* driveValue = nullptr;
     std::atomic<float>* toneValue = nullptr;
     std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* onValue = nullptr;
 };

@@ -401,36 +401,6 @@ void TapeStage::cancelTapeCrossfade() noexcept
     tapeCrossfade = {};
 }
 
-void TapeStage::setLastTapeState (int machine, const TapeMachineSnapshot& snapshot) noexcept
-{
-    lastTapeMachine = std::clamp (machine, 0, 2);
-    lastTapeSnapshot = snapshot;
-}
-
-void TapeStage::updateTapeMachineForBlock (bool tapeOn, int machine, const TapeMachineSnapshot& liveSnapshot,
-                                           bool saturationDirty, bool toneDirty, bool resetRequested) noexcept
-{
-    machine = std::clamp (machine, 0, 2);
-    const bool changed = machine != lastTapeMachine || liveSnapshot.speed != lastTapeSnapshot.speed;
-
-    if (tapeOn && (resetRequested || changed))
-    {
-        startTapeCrossfade (lastTapeMachine, lastTapeSnapshot);
-    }
-    else
-    {
-        if (! tapeOn && tapeCrossfade.active)
-            cancelTapeCrossfade();
-        if (saturationDirty)
-            updateTapeSaturationParams();
-        if (toneDirty)
-            updateTapeToneFiltersIfNeeded();
-    }
-
-    lastTapeMachine = machine;
-    lastTapeSnapshot = liveSnapshot;
-}
-
 //==============================================================================
 void TapeStage::process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
                          const TapeMachineSnapshot& live) noexcept

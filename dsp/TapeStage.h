@@ -19,8 +19,8 @@
 
     The processor owns the dirty flags, the reset request and the tapeLevelDb meter; it hands their
     addresses over with bindProcessorState. Lifecycle: bindParameters and bindProcessorState once;
-    prepare; resetSmoothers with the chain rate; then per block updateTapeMachineForBlock (the
-    driver's tape step, with the exchanged flags) and setSmootherTargets; process per sub-block. */
+    prepare; resetSmoothers with the chain rate; per block the driver's tape step (start or cancel
+    a crossfade, or the two updates) and setSmootherTargets; process per sub-block. */
 class TapeStage
 {
 public:
@@ -86,15 +86,6 @@ public:
     void startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept;
     void cancelTapeCrossfade() noexcept;
 
-    /** The machine and live snapshot of the previous block (set by preparation and reset). */
-    void setLastTapeState (int machine, const TapeMachineSnapshot& snapshot) noexcept;
-
-    /** The block driver's tape step, after it exchanged the two dirty flags and the reset request:
-        starts a crossfade when the stage is on and the machine or speed changed or a reset was
-        requested; otherwise cancels a crossfade of a stage that is off and applies the updates. */
-    void updateTapeMachineForBlock (bool tapeOn, int machine, const TapeMachineSnapshot& liveSnapshot,
-                                    bool saturationDirty, bool toneDirty, bool resetRequested) noexcept;
-
     /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place. Called every
         sub-block: while tapeOn is false only the smoothers and the mix move. */
     void process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
@@ -141,8 +132,6 @@ private:
 
     TapeCrossfade tapeCrossfade;
     float lastTapeOutput[2] {};
-    int lastTapeMachine = 1;
-    TapeMachineSnapshot lastTapeSnapshot {};
 
     int toneCacheMachine = -1, toneCacheSpeed = -1;
     float toneCacheHfSoft = -1.0f, toneCacheLfBump = -1.0f;

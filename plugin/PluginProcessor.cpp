@@ -303,6 +303,9 @@ void VornelAudioProcessor::bindParameterValues()
     equaliser.bindParameters (apvts);
     equaliser.bindDirtyFlags (&eqDirty, &coeffsInitialised, &coeffsSmoothing);
     consoleStage.bindParameters (apvts, &consoleLevelDb);
+    distortionStage.bindParameters (apvts);
+    tapeStage.bindParameters (apvts);
+    tapeStage.bindProcessorState (&tapeLevelDb, &tapeSatDirty, &tapeToneDirty);
     deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
     deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
     deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
@@ -637,7 +640,9 @@ void VornelAudioProcessor::resetSmoothedStageValues (double rate) noexcept
 
     // Each stage snaps its own smoothers, in chain order:
     // tape.resetSmoothers (rate); compressor.resetSmoothers (rate); distortion.resetSmoothers (rate);
+    tapeStage.resetSmoothers (rate);
     compressorStage.resetSmoothers (rate);
+    distortionStage.resetSmoothers (rate);
 }
 
 void VornelAudioProcessor::setSmootherTargets() noexcept
@@ -648,7 +653,9 @@ void VornelAudioProcessor::setSmootherTargets() noexcept
 
     // Each stage sets its own targets, in the driver's order (tape, compressor, distortion):
     // tape.setSmootherTargets(); compressor.setSmootherTargets(); distortion.setSmootherTargets();
+    tapeStage.setSmootherTargets();
     compressorStage.setSmootherTargets();
+    distortionStage.setSmootherTargets();
 }
 
 //==============================================================================
@@ -1128,6 +1135,7 @@ void VornelAudioProcessor::prepareStages (double hostRate, int capacity, int num
     juce::ignoreUnused (hostRate, capacity, numChannels);
     deEsserStage.prepare (hostRate, capacity, numChannels);
     compressorStage.prepare (hostRate, capacity, numChannels);
+    tapeStage.prepare (hostRate, capacity, osIndex);
 
     equaliser.prepare (hostRate, capacity, numChannels);
     consoleStage.prepare (hostRate, capacity, numChannels);
@@ -1143,6 +1151,8 @@ void VornelAudioProcessor::resetStages() noexcept
     // Each stage clears its signal history (filters, delay lines, envelopes, analysis state).
     compressorStage.reset();
     deEsserStage.reset();
+    distortionStage.reset();
+    tapeStage.reset();
     equaliser.clearFilterStates();
     consoleStage.reset (chainRate());
     enhancerStage.reset (chainRate());
@@ -1156,6 +1166,7 @@ void VornelAudioProcessor::resetStagesForOversamplingChange (int newIndex) noexc
     juce::ignoreUnused (newIndex);
     compressorStage.resetForOversamplingChoice (newIndex);
     deEsserStage.resetForOversamplingChoice (newIndex);
+    tapeStage.setOversamplingIndex (newIndex);
 
     const auto newRate = sampleRate * (double) (1 << newIndex);
     equaliser.clearFilterStates();
@@ -1182,23 +1193,30 @@ void VornelAudioProcessor::updateCoefficients (int numSamples, bool force) noexc
 void VornelAudioProcessor::updateTapeSaturationParams() noexcept
 {
     tapeSatDirty.store (false);
+    tapeStage.updateTapeSaturationParams();
 }
 
 void VornelAudioProcessor::updateTapeToneFiltersIfNeeded() noexcept
 {
     tapeToneDirty.store (false);
+    tapeStage.updateTapeToneFiltersIfNeeded();
 }
 
 void VornelAudioProcessor::startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept
 {
-    juce::ignoreUnused (fromMachine, fromSnapshot);
-    updateTapeSaturationParams();
-    updateTapeToneFiltersIfNeeded();
+    // Runs both tape updates itself once the filter sets are exchanged.
+    tapeStage.startTapeCrossfade (fromMachine, fromSnapshot);
 }
 
-void VornelAudioProcessor::cancelTapeCrossfade() noexcept {}
+void VornelAudioProcessor::cancelTapeCrossfade() noexcept
+{
+    tapeStage.cancelTapeCrossfade();
+}
 
-bool VornelAudioProcessor::isTapeCrossfadeActive() const noexcept { return false; }
+bool VornelAudioProcessor::isTapeCrossfadeActive() const noexcept
+{
+    return tapeStage.getCrossfade().active;
+}
 
 void VornelAudioProcessor::applyCompressorParameters() noexcept
 {
@@ -1216,6 +1234,8 @@ void VornelAudioProcessor::updateMagicProcessors() noexcept
 void VornelAudioProcessor::updateDcBlockFilters (double rate) noexcept
 {
     juce::ignoreUnused (rate);
+    distortionStage.updateDcBlockFilters (rate);
+    tapeStage.updateDcBlockFilters (rate);
     consoleStage.updateDcBlockFilters (rate);
 }
 
@@ -1310,12 +1330,14 @@ void VornelAudioProcessor::processDeEsserStage (float* const* channels, int numC
 
 void VornelAudioProcessor::processDistortionStage (float* const* channels, int numChannels, int n, bool on) noexcept
 {
-    juce::ignoreUnused (channels, numChannels, n, on);
+    // Called every sub-block: while off its smoothers still advance.
+    distortionStage.process (channels, numChannels, n, chainRate(), on);
 }
 
 void VornelAudioProcessor::processTapeStage (float* const* channels, int numChannels, int n, const ChainContext& context) noexcept
 {
-    juce::ignoreUnused (channels, numChannels, n, context);
+    // Called every sub-block: while off only its smoothers and the mix move.
+    tapeStage.process (channels, numChannels, n, context.tapeOn, context.tapeMachine, context.liveTapeSnapshot);
 }
 
 void VornelAudioProcessor::processCompressorStage (float* const* channels, int numChannels, int n, bool on) noexcept

@@ -6,10 +6,13 @@
 #include "dsp/CompressorStage.h"
 #include "dsp/ConsoleStage.h"
 #include "dsp/DeEsserStage.h"
+#include "dsp/DistortionStage.h"
 #include "dsp/EnhancerStage.h"
 #include "dsp/Equaliser.h"
 #include "dsp/StageSmoother.h"
+#include "dsp/TapeMachine.h"
 #include "dsp/TapeMachineSnapshot.h"
+#include "dsp/TapeStage.h"
 #include "presets/PresetManager.h"
 #include "updates/Service.h"
 
@@ -49,6 +52,7 @@ public:
     };
 
     using TapeMachineSnapshot = ::TapeMachineSnapshot;
+    using TapeMachineState = ::TapeMachineState;
 
     /** What the block driver reads once per block and hands to every sub-block of the chain. */
     struct ChainContext
@@ -171,6 +175,10 @@ private:
     Equaliser equaliser;
     ConsoleStage consoleStage;
     EnhancerStage enhancerStage;
+
+    // The distortion and the tape machines (models, filter sets, machine crossfade).
+    DistortionStage distortionStage;
+    TapeStage tapeStage;
 
     // The dynamics stages, each holding one instance per oversampling choice. The de-esser's
     // 5 ms lookahead is always in the path and is part of the reported latency.

@@ -37,7 +37,7 @@ struct DistortionRig
         std::vector<float> input = left;
 
         float* channels[] { left.data(), right.data() };
-        stage.process (channels, 2, total, chainRate);
+        stage.process (channels, 2, total, chainRate, true);
 
         double inPower = 0.0, outPower = 0.0;
         for (int i = settle; i < total; ++i)
@@ -217,25 +217,23 @@ TEST (DistortionStage, OffOrDryLeavesTheInputExactlyAndRampsKeepTime)
     float* channels[] { left.data(), right.data() };
 
     // Off: the drive ramp started now has advanced by the sub-block when the stage comes back.
-    rig.params.set ("DIST_BYPASS", 0.0f);
     rig.params.set ("DIST_DRIVE", 12.0f);
     rig.stage.setSmootherTargets();
-    rig.stage.process (channels, 2, 512, 44100.0);
+    rig.stage.process (channels, 2, 512, 44100.0, false);
     EXPECT_EQ (left, original);
     EXPECT_EQ (right, original);
     EXPECT_EQ (rig.stage.driveSmoother().getStepsLeft(), 882 - 512);
 
     // On with mix 0: every sample passes untouched.
-    rig.params.set ("DIST_BYPASS", 1.0f);
     rig.params.set ("DIST_MIX", 0.0f);
     rig.snap();
-    rig.stage.process (channels, 2, 512, 44100.0);
+    rig.stage.process (channels, 2, 512, 44100.0, true);
     EXPECT_EQ (left, original);
 
     // Mono: channel 1 is not touched.
     rig.params.set ("DIST_MIX", 100.0f);
     rig.snap();
-    rig.stage.process (channels, 1, 512, 44100.0);
+    rig.stage.process (channels, 1, 512, 44100.0, true);
     EXPECT_NE (left, original);
     EXPECT_EQ (right, original);
 }

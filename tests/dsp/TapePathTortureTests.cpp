@@ -5,6 +5,8 @@
 #include "dsp/DistortionStage.h"
 #include "dsp/TapeStage.h"
 
+#include "TapeBlockDriver.h"
+
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 
@@ -72,7 +74,8 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
         tape.resetSmoothers (chainRate);
         tape.updateTapeSaturationParams();
         tape.updateTapeToneFiltersIfNeeded();
-        tape.setLastTapeState (machine, liveSnapshot (params));
+        TapeBlockDriver driver;
+        driver.remember (machine, liveSnapshot (params));
 
         const int n = 512 << os;
         std::vector<float> left ((size_t) n), right ((size_t) n);
@@ -107,10 +110,10 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
             const auto live = liveSnapshot (params);
             const auto currentMachine = std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2);
             vornel::test::AllocationCounter counter;
-            tape.updateTapeMachineForBlock (true, currentMachine, live, true, true, resetRequest);
+            driver.step (tape, true, currentMachine, live, true, true, resetRequest);
             distortion.setSmootherTargets();
             tape.setSmootherTargets();
-            distortion.process (channels, 2, n, chainRate);
+            distortion.process (channels, 2, n, chainRate, true);
             tape.process (channels, 2, n, true, currentMachine, live);
             allocations += counter.count();
 
