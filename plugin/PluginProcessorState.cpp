@@ -157,6 +157,19 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
     }
 
+    // A slot keeps a copy of the parameter tree three levels down (root, utility child, slot
+    // element): refuse a parameter tree so deep that the next save would not load again.
+    const auto* utilityElement = contents.xml->getChildByName (utilityType);
+
+    for (const auto* child : contents.xml->getChildIterator())
+    {
+        if (child != utilityElement && 1 + vornel::state::nestingDepth (*child) > vornel::state::maxElementDepth - 3)
+        {
+            requestResnap();
+            return;
+        }
+    }
+
     auto state = juce::ValueTree::fromXml (*contents.xml);
     contents.xml.reset();
 

@@ -378,6 +378,16 @@ BlockContents readStateBlock (const void* data, int sizeInBytes, juce::StringRef
     return result;
 }
 
+int nestingDepth (const juce::XmlElement& element) noexcept
+{
+    int deepest = 0;
+
+    for (const auto* child : element.getChildIterator())
+        deepest = std::max (deepest, nestingDepth (*child));
+
+    return 1 + deepest;
+}
+
 void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& dest)
 {
     juce::AudioProcessor::copyXmlToBinary (xml, dest);

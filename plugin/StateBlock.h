@@ -42,6 +42,9 @@ struct BlockContents
     byte; when no zero byte lies within them, the byte right after them must be zero. */
 BlockContents readStateBlock (const void* data, int sizeInBytes, juce::StringRef requiredRootTag);
 
+/** Levels of elements from this one down to its deepest descendant (an element alone is 1). */
+int nestingDepth (const juce::XmlElement& element) noexcept;
+
 /** Replaces dest's content with the element as one line of XML in the block layout. */
 void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& dest);
 

@@ -311,6 +311,30 @@ TEST (ProcessorState, SlotWithoutParameterTreeNeverReachesTheStore)
     EXPECT_EQ (next.slotAPresetName, "Broken");
 }
 
+TEST (ProcessorState, DeepestAcceptedStateStillLoadsAfterSaving)
+{
+    // Unknown children of the root stay in the parameter tree and are saved again, and slot A
+    // keeps a copy of that tree three levels further down.
+    const int deepest = vornel::state::maxElementDepth - 3;
+    const auto text = [] (int levels)
+    {
+        return R"(<PARAMETERS><PARAM id="INPUT_GAIN" value="3"/>)" + vornel::test::nested ("X", levels - 1) + "</PARAMETERS>";
+    };
+
+    VornelAudioProcessor processor;
+    load (processor, vornel::test::makeStateBlock (text (deepest)));
+    EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), 3.0f);
+
+    VornelAudioProcessor next;
+    load (next, save (processor));
+    EXPECT_FLOAT_EQ (raw (next, "INPUT_GAIN"), 3.0f);
+    EXPECT_TRUE (next.slotAState.getChildWithName ("X").isValid());
+
+    VornelAudioProcessor tooDeep;
+    load (tooDeep, vornel::test::makeStateBlock (text (deepest + 1)));
+    EXPECT_EQ (raw (tooDeep, "INPUT_GAIN"), 0.0f);
+}
+
 TEST (ProcessorState, OlderStatesAreMigratedOnLoad)
 {
     VornelAudioProcessor processor;
