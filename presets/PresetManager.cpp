@@ -1,5 +1,14 @@
 #include "presets/PresetManager.h"
 
+#include "plugin/PluginProcessor.h"
+#include "presets/DesktopServices.h"
+#include "presets/PresetFiles.h"
+#include "presets/PresetJson.h"
+#include "presets/TapeSnapshotArray.h"
+
+#include <algorithm>
+#include <limits>
+
 const juce::StringArray PresetManager::excludedParams {
     "OS_FACTOR", "OUTPUT_PROTECT_ON", "OUTPUT_CEILING_DB", "MASTER_BYPASS", "SAT_OUTPUT_DB"
 };
@@ -120,7 +129,8 @@ void PresetManager::restoreState (Source source, int index, const juce::String& 
     if (source == Source::User && name.isNotEmpty())
     {
         // A user preset is found again by its name; without its file it has no position.
-        const auto position = userPresetNames.indexOf (name);
+        ensureUserPresetsScanned();
+        const auto position = getUserPresetNames().indexOf (name);
         restored.index = position;
         if (position < 0)
             restored.fileBacked = false;
@@ -139,4 +149,313 @@ void PresetManager::restoreState (Source source, int index, const juce::String& 
     currentIndex = restored.index;
     currentName = restored.name;
     currentFileBacked = restored.fileBacked;
+}
+
+//==============================================================================
+// User preset files
+
+namespace
+{
+const juce::Identifier nameKey ("name");
+const juce::Identifier modifiedKey ("modified");
+
+juce::String trimBlanks (const juce::String& text)
+{
+    return text.trimCharactersAtStart (" ").trimCharactersAtEnd (" ");
+}
+} // namespace
+
+juce::String PresetManager::sanitizeFilename (const juce::String& name)
+{
+    return vornel::presetfiles::sanitizeFilename (name);
+}
+
+juce::File PresetManager::getPresetFile (const juce::String& name) const
+{
+    return vornel::presetfiles::childFileInFolder (presetDirectory,
+                                                   sanitizeFilename (name) + vornel::presetfiles::presetFileExtension);
+}
+
+void PresetManager::ensureUserPresetsScanned()
+{
+    const juce::ScopedLock scan (scanLock);
+
+    if (userPresetsScanned)
+        return;
+
+    userPresetsScanned = true;
+    presetDirectory.createDirectory();
+    refreshUserPresetList();
+}
+
+void PresetManager::refreshUserPresetList()
+{
+    const juce::ScopedLock scan (scanLock);
+    juce::StringArray names;
+
+    for (const auto& file : vornel::presetfiles::findPresetFiles (presetDirectory))
+    {
+        const auto text = vornel::presetfiles::readTextFile (file, vornel::presetjson::maximumTextBytes);
+        if (! text.has_value())
+            continue;
+
+        const auto parsed = vornel::presetjson::parse (*text);
+        if (! parsed.has_value() || parsed->getDynamicObject() == nullptr)
+            continue;
+
+        const auto name = vornel::presettext::readText (parsed->getProperty (nameKey, {}));
+        if (name.isNotEmpty())
+            names.add (name);
+    }
+
+    names.sort (true);
+
+    // Swapped in, so the old list's storage goes with `names`.
+    const juce::ScopedLock lock (identityLock);
+    userPresetNames.swapWith (names);
+}
+
+juce::StringArray PresetManager::getUserPresetNames() const
+{
+    const juce::ScopedLock lock (identityLock);
+    return userPresetNames;
+}
+
+void PresetManager::loadUserPreset (const juce::String& name)
+{
+    ensureUserPresetsScanned();
+
+    const auto file = getPresetFile (name);
+    if (! file.existsAsFile())
+        return;
+
+    const auto text = vornel::presetfiles::readTextFile (file, vornel::presetjson::maximumTextBytes);
+    if (! text.has_value())
+        return;
+
+    const auto reading = vornel::presettext::readPresetText (*text);
+    if (! reading.isPreset())
+        return;
+
+    const auto& preset = reading.document;
+    resetAndApply (preset.assignments, "User Preset: " + preset.name);
+    restoreTapeSnapshots (preset.tapeSnapshots);
+
+    const juce::ScopedLock lock (identityLock);
+    currentSource = Source::User;
+    currentIndex = userPresetNames.indexOf (preset.name);
+    currentName = preset.name;
+    currentFileBacked = true;
+}
+
+bool PresetManager::saveAsPreset (const juce::String& name)
+{
+    ensureUserPresetsScanned();
+
+    if (trimBlanks (name).isEmpty())
+        return false;
+
+    const auto file = getPresetFile (name);
+    const auto created = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
+    const auto modified = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
+    const auto text = vornel::presettext::makeFileText (name, created, modified,
+                                                        vornel::presettext::captureParameters (apvts.processor, excludedParams),
+                                                        captureTapeSnapshots());
+
+    if (! vornel::presetfiles::writeFileAtomically (file, text))
+        return false;
+
+    refreshUserPresetList();
+
+    const juce::ScopedLock lock (identityLock);
+    currentSource = Source::User;
+    currentIndex = userPresetNames.indexOf (name);
+    currentName = name;
+    currentFileBacked = true;
+    return true;
+}
+
+bool PresetManager::renamePreset (const juce::String& oldName, const juce::String& newName)
+{
+    if (trimBlanks (newName).isEmpty())
+        return false;
+
+    const auto oldFile = getPresetFile (oldName);
+    if (! oldFile.existsAsFile())
+        return false;
+
+    const auto newFile = getPresetFile (newName);
+    const auto text = vornel::presetfiles::readTextFile (oldFile, vornel::presetjson::maximumTextBytes);
+    if (! text.has_value())
+        return false;
+
+    const auto parsed = vornel::presetjson::parse (*text);
+    auto* object = parsed.has_value() ? parsed->getDynamicObject() : nullptr;
+    if (object == nullptr)
+        return false;
+
+    // Existing members keep their place; missing ones are appended.
+    object->setProperty (nameKey, newName);
+    object->setProperty (modifiedKey, vornel::presettext::formatTimestamp (juce::Time::getCurrentTime()));
+
+    if (! vornel::presetfiles::writeFileAtomically (newFile, vornel::presetjson::toSingleLine (*parsed)))
+        return false;
+
+    // Compared after the write, by device and inode: on a case-insensitive volume a new name that
+    // differs only in letter case reaches the file just written, which must stay.
+    if (! vornel::presetfiles::isSameFile (oldFile, newFile))
+        oldFile.deleteFile();
+
+    refreshUserPresetList();
+
+    const juce::ScopedLock lock (identityLock);
+    currentName = newName;
+    currentIndex = userPresetNames.indexOf (newName);
+    return true;
+}
+
+juce::var PresetManager::captureTapeSnapshots() const
+{
+    auto snapshots = defaultTapeMachineSnapshots();
+
+    if (const auto* processor = dynamic_cast<const VornelAudioProcessor*> (&apvts.processor))
+        for (int m = 0; m < 3; ++m)
+            snapshots[(size_t) m] = processor->getTapeMachineSnapshot (m);
+
+    return vornel::tapesnapshots::toVar (snapshots);
+}
+
+void PresetManager::restoreTapeSnapshots (const juce::var& snapshots)
+{
+    auto* processor = dynamic_cast<VornelAudioProcessor*> (&apvts.processor);
+    if (processor == nullptr)
+        return;
+
+    if (const auto restored = vornel::tapesnapshots::fromVar (snapshots))
+    {
+        processor->setTapeMachineSnapshots (*restored);
+        processor->tapeSnapshotsRestored.store (true);
+    }
+}
+
+//==============================================================================
+// The preset ring
+
+int PresetManager::getGlobalPresetIndex() const
+{
+    const auto identity = getCurrentIdentity();
+    const auto factoryCount = (juce::int64) factoryPresets->size();
+    const auto artistCount = (juce::int64) artistPresets->size();
+    const auto index = (juce::int64) identity.index;
+
+    juce::int64 position = 0;
+
+    switch (identity.source)
+    {
+        case Source::Factory:
+            position = index < 0 ? -1 : std::min (index, factoryCount - 1);
+            break;
+        case Source::Artist:
+            position = factoryCount + std::min (std::max (index, (juce::int64) 0), std::max (artistCount - 1, (juce::int64) 0));
+            break;
+        case Source::User:
+            position = index < 0 ? -1 : factoryCount + artistCount + index;
+            break;
+        default:
+            position = 0;
+            break;
+    }
+
+    // A restored state can carry any index; the position stays an int.
+    return (int) std::clamp (position, (juce::int64) -1, (juce::int64) std::numeric_limits<int>::max());
+}
+
+void PresetManager::loadRingPosition (int position, const juce::StringArray& names)
+{
+    const auto factoryCount = (int) factoryPresets->size();
+    const auto artistCount = (int) artistPresets->size();
+
+    if (position < factoryCount)
+        loadFactoryPreset (position);
+    else if (position - factoryCount < artistCount)
+        loadArtistPreset (position - factoryCount);
+    else
+        loadUserPreset (names[position - factoryCount - artistCount]); // past the list: empty name
+}
+
+void PresetManager::loadNextPreset()
+{
+    ensureUserPresetsScanned();
+
+    const auto names = getUserPresetNames();
+    const auto count = (juce::int64) factoryPresets->size() + (juce::int64) artistPresets->size() + names.size();
+    if (count == 0)
+        return;
+
+    const auto hasPosition = getCurrentIdentity().index >= 0;
+    const auto target = hasPosition ? ((juce::int64) getGlobalPresetIndex() + 1) % count : 0;
+    loadRingPosition ((int) target, names);
+}
+
+void PresetManager::loadPreviousPreset()
+{
+    ensureUserPresetsScanned();
+
+    const auto names = getUserPresetNames();
+    const auto count = (juce::int64) factoryPresets->size() + (juce::int64) artistPresets->size() + names.size();
+    if (count == 0)
+        return;
+
+    const auto identity = getCurrentIdentity();
+    const auto knownSource = identity.source == Source::Factory || identity.source == Source::Artist
+                             || identity.source == Source::User;
+    const auto position = (juce::int64) getGlobalPresetIndex();
+
+    // The first preset, and no position at all, both lead to the last one.
+    const auto from = (identity.index < 0 || ! knownSource || position <= 0) ? count : position;
+    loadRingPosition ((int) (from - 1), names);
+}
+
+//==============================================================================
+// Preset text
+
+juce::String PresetManager::getPresetText() const
+{
+    return vornel::presettext::makeClipboardText (getCurrentIdentity().name,
+                                                  vornel::presettext::captureParameters (apvts.processor, excludedParams),
+                                                  captureTapeSnapshots());
+}
+
+PresetManager::TextProblem PresetManager::applyPresetText (const juce::String& text)
+{
+    const auto reading = vornel::presettext::readPresetText (text);
+    if (! reading.isPreset())
+        return reading.problem;
+
+    resetAndApply (reading.document.assignments, "Paste Preset");
+    restoreTapeSnapshots (reading.document.tapeSnapshots);
+
+    const juce::ScopedLock lock (identityLock);
+    currentSource = Source::User;
+    currentIndex = -1;
+    currentName = "Pasted";
+    currentFileBacked = false;
+    return TextProblem::none;
+}
+
+void PresetManager::copyPresetToClipboard (DesktopServices& desktop) const
+{
+    desktop.copyTextToClipboard (getPresetText());
+}
+
+PresetManager::TextProblem PresetManager::pastePresetFromClipboard (DesktopServices& desktop)
+{
+    return applyPresetText (desktop.getTextFromClipboard());
+}
+
+void PresetManager::revealPresetFolder (DesktopServices& desktop)
+{
+    refreshUserPresetList();
+    presetDirectory.createDirectory();
+    desktop.revealToUser (presetDirectory);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "presets/FactoryPresets.h"
+#include "presets/PresetText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
+
+class DesktopServices;
 
 /** Applies presets to the processor's parameters and keeps the identity of the current preset.
     Every preset reaches the parameters through resetAndApply: one named undo transaction, every
@@ -57,6 +61,77 @@ public:
         anything. Any source integer is kept as it is. */
     void restoreState (Source source, int index, const juce::String& name, bool fileBacked);
 
+    //==============================================================================
+    // User preset files: one JSON file per preset in presetDirectory (~/.config/Vornel/Presets on
+    // Linux, ~/Library/Vornel/Presets on macOS). Message thread, except restoreState.
+
+    /** On first use creates the folder (a failure is not retried) and reads the list. */
+    void ensureUserPresetsScanned();
+
+    /** Rebuilds userPresetNames from the "name" of every readable preset file, sorted ignoring
+        case; creates no folder. Files that are not regular, are hidden, larger than 1 MiB or
+        not a JSON object with a non-empty "name" are skipped. */
+    void refreshUserPresetList();
+
+    /** A copy of userPresetNames taken under identityLock. */
+    juce::StringArray getUserPresetNames() const;
+
+    /** Applies the preset in the file of that name ("User Preset: " + its stored name) with its
+        tape snapshots and makes it current; does nothing when the file is missing or is not a
+        version 1 preset. */
+    void loadUserPreset (const juce::String& name);
+
+    /** Writes the current settings as the preset of that name (replacing a file of the same
+        sanitised name) and makes it current. False, with nothing changed and any existing file
+        kept byte for byte, when the name is blank or the file cannot be written. */
+    bool saveAsPreset (const juce::String& name);
+
+    /** Rewrites a preset's file under a new name and removes the old file unless it is the same
+        file (a change of letter case on a case-insensitive volume). False when the new name is
+        blank, the old file is missing or not a JSON object, or the write fails. */
+    bool renamePreset (const juce::String& oldName, const juce::String& newName);
+
+    /** The file of a preset name: sanitizeFilename(name) + ".vnpreset" directly in presetDirectory
+        (an empty File in the unreachable case that the name would leave the folder). Touches no
+        file. The editor deletes a preset by deleting this file and refreshing the list. */
+    juce::File getPresetFile (const juce::String& name) const;
+
+    /** A preset name made safe as a file name (see vornel::presetfiles::sanitizeFilename). */
+    static juce::String sanitizeFilename (const juce::String& name);
+
+    //==============================================================================
+    // The preset ring: every factory preset, then every artist preset, then every user preset in
+    // the order of userPresetNames.
+
+    /** The current preset's ring position: -1 for a factory or user preset without a position,
+        0 for a source value that names no list. */
+    int getGlobalPresetIndex() const;
+
+    /** The next or previous preset of the ring, wrapping at both ends (scans the folder on first
+        use). Without a current position, next starts at factory preset 0 and previous at the
+        last preset. */
+    void loadNextPreset();
+    void loadPreviousPreset();
+
+    //==============================================================================
+    // Preset text: the clipboard form of a preset.
+
+    using TextProblem = vornel::presettext::Problem;
+
+    /** The current settings, tape snapshots and currentName as one line of preset text. */
+    juce::String getPresetText() const;
+
+    /** Applies preset text as one undo step "Paste Preset" and makes it the current preset
+        "Pasted" (User, no position, no file). Text that is not a version 1 preset changes
+        nothing; the result says why. */
+    TextProblem applyPresetText (const juce::String& text);
+
+    /** The editor's "Copy", "Paste" and "Open Presets Folder". */
+    void copyPresetToClipboard (DesktopServices& desktop) const;
+    TextProblem pastePresetFromClipboard (DesktopServices& desktop);
+    void revealPresetFolder (DesktopServices& desktop);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState& apvts;
     juce::UndoManager* undoManager = nullptr;
     const std::vector<FactoryPreset>* factoryPresets = nullptr;
@@ -64,8 +139,9 @@ public:
     std::function<void()> onPresetApplied;
     juce::File presetDirectory;
 
-    // The current preset identity. Write it only while holding identityLock; read it from a
-    // thread other than the writer's only through getCurrentIdentity.
+    // The current preset identity and the user preset list. Write them only while holding
+    // identityLock; read them from a thread other than the writer's only through
+    // getCurrentIdentity and getUserPresetNames.
     mutable juce::CriticalSection identityLock;
     Source currentSource = Source::Factory;
     int currentIndex = 0;
@@ -73,10 +149,16 @@ public:
     bool currentFileBacked = false;
 
     juce::StringArray userPresetNames;
-    bool userPresetsScanned = false;
+    std::atomic<bool> userPresetsScanned { false };
 
 private:
     void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix);
+    void loadRingPosition (int position, const juce::StringArray& names);
+    juce::var captureTapeSnapshots() const;
+    void restoreTapeSnapshots (const juce::var& snapshots);
+
+    // Serialises folder scans: a host thread restoring a state may scan while the editor does.
+    juce::CriticalSection scanLock;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -1,10 +1,9 @@
 #include "presets/PresetFiles.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,27 +41,6 @@ juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
-/** Files larger than the limit cannot be written while it lasts: a full disk, on demand and
-    even for root. SIGXFSZ is ignored, so the write fails with EFBIG instead of ending the test. */
-struct ScopedFileSizeLimit
-{
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit { bytes, previous.rlim_max };
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
 } // namespace
 
 TEST (PresetFiles, SanitizerTable)
@@ -146,9 +124,8 @@ TEST (PresetFiles, FailedWritesLeaveTheTargetByteForByte)
 
     bool written = true;
     {
-        // A full disk: the first bytes go out, the rest fail. Nothing else writes meanwhile (a
-        // test log redirected to a file would hit the limit too).
-        ScopedFileSizeLimit limit (8);
+        // A full disk: the first bytes go out, the rest fail.
+        vornel::test::ScopedFileSizeLimit limit (8);
         written = files::writeFileAtomically (target, juce::String::repeatedString ("x", 4096));
     }
     EXPECT_FALSE (written);
