@@ -189,6 +189,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         if (! history.canUndo())
             return;
         history.undo();
+        recaptureCurrentTapeMachine();
         markEverythingDirty();
     };
     redoButton.onClick = [this] {
@@ -196,6 +197,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         if (! history.canRedo())
             return;
         history.redo();
+        recaptureCurrentTapeMachine();
         markEverythingDirty();
     };
     storeSlotAButton.onClick = [this] { processorRef.storeABSlot (false); };
@@ -757,6 +759,18 @@ void VornelAudioProcessorEditor::writeParameterPlain (const juce::String& parame
     }
 }
 
+void VornelAudioProcessorEditor::recaptureCurrentTapeMachine()
+{
+    // The history replays tape parameters in its own order, so the processor records nothing
+    // into the machine snapshots meanwhile; the machine now selected takes the restored values.
+    std::array<VornelAudioProcessor::TapeMachineSnapshot, 3> snapshots;
+    for (int m = 0; m < 3; ++m)
+        snapshots[(size_t) m] = processorRef.getTapeMachineSnapshot (m);
+    const auto machine = std::clamp (roundHalfAway (rawValue ("SAT_MACHINE")), 0, 2);
+    snapshots[(size_t) machine] = processorRef.readLiveTapeSnapshot();
+    processorRef.setTapeMachineSnapshots (snapshots);
+}
+
 void VornelAudioProcessorEditor::markEverythingDirty()
 {
     // Whatever the undone or redone step touched, every stage recomputes and the latency is
@@ -1047,6 +1061,20 @@ void VornelAudioProcessorEditor::refreshMagicConsoleDescription()
 //==============================================================================
 void VornelAudioProcessorEditor::timerCallback()
 {
+    // Controls without an attachment follow their parameters.
+    syncEqBandButtonsFromState();
+    syncCompSimpleTimeButtonsFromState();
+    refreshMagicConsoleDescription();
+    {
+        const int machine = roundHalfAway (rawValue ("SAT_MACHINE"));
+        tapeMasterButton.setToggleState (machine <= 0, juce::dontSendNotification);
+        tapeClassicButton.setToggleState (machine == 1, juce::dontSendNotification);
+        tapeVintageButton.setToggleState (machine >= 2, juce::dontSendNotification);
+        const int speed = roundHalfAway (rawValue ("SAT_SPEED"));
+        tapeSpeed15Button.setToggleState (speed == 0, juce::dontSendNotification);
+        tapeSpeed30Button.setToggleState (speed == 1, juce::dontSendNotification);
+    }
+
     // Section signature: any change of the switches, the listen state or the history resyncs.
     {
         const int band = std::clamp (processorRef.listenBand.load(), 0, 7);

@@ -70,6 +70,7 @@ private:
     void beginUserGesture();
     void writeParameterPlain (const juce::String& parameterId, float plainValue);
 
+    void recaptureCurrentTapeMachine();
     void markEverythingDirty();
     float rawValue (const char* parameterId) const;
     int consoleModeIndex() const;

@@ -421,7 +421,13 @@ void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
     if (parameterID.startsWith ("SAT_"))
     {
-        auto& snapshot = tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
+        // The history replays a machine switch in its own order, which would file one machine's
+        // values under another: nothing is recorded meanwhile, and the editor records the
+        // restored machine once the undo or redo is done.
+        TapeMachineSnapshot replayedValues;
+        const bool replaying = juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo();
+        auto& snapshot = replaying ? replayedValues
+                                   : tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
         bool toneChanged = false;
 
         if (parameterID == "SAT_DRIVE")
