@@ -484,3 +484,35 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
     d.processor.processBlock (large, midi);
     EXPECT_EQ (counter.count(), 0);
 }
+
+TEST (BlockProcessing, ResetFlushesTheSignalHistoryButKeepsTheDesign)
+{
+    Driver d (44100.0, 2, 256, 0);
+    d.neutral();
+    d.run (noise (2, 2048, 0.8f), { 256 });
+
+    d.processor.reset();
+    EXPECT_EQ (d.processor.getLatencySamples(), 221);
+    EXPECT_EQ (d.access.dryDelayLength(), 221);
+
+    // Nothing of the audio before the reset comes out after it.
+    const auto input = sine (2, 1024, 0.0, 44100.0, 0.0f, 0.25f);
+    const auto output = d.run (input, { 256 });
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ (output.getSample (ch, i), i < 221 ? 0.0f : 0.25f) << ch << ":" << i;
+
+    // Before preparation a reset does nothing at all.
+    VornelAudioProcessor fresh;
+    fresh.reset();
+    EXPECT_FALSE (VornelProcessorTestAccess (fresh).prepared());
+}
+
+TEST (BlockProcessing, OfflineRenderingSwitchesBandListenOff)
+{
+    Driver d (44100.0, 2, 256, 0);
+    d.processor.setNonRealtime (true);
+    d.processor.listenActive.store (true);
+    d.run (noise (2, 256, 0.1f), { 256 });
+    EXPECT_FALSE (d.processor.listenActive.load());
+}
