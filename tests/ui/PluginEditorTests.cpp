@@ -1057,3 +1057,38 @@ TEST_F (SectionControlsTest, AdvancedViewsSwapTheirControls)
     EXPECT_FALSE (Access::releaseSlowButton (e).isVisible());
     EXPECT_TRUE (Access::compThresholdSlider (e).isVisible());
 }
+
+TEST (BandListenButtonTest, LitAndPressedBlendsTheOnColourThenDarkens)
+{
+    struct Probe : VornelAudioProcessorEditor::BandListenButton
+    {
+        Probe() : BandListenButton ("S") {}
+        using BandListenButton::paintButton;
+    };
+    Probe button;
+    button.setSize (24, 20);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff808080));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff0000));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff000000));
+
+    auto fillAt = [&button] (bool on, bool highlighted, bool down) {
+        button.setToggleState (on, juce::dontSendNotification);
+        juce::Image image (juce::Image::ARGB, 24, 20, true);
+        juce::Graphics g (image);
+        button.paintButton (g, highlighted, down);
+        return image.getPixelAt (4, 10);   // inside the fill, clear of outline and letter
+    };
+
+    // Grey blended 15 % toward red, then each channel divided by 1.08.
+    const auto litDown = fillAt (true, false, true);
+    EXPECT_NEAR (litDown.getRed(), (128.0 + 0.15 * 127.0) / 1.08, 1.5);
+    EXPECT_NEAR (litDown.getGreen(), 128.0 * 0.85 / 1.08, 1.5);
+    EXPECT_NEAR (litDown.getBlue(), 128.0 * 0.85 / 1.08, 1.5);
+
+    const auto hovered = fillAt (false, true, false);
+    EXPECT_NEAR (hovered.getRed(), 128.0 + 0.07 * 127.0, 1.5);
+    EXPECT_NEAR (hovered.getGreen(), 128.0 * 0.93, 1.5);
+
+    const auto idle = fillAt (false, false, false);
+    EXPECT_EQ (idle.getARGB(), 0xff808080u);
+}
