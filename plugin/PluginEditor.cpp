@@ -475,8 +475,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         tapeSpeed15Button.setToggleState (s == 0, juce::dontSendNotification);
         tapeSpeed30Button.setToggleState (s == 1, juce::dontSendNotification);
     };
-    for (auto [button, normalised] : { std::pair { &tapeSpeed15Button, 0.0f }, std::pair { &tapeSpeed30Button, 1.0f } })
-        button->onClick = [this, normalised, syncSpeedButtons] {
+    for (auto speed : { std::pair { &tapeSpeed15Button, 0.0f }, std::pair { &tapeSpeed30Button, 1.0f } })
+        speed.first->onClick = [this, normalised = speed.second, syncSpeedButtons] {
             if (auto* parameter = valueTreeState.getParameter ("SAT_SPEED"))
             {
                 beginUserGesture();

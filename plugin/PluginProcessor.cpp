@@ -278,6 +278,9 @@ VornelAudioProcessor::VornelAudioProcessor()
 
     storeABSlot (false);
     undoManager.clearUndoHistory();
+    // Clearing keeps the pending transaction name: without a fresh one, the next unbracketed
+    // change would be filed under "Factory Preset: Default".
+    undoManager.beginNewTransaction();
 }
 
 VornelAudioProcessor::~VornelAudioProcessor()
