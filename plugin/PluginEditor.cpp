@@ -1207,4 +1207,172 @@ void VornelAudioProcessorEditor::resized()
     os2xButton.setBounds (row.removeFromRight (30).reduced (1, 0));
     os1xButton.setBounds (row.removeFromRight (30).reduced (1, 0));
     qualityLabel.setBounds (row.removeFromRight (48));
+
+    // INPUT column: a painted title, the meter area, then the meter labels.
+    auto inputInner = inputBounds.reduced (8);
+    inputInner.removeFromTop (24);
+    const auto meterLabelRow = inputInner.removeFromBottom (20);
+    const auto meterArea = inputInner;
+    levelScaleBounds = meterArea.withWidth (24);
+    grScaleBounds = meterArea.withTrimmedLeft (meterArea.getWidth() - 24);
+    for (int i = 0; i < 5; ++i)
+        meterBarBounds[(size_t) i] = juce::Rectangle<int> (meterArea.getX() + 26 + 24 * i, meterArea.getY(), 24, meterArea.getHeight())
+                                         .reduced (3, 2);
+    const int labelY = meterLabelRow.getY();
+    inMeterLabel.setBounds (meterBarBounds[0].getX(), labelY, meterBarBounds[1].getRight() - meterBarBounds[0].getX(), 18);
+    outMeterLabel.setBounds (meterBarBounds[2].getX(), labelY, meterBarBounds[3].getRight() - meterBarBounds[2].getX(), 18);
+    grMeterLabel.setBounds (meterBarBounds[4].getCentreX() - 12, labelY, 24, 18);
+    const int readoutX = std::max (grScaleBounds.getX() - 2, meterBarBounds[4].getCentreX() + 14);
+    grReadoutLabel.setBounds (readoutX, labelY, inputBounds.getRight() - readoutX, 18);
+
+    // Tape half: top line from the right, machine row, then the deck or the knob grid.
+    tapeAdvancedButton.setBounds (570, 54, 74, 20);
+    tapeResetButton.setBounds (522, 54, 44, 20);
+    tapeInputSlider.setBounds (476, 53, 20, 22);
+    tapeInputLabel.setBounds (495, 54, 22, 20);
+    tapeLedLabel.setBounds (tapeAdvanced ? juce::Rectangle<int> (441, 54, 36, 20) : juce::Rectangle<int>());
+    tapeTitleLabel.setBounds (212, 54, tapeAdvanced ? 225 : 261, 20);
+    {
+        const std::array<juce::TextButton*, 3> machines { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton };
+        for (int i = 0; i < 3; ++i)
+            machines[(size_t) i]->setBounds (216 + 143 * i, 78, 139, 22);
+    }
+    // The bottom row sits 26 pixels further right in the advanced view, where the mix knob has left it.
+    const int speedShift = tapeAdvanced ? 26 : 0;
+    tapeSpeedLabel.setBounds (261 + speedShift, 318, 36, 20);
+    tapeSpeed15Button.setBounds (300 + speedShift, 318, 44, 20);
+    tapeSpeed30Button.setBounds (348 + speedShift, 318, 44, 20);
+    tapeLevelMatchButton.setBounds (395 + speedShift, 318, 72, 20);
+    tapeOnButton.setBounds (469 + speedShift, 318, 74, 20);
+    if (tapeAdvanced)
+    {
+        const std::array<std::pair<juce::Label*, juce::Slider*>, 6> cells { {
+            { &tapeDriveLabel, &tapeDriveSlider }, { &tapeCharacterLabel, &tapeCharacterSlider },
+            { &tapeCompLabel, &tapeCompSlider }, { &tapeHfSoftLabel, &tapeHfSoftSlider },
+            { &tapeLfBumpLabel, &tapeLfBumpSlider }, { &tapeMixLabel, &tapeMixSlider } } };
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            const int x = 216 + 144 * (int) (i % 3);
+            const int y = i < 3 ? 107 : 215;
+            cells[i].first->setBounds (x, y, 136, 14);
+            cells[i].second->setBounds (x, y + 14, 136, 72);
+        }
+    }
+    else
+    {
+        reelBounds = { 212, 103, 433, 217 };
+        tapeMixSlider.setBounds (550, 317, 20, 22);
+        tapeMixLabel.setBounds (571, 318, 24, 20);
+    }
+
+    // Compressor half.
+    compAdvancedButton.setBounds (1011, 54, 74, 20);
+    compResetButton.setBounds (963, 54, 44, 20);
+    compTitleLabel.setBounds (653, 54, 309, 20);
+    {
+        const std::array<std::pair<juce::Component*, juce::Rectangle<int>>, 8> simpleRow { {
+            { &compSimpleAttackLabel, { 655, 78, 36, 22 } }, { &attackFastButton, { 692, 78, 55, 22 } },
+            { &attackMedButton, { 751, 78, 55, 22 } }, { &attackSlowButton, { 810, 78, 56, 22 } },
+            { &compSimpleReleaseLabel, { 871, 78, 36, 22 } }, { &releaseFastButton, { 908, 78, 55, 22 } },
+            { &releaseMedButton, { 967, 78, 55, 22 } }, { &releaseSlowButton, { 1026, 78, 57, 22 } } } };
+        for (const auto& entry : simpleRow)
+            entry.first->setBounds (compAdvanced ? juce::Rectangle<int>() : entry.second);
+    }
+    {
+        auto placeCell = [] (juce::Label& label, juce::Slider& slider, int column, int gridRow) {
+            const int x = 657 + 144 * column;
+            const int y = gridRow == 0 ? 107 : 215;
+            label.setBounds (x, y, 136, 14);
+            slider.setBounds (x, y + 14, 136, 72);
+        };
+        if (compAdvanced)
+        {
+            placeCell (compInputLabel, compInputSlider, 0, 0);
+            placeCell (compThresholdLabel, compThresholdSlider, 1, 0);
+            placeCell (compAttackLabel, compAttackSlider, 2, 0);
+            placeCell (compReleaseLabel, compReleaseSlider, 0, 1);
+            placeCell (compOutputLabel, compOutputSlider, 1, 1);
+            placeCell (compDryMixLabel, compDryMixSlider, 2, 1);
+        }
+        else
+        {
+            placeCell (compThresholdLabel, compThresholdSlider, 0, 0);
+            placeCell (compOutputLabel, compOutputSlider, 1, 0);
+            placeCell (compDryMixLabel, compDryMixSlider, 2, 0);
+        }
+    }
+    compOnButton.setBounds (653, 318, 88, 20);
+
+    // Bottom-left column: console rows, the HP and LP bands, distortion.
+    consoleBoxBounds = { 22, 356, 204, 48 };
+    consoleTitleLabel.setBounds (26, 360, 34, 20);
+    consoleThickButton.setBounds (61, 360, 44, 20);
+    consolePunchButton.setBounds (109, 360, 44, 20);
+    consoleFocusButton.setBounds (157, 360, 46, 20);
+    consoleLedLabel.setBounds (206, 360, 16, 20);
+    consoleAmountLabel.setBounds (26, 382, 28, 18);
+    consoleAmountSlider.setBounds (54, 382, 168, 18);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& band = eqBands[i == 0 ? 0u : 7u];
+        const int x = 26 + 102 * i;
+        band.nameLabel.setBounds (x, 410, 94, 16);
+        band.freqSlider.setBounds (x, 430, 94, 56);
+        band.enableButton.setBounds (x + 23, 490, 48, 20);
+        band.gainSlider.setBounds ({});
+        band.qSlider.setBounds ({});
+    }
+    distTitleLabel.setBounds (26, 538, 144, 22);
+    distOnButton.setBounds (163, 538, 66, 22);
+    distTubeButton.setBounds (27, 562, 45, 20);
+    distXfmrButton.setBounds (76, 562, 45, 20);
+    distExciteButton.setBounds (125, 562, 45, 20);
+    distClipButton.setBounds (174, 562, 47, 20);
+    {
+        const std::array<std::pair<juce::Slider*, juce::Label*>, 3> knobs { {
+            { &distDriveSlider, &distDriveLabel }, { &distToneSlider, &distToneLabel }, { &distMixSlider, &distMixLabel } } };
+        for (int i = 0; i < 3; ++i)
+        {
+            knobs[(size_t) i].first->setBounds (28 + 65 * i, 586, 60, 46);
+            knobs[(size_t) i].second->setBounds (26 + 65 * i, 632, 65, 12);
+        }
+    }
+
+    // Equaliser: switches on the top line, then six band columns.
+    eqPrePostButton.setBounds (286, 354, 44, 20);
+    eqResetButton.setBounds (332, 354, 46, 20);
+    eqOnButton.setBounds (738, 354, 84, 20);
+    for (int k = 0; k < 6; ++k)
+    {
+        auto& band = eqBands[(size_t) k + 1];
+        const int x = 251 + 95 * k;
+        band.nameLabel.setBounds (x, 379, 89, 16);
+        band.freqSlider.setBounds (x, 402, 89, 72);
+        band.listenButton.setBounds (x + 75, 440, 20, 20);
+        band.listenButton.toFront (false);   // it overlaps the frequency knob's corner
+        band.gainSlider.setBounds (x, 485, 89, 72);
+        band.qSlider.setBounds (k == 5 ? juce::Rectangle<int>() : juce::Rectangle<int> (x, 569, 89, 72));
+        band.enableButton.setBounds ({});
+    }
+
+    // Bottom-right column: de-esser, output.
+    deEssOnButton.setBounds (846, 354, 84, 20);
+    deEssDeltaButton.setBounds (934, 354, 60, 20);
+    deEssAmountSlider.setBounds (928, 380, 52, 52);
+    deEssAmountLabel.setBounds (846, 432, 216, 14);
+    deEssMeterBounds = { 1068, 354, 8, 110 };
+    outputTitleLabel.setBounds (842, 468, 238, 16);
+    outputGainSlider.setBounds (842, 490, 238, 72);
+    protectButton.setBounds (842, 568, 72, 18);
+    ceilingLabel.setBounds (842, 588, 40, 18);
+    ceilingSlider.setBounds (882, 588, 198, 18);
+    magicAirButton.setBounds (843, 610, 115, 22);
+    magicWidenButton.setBounds (964, 610, 115, 22);
+    masterBypassButton.setBounds (842, 636, 238, 14);
+
+    // Present for their attachments and state, but given no area.
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &consoleDescriptionLabel, &hpSlopeLabel, &hpSlopeBox,
+                                                                        &lpSlopeLabel, &lpSlopeBox, &magicTitleLabel })
+        c->setBounds ({});
 }
+

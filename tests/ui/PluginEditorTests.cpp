@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <variant>
 
 // Reaches the editor's private members, so the tests can see what a user sees and drive the
@@ -117,6 +118,65 @@ struct VornelEditorTestAccess
     VORNEL_EDITOR_MEMBER (releaseMedButton)
     VORNEL_EDITOR_MEMBER (releaseSlowButton)
 #undef VORNEL_EDITOR_MEMBER
+
+    // Every placed child by member name, plus the stored layout rectangles.
+    static std::map<std::string, juce::Component*> children (Editor& e)
+    {
+        std::map<std::string, juce::Component*> m;
+#define VORNEL_CHILD(member) m[#member] = &e.member;
+        VORNEL_CHILD (titleLabel) VORNEL_CHILD (subtitleLabel) VORNEL_CHILD (prevPresetButton) VORNEL_CHILD (presetNameButton)
+        VORNEL_CHILD (nextPresetButton) VORNEL_CHILD (qualityLabel) VORNEL_CHILD (os1xButton) VORNEL_CHILD (os2xButton)
+        VORNEL_CHILD (os4xButton) VORNEL_CHILD (undoButton) VORNEL_CHILD (redoButton) VORNEL_CHILD (slotAButton)
+        VORNEL_CHILD (slotBButton) VORNEL_CHILD (storeSlotAButton) VORNEL_CHILD (storeSlotBButton) VORNEL_CHILD (themeButton)
+        VORNEL_CHILD (inMeterLabel) VORNEL_CHILD (outMeterLabel) VORNEL_CHILD (grMeterLabel) VORNEL_CHILD (grReadoutLabel)
+        VORNEL_CHILD (tapeAdvancedButton) VORNEL_CHILD (tapeResetButton) VORNEL_CHILD (tapeInputSlider) VORNEL_CHILD (tapeInputLabel)
+        VORNEL_CHILD (tapeLedLabel) VORNEL_CHILD (tapeTitleLabel) VORNEL_CHILD (tapeMasterButton) VORNEL_CHILD (tapeClassicButton)
+        VORNEL_CHILD (tapeVintageButton) VORNEL_CHILD (tapeSpeedLabel) VORNEL_CHILD (tapeSpeed15Button) VORNEL_CHILD (tapeSpeed30Button)
+        VORNEL_CHILD (tapeLevelMatchButton) VORNEL_CHILD (tapeOnButton) VORNEL_CHILD (tapeMixSlider) VORNEL_CHILD (tapeMixLabel)
+        VORNEL_CHILD (tapeDriveLabel) VORNEL_CHILD (tapeDriveSlider) VORNEL_CHILD (tapeCharacterLabel) VORNEL_CHILD (tapeCharacterSlider)
+        VORNEL_CHILD (tapeCompLabel) VORNEL_CHILD (tapeCompSlider) VORNEL_CHILD (tapeHfSoftLabel) VORNEL_CHILD (tapeHfSoftSlider)
+        VORNEL_CHILD (tapeLfBumpLabel) VORNEL_CHILD (tapeLfBumpSlider) VORNEL_CHILD (compAdvancedButton) VORNEL_CHILD (compResetButton)
+        VORNEL_CHILD (compTitleLabel) VORNEL_CHILD (compSimpleAttackLabel) VORNEL_CHILD (attackFastButton) VORNEL_CHILD (attackMedButton)
+        VORNEL_CHILD (attackSlowButton) VORNEL_CHILD (compSimpleReleaseLabel) VORNEL_CHILD (releaseFastButton) VORNEL_CHILD (releaseMedButton)
+        VORNEL_CHILD (releaseSlowButton) VORNEL_CHILD (compInputLabel) VORNEL_CHILD (compInputSlider) VORNEL_CHILD (compThresholdLabel)
+        VORNEL_CHILD (compThresholdSlider) VORNEL_CHILD (compAttackLabel) VORNEL_CHILD (compAttackSlider) VORNEL_CHILD (compReleaseLabel)
+        VORNEL_CHILD (compReleaseSlider) VORNEL_CHILD (compOutputLabel) VORNEL_CHILD (compOutputSlider) VORNEL_CHILD (compDryMixLabel)
+        VORNEL_CHILD (compDryMixSlider) VORNEL_CHILD (compOnButton) VORNEL_CHILD (consoleTitleLabel) VORNEL_CHILD (consoleThickButton)
+        VORNEL_CHILD (consolePunchButton) VORNEL_CHILD (consoleFocusButton) VORNEL_CHILD (consoleLedLabel) VORNEL_CHILD (consoleAmountLabel)
+        VORNEL_CHILD (consoleAmountSlider) VORNEL_CHILD (distTitleLabel) VORNEL_CHILD (distOnButton) VORNEL_CHILD (distTubeButton)
+        VORNEL_CHILD (distXfmrButton) VORNEL_CHILD (distExciteButton) VORNEL_CHILD (distClipButton) VORNEL_CHILD (distDriveSlider)
+        VORNEL_CHILD (distDriveLabel) VORNEL_CHILD (distToneSlider) VORNEL_CHILD (distToneLabel) VORNEL_CHILD (distMixSlider)
+        VORNEL_CHILD (distMixLabel) VORNEL_CHILD (eqPrePostButton) VORNEL_CHILD (eqResetButton) VORNEL_CHILD (eqOnButton)
+        VORNEL_CHILD (deEssOnButton) VORNEL_CHILD (deEssDeltaButton) VORNEL_CHILD (deEssAmountSlider) VORNEL_CHILD (deEssAmountLabel)
+        VORNEL_CHILD (outputTitleLabel) VORNEL_CHILD (outputGainSlider) VORNEL_CHILD (protectButton) VORNEL_CHILD (ceilingLabel)
+        VORNEL_CHILD (ceilingSlider) VORNEL_CHILD (magicAirButton) VORNEL_CHILD (magicWidenButton) VORNEL_CHILD (masterBypassButton)
+        VORNEL_CHILD (consoleDescriptionLabel) VORNEL_CHILD (hpSlopeLabel) VORNEL_CHILD (hpSlopeBox) VORNEL_CHILD (lpSlopeLabel)
+        VORNEL_CHILD (lpSlopeBox) VORNEL_CHILD (magicTitleLabel)
+#undef VORNEL_CHILD
+        const char* bandNames[8] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const std::string b (bandNames[i]);
+            m[b + ".nameLabel"] = &e.eqBands[i].nameLabel;
+            m[b + ".freqSlider"] = &e.eqBands[i].freqSlider;
+            m[b + ".gainSlider"] = &e.eqBands[i].gainSlider;
+            m[b + ".qSlider"] = &e.eqBands[i].qSlider;
+            m[b + ".enableButton"] = &e.eqBands[i].enableButton;
+            m[b + ".listenButton"] = &e.eqBands[i].listenButton;
+        }
+        return m;
+    }
+
+    static std::map<std::string, juce::Rectangle<int>> storedRectangles (const Editor& e)
+    {
+        std::map<std::string, juce::Rectangle<int>> m { { "headerBounds", e.headerBounds }, { "inputBounds", e.inputBounds },
+            { "tapeCompBounds", e.tapeCompBounds }, { "reelBounds", e.reelBounds }, { "bottomLeftBounds", e.bottomLeftBounds },
+            { "consoleBoxBounds", e.consoleBoxBounds }, { "eqBounds", e.eqBounds }, { "bottomRightBounds", e.bottomRightBounds },
+            { "levelScaleBounds", e.levelScaleBounds }, { "grScaleBounds", e.grScaleBounds }, { "deEssMeterBounds", e.deEssMeterBounds } };
+        for (size_t i = 0; i < 5; ++i)
+            m["meterBarBounds" + std::to_string (i)] = e.meterBarBounds[i];
+        return m;
+    }
 
     using Control = std::variant<juce::Slider*, juce::Button*, juce::ComboBox*>;
     struct Binding { juce::String id; Control control; };
@@ -1091,4 +1151,183 @@ TEST (BandListenButtonTest, LitAndPressedBlendsTheOnColourThenDarkens)
 
     const auto idle = fillAt (false, false, false);
     EXPECT_EQ (idle.getARGB(), 0xff808080u);
+}
+
+namespace
+{
+using R = juce::Rectangle<int>;
+const R kNotPlaced { -1, -1, -1, -1 };
+
+/** Where a child sits in each view of the section it belongs to (fixed children: both equal). */
+struct LayoutRow
+{
+    const char* name;
+    char section;   // 'f' fixed, 't' tape view, 'c' compressor view
+    R simple;
+    R advanced;
+};
+
+std::vector<LayoutRow> layoutTable()
+{
+    std::vector<LayoutRow> t {
+        { "titleLabel", 'f', { 16, 16, 72, 24 }, {} },            { "subtitleLabel", 'f', { 88, 16, 100, 24 }, {} },
+        { "prevPresetButton", 'f', { 241, 16, 24, 24 }, {} },     { "presetNameButton", 'f', { 265, 17, 176, 22 }, {} },
+        { "nextPresetButton", 'f', { 441, 16, 24, 24 }, {} },     { "qualityLabel", 'f', { 620, 16, 48, 24 }, {} },
+        { "os1xButton", 'f', { 669, 16, 28, 24 }, {} },           { "os2xButton", 'f', { 699, 16, 28, 24 }, {} },
+        { "os4xButton", 'f', { 729, 16, 28, 24 }, {} },           { "undoButton", 'f', { 768, 16, 42, 24 }, {} },
+        { "redoButton", 'f', { 810, 16, 42, 24 }, {} },           { "slotAButton", 'f', { 862, 16, 28, 24 }, {} },
+        { "slotBButton", 'f', { 890, 16, 28, 24 }, {} },          { "storeSlotAButton", 'f', { 928, 16, 48, 24 }, {} },
+        { "storeSlotBButton", 'f', { 976, 16, 48, 24 }, {} },     { "themeButton", 'f', { 1034, 16, 50, 24 }, {} },
+        { "inMeterLabel", 'f', { 51, 312, 42, 18 }, {} },         { "outMeterLabel", 'f', { 99, 312, 42, 18 }, {} },
+        { "grMeterLabel", 'f', { 144, 312, 24, 18 }, {} },        { "grReadoutLabel", 'f', { 170, 312, 34, 18 }, {} },
+
+        { "tapeAdvancedButton", 't', { 570, 54, 74, 20 }, { 570, 54, 74, 20 } },
+        { "tapeResetButton", 't', { 522, 54, 44, 20 }, { 522, 54, 44, 20 } },
+        { "tapeInputSlider", 't', { 476, 53, 20, 22 }, { 476, 53, 20, 22 } },
+        { "tapeInputLabel", 't', { 495, 54, 22, 20 }, { 495, 54, 22, 20 } },
+        { "tapeLedLabel", 't', {}, { 441, 54, 36, 20 } },
+        { "tapeTitleLabel", 't', { 212, 54, 261, 20 }, { 212, 54, 225, 20 } },
+        { "tapeMasterButton", 't', { 216, 78, 139, 22 }, { 216, 78, 139, 22 } },
+        { "tapeClassicButton", 't', { 359, 78, 139, 22 }, { 359, 78, 139, 22 } },
+        { "tapeVintageButton", 't', { 502, 78, 139, 22 }, { 502, 78, 139, 22 } },
+        { "tapeSpeedLabel", 't', { 261, 318, 36, 20 }, { 287, 318, 36, 20 } },
+        { "tapeSpeed15Button", 't', { 300, 318, 44, 20 }, { 326, 318, 44, 20 } },
+        { "tapeSpeed30Button", 't', { 348, 318, 44, 20 }, { 374, 318, 44, 20 } },
+        { "tapeLevelMatchButton", 't', { 395, 318, 72, 20 }, { 421, 318, 72, 20 } },
+        { "tapeOnButton", 't', { 469, 318, 74, 20 }, { 495, 318, 74, 20 } },
+        { "tapeMixSlider", 't', { 550, 317, 20, 22 }, { 504, 229, 136, 72 } },
+        { "tapeMixLabel", 't', { 571, 318, 24, 20 }, { 504, 215, 136, 14 } },
+        { "tapeDriveLabel", 't', kNotPlaced, { 216, 107, 136, 14 } },
+        { "tapeDriveSlider", 't', kNotPlaced, { 216, 121, 136, 72 } },
+        { "tapeCharacterLabel", 't', kNotPlaced, { 360, 107, 136, 14 } },
+        { "tapeCharacterSlider", 't', kNotPlaced, { 360, 121, 136, 72 } },
+        { "tapeCompLabel", 't', kNotPlaced, { 504, 107, 136, 14 } },
+        { "tapeCompSlider", 't', kNotPlaced, { 504, 121, 136, 72 } },
+        { "tapeHfSoftLabel", 't', kNotPlaced, { 216, 215, 136, 14 } },
+        { "tapeHfSoftSlider", 't', kNotPlaced, { 216, 229, 136, 72 } },
+        { "tapeLfBumpLabel", 't', kNotPlaced, { 360, 215, 136, 14 } },
+        { "tapeLfBumpSlider", 't', kNotPlaced, { 360, 229, 136, 72 } },
+        { "reelBounds", 't', { 212, 103, 433, 217 }, {} },
+
+        { "compAdvancedButton", 'c', { 1011, 54, 74, 20 }, { 1011, 54, 74, 20 } },
+        { "compResetButton", 'c', { 963, 54, 44, 20 }, { 963, 54, 44, 20 } },
+        { "compTitleLabel", 'c', { 653, 54, 309, 20 }, { 653, 54, 309, 20 } },
+        { "compSimpleAttackLabel", 'c', { 655, 78, 36, 22 }, {} },
+        { "attackFastButton", 'c', { 692, 78, 55, 22 }, {} },
+        { "attackMedButton", 'c', { 751, 78, 55, 22 }, {} },
+        { "attackSlowButton", 'c', { 810, 78, 56, 22 }, {} },
+        { "compSimpleReleaseLabel", 'c', { 871, 78, 36, 22 }, {} },
+        { "releaseFastButton", 'c', { 908, 78, 55, 22 }, {} },
+        { "releaseMedButton", 'c', { 967, 78, 55, 22 }, {} },
+        { "releaseSlowButton", 'c', { 1026, 78, 57, 22 }, {} },
+        { "compInputLabel", 'c', kNotPlaced, { 657, 107, 136, 14 } },
+        { "compInputSlider", 'c', kNotPlaced, { 657, 121, 136, 72 } },
+        { "compThresholdLabel", 'c', { 657, 107, 136, 14 }, { 801, 107, 136, 14 } },
+        { "compThresholdSlider", 'c', { 657, 121, 136, 72 }, { 801, 121, 136, 72 } },
+        { "compAttackLabel", 'c', kNotPlaced, { 945, 107, 136, 14 } },
+        { "compAttackSlider", 'c', kNotPlaced, { 945, 121, 136, 72 } },
+        { "compReleaseLabel", 'c', kNotPlaced, { 657, 215, 136, 14 } },
+        { "compReleaseSlider", 'c', kNotPlaced, { 657, 229, 136, 72 } },
+        { "compOutputLabel", 'c', { 801, 107, 136, 14 }, { 801, 215, 136, 14 } },
+        { "compOutputSlider", 'c', { 801, 121, 136, 72 }, { 801, 229, 136, 72 } },
+        { "compDryMixLabel", 'c', { 945, 107, 136, 14 }, { 945, 215, 136, 14 } },
+        { "compDryMixSlider", 'c', { 945, 121, 136, 72 }, { 945, 229, 136, 72 } },
+        { "compOnButton", 'c', { 653, 318, 88, 20 }, { 653, 318, 88, 20 } },
+
+        { "consoleTitleLabel", 'f', { 26, 360, 34, 20 }, {} },    { "consoleThickButton", 'f', { 61, 360, 44, 20 }, {} },
+        { "consolePunchButton", 'f', { 109, 360, 44, 20 }, {} },  { "consoleFocusButton", 'f', { 157, 360, 46, 20 }, {} },
+        { "consoleLedLabel", 'f', { 206, 360, 16, 20 }, {} },     { "consoleAmountLabel", 'f', { 26, 382, 28, 18 }, {} },
+        { "consoleAmountSlider", 'f', { 54, 382, 168, 18 }, {} }, { "HP.nameLabel", 'f', { 26, 410, 94, 16 }, {} },
+        { "HP.freqSlider", 'f', { 26, 430, 94, 56 }, {} },        { "HP.enableButton", 'f', { 49, 490, 48, 20 }, {} },
+        { "LP.nameLabel", 'f', { 128, 410, 94, 16 }, {} },        { "LP.freqSlider", 'f', { 128, 430, 94, 56 }, {} },
+        { "LP.enableButton", 'f', { 151, 490, 48, 20 }, {} },     { "distTitleLabel", 'f', { 26, 538, 144, 22 }, {} },
+        { "distOnButton", 'f', { 163, 538, 66, 22 }, {} },        { "distTubeButton", 'f', { 27, 562, 45, 20 }, {} },
+        { "distXfmrButton", 'f', { 76, 562, 45, 20 }, {} },       { "distExciteButton", 'f', { 125, 562, 45, 20 }, {} },
+        { "distClipButton", 'f', { 174, 562, 47, 20 }, {} },      { "distDriveSlider", 'f', { 28, 586, 60, 46 }, {} },
+        { "distDriveLabel", 'f', { 26, 632, 65, 12 }, {} },       { "distToneSlider", 'f', { 93, 586, 60, 46 }, {} },
+        { "distToneLabel", 'f', { 91, 632, 65, 12 }, {} },        { "distMixSlider", 'f', { 158, 586, 60, 46 }, {} },
+        { "distMixLabel", 'f', { 156, 632, 65, 12 }, {} },        { "eqPrePostButton", 'f', { 286, 354, 44, 20 }, {} },
+        { "eqResetButton", 'f', { 332, 354, 46, 20 }, {} },       { "eqOnButton", 'f', { 738, 354, 84, 20 }, {} },
+        { "deEssOnButton", 'f', { 846, 354, 84, 20 }, {} },       { "deEssDeltaButton", 'f', { 934, 354, 60, 20 }, {} },
+        { "deEssAmountSlider", 'f', { 928, 380, 52, 52 }, {} },   { "deEssAmountLabel", 'f', { 846, 432, 216, 14 }, {} },
+        { "outputTitleLabel", 'f', { 842, 468, 238, 16 }, {} },   { "outputGainSlider", 'f', { 842, 490, 238, 72 }, {} },
+        { "protectButton", 'f', { 842, 568, 72, 18 }, {} },       { "ceilingLabel", 'f', { 842, 588, 40, 18 }, {} },
+        { "ceilingSlider", 'f', { 882, 588, 198, 18 }, {} },      { "magicAirButton", 'f', { 843, 610, 115, 22 }, {} },
+        { "magicWidenButton", 'f', { 964, 610, 115, 22 }, {} },   { "masterBypassButton", 'f', { 842, 636, 238, 14 }, {} },
+        { "consoleDescriptionLabel", 'f', {}, {} },               { "HP.gainSlider", 'f', {}, {} },
+        { "HP.qSlider", 'f', {}, {} },                            { "LP.gainSlider", 'f', {}, {} },
+        { "LP.qSlider", 'f', {}, {} },                            { "HS.qSlider", 'f', {}, {} },
+        { "hpSlopeLabel", 'f', {}, {} },                          { "hpSlopeBox", 'f', {}, {} },
+        { "lpSlopeLabel", 'f', {}, {} },                          { "lpSlopeBox", 'f', {}, {} },
+        { "magicTitleLabel", 'f', {}, {} },
+
+        { "headerBounds", 'f', { 14, 14, 1072, 28 }, {} },         { "inputBounds", 'f', { 14, 50, 190, 290 }, {} },
+        { "tapeCompBounds", 'f', { 212, 50, 874, 290 }, {} },      { "bottomLeftBounds", 'f', { 14, 348, 220, 308 }, {} },
+        { "consoleBoxBounds", 'f', { 22, 356, 204, 48 }, {} },     { "eqBounds", 'f', { 242, 348, 586, 308 }, {} },
+        { "bottomRightBounds", 'f', { 836, 348, 250, 308 }, {} },  { "levelScaleBounds", 'f', { 22, 82, 24, 230 }, {} },
+        { "grScaleBounds", 'f', { 172, 82, 24, 230 }, {} },        { "deEssMeterBounds", 'f', { 1068, 354, 8, 110 }, {} },
+        { "meterBarBounds0", 'f', { 51, 84, 18, 226 }, {} },       { "meterBarBounds1", 'f', { 75, 84, 18, 226 }, {} },
+        { "meterBarBounds2", 'f', { 99, 84, 18, 226 }, {} },       { "meterBarBounds3", 'f', { 123, 84, 18, 226 }, {} },
+        { "meterBarBounds4", 'f', { 147, 84, 18, 226 }, {} },
+    };
+    const char* bands[6] { "LS", "B1", "B2", "B3", "B4", "HS" };
+    static std::vector<std::string> names;   // keeps the composed names alive for the table's pointers
+    names.clear();
+    names.reserve (36);
+    for (int k = 0; k < 6; ++k)
+    {
+        const std::string b (bands[k]);
+        const int x = 251 + 95 * k;
+        const std::pair<const char*, R> cells[] { { ".nameLabel", { x, 379, 89, 16 } }, { ".freqSlider", { x, 402, 89, 72 } },
+                                                  { ".listenButton", { 326 + 95 * k, 440, 20, 20 } },
+                                                  { ".gainSlider", { x, 485, 89, 72 } },
+                                                  { ".qSlider", k == 5 ? R() : R (x, 569, 89, 72) }, { ".enableButton", {} } };
+        for (const auto& cell : cells)
+        {
+            names.push_back (b + cell.first);
+            t.push_back ({ names.back().c_str(), 'f', cell.second, cell.second });
+        }
+    }
+    return t;
+}
+} // namespace
+
+TEST_F (EditorTest, EveryChildSitsAtItsPlaceInEachCombinationOfViews)
+{
+    openEditor();
+    auto& e = *editor;
+    const auto table = layoutTable();
+    const auto children = Access::children (e);
+
+    for (const bool tapeAdvanced : { false, true, false })
+        for (const bool compAdvanced : { false, true, false })
+        {
+            if (Access::tapeAdvancedButton (e).getToggleState() != tapeAdvanced)
+                click (Access::tapeAdvancedButton (e));
+            if (Access::compAdvancedButton (e).getToggleState() != compAdvanced)
+                click (Access::compAdvancedButton (e));
+            const auto stored = Access::storedRectangles (e);
+
+            for (const auto& row : table)
+            {
+                const bool advanced = row.section == 't' ? tapeAdvanced : row.section == 'c' ? compAdvanced : false;
+                const R expected = advanced ? row.advanced : row.simple;
+                if (expected == kNotPlaced)
+                    continue;
+                R actual;
+                if (const auto child = children.find (row.name); child != children.end())
+                    actual = child->second->getBounds();
+                else if (const auto rect = stored.find (row.name); rect != stored.end())
+                    actual = rect->second;
+                else
+                    ADD_FAILURE() << "no child or rectangle named " << row.name;
+                EXPECT_EQ (actual, expected) << row.name << " tape " << (tapeAdvanced ? "advanced" : "simple") << ", comp "
+                                             << (compAdvanced ? "advanced" : "simple");
+            }
+        }
+
+    // Each listen button is in front of its band's frequency knob.
+    auto& bands = Access::eqBands (e);
+    for (size_t i = 1; i <= 6; ++i)
+        EXPECT_GT (e.getIndexOfChildComponent (&bands[i].listenButton), e.getIndexOfChildComponent (&bands[i].freqSlider));
 }
