@@ -169,6 +169,16 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     addAndMakeVisible (prevPresetButton);
     addAndMakeVisible (presetNameButton);
     addAndMakeVisible (nextPresetButton);
+    refreshPresetNameText();
+    presetNameButton.onClick = [this] { showPresetPopupMenu(); };
+    prevPresetButton.onClick = [this] {
+        presets().loadPreviousPreset();
+        refreshPresetNameText();
+    };
+    nextPresetButton.onClick = [this] {
+        presets().loadNextPreset();
+        refreshPresetNameText();
+    };
 
     // History, A/B and the section resets.
     for (auto* b : { &undoButton, &redoButton, &slotAButton, &slotBButton, &storeSlotAButton, &storeSlotBButton,

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/PresetManager.h"
 #include "ui/ThemePalette.h"
 #include "ui/VintageLookAndFeel.h"
 #include "updates/Indicator.h"
@@ -11,6 +12,7 @@
 #include <vector>
 
 class VornelAudioProcessor;
+class DesktopServices;
 
 /** The plug-in's window: a fixed 1100 x 670 face holding every control, bound to the processor's
     parameters. Message thread only. Everything that must outlive a window (theme flag, A/B
@@ -53,6 +55,10 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** The clipboard and file manager behind Copy, Paste and Open Presets Folder: the system's
+        unless replaced (tests use one without a desktop). The services must outlive the editor. */
+    void setDesktopServices (DesktopServices& services) noexcept { desktopServices = &services; }
+
 private:
     void timerCallback() override;
 
@@ -74,6 +80,22 @@ private:
     void markEverythingDirty();
     float rawValue (const char* parameterId) const;
     int consoleModeIndex() const;
+
+    // Preset bar: browser and dialogs.
+    PresetManager& presets() const noexcept;
+    void refreshPresetNameText();
+    void showPresetPopupMenu();
+    juce::PopupMenu buildPresetMenu();
+    void copyPreset();
+    PresetManager::TextProblem pastePreset();
+    void revealPresetFolder();
+    void showSaveAsDialog();
+    void showRenameDialog();
+    void showDeleteConfirmation();
+    void saveAsAndReport (const juce::String& name);
+    void renameAndReport (const juce::String& oldName, const juce::String& newName);
+    void deletePresetNamed (const juce::String& name);
+    void showPresetFailure (const juce::String& title, const juce::String& message);
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -113,6 +135,7 @@ private:
     juce::TextButton prevPresetButton { "<" };
     juce::TextButton presetNameButton;
     juce::TextButton nextPresetButton { ">" };
+    DesktopServices* desktopServices = nullptr;
 
     // History and A/B.
     juce::TextButton undoButton { "Undo" };
@@ -269,6 +292,7 @@ private:
     float themeFadeProgress = 1.0f;
 
     friend struct VornelEditorTestAccess;
+    friend struct VornelPresetBrowserTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelAudioProcessorEditor)
 };

@@ -1,0 +1,370 @@
+// The editor's preset bar: the preset menu, previous and next, Copy and Paste, and the Save As,
+// Rename and Delete dialogs. Every asynchronous callback holds the editor only through a
+// SafePointer, so one that arrives after the editor has gone does nothing.
+
+#include "plugin/PluginEditor.h"
+
+#include "plugin/PluginProcessor.h"
+#include "presets/DesktopServices.h"
+#include "ui/AlertWindowLookAndFeel.h"
+
+#include <map>
+
+namespace
+{
+using Editor = VornelAudioProcessorEditor;
+using SafeEditor = juce::Component::SafePointer<Editor>;
+
+DesktopServices& systemDesktopServices()
+{
+    static SystemDesktopServices services;
+    return services;
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+/** The dialog's "name" text without surrounding white space; empty when it has no such editor. */
+juce::String enteredName (juce::AlertWindow& window)
+{
+    if (auto* editor = window.getTextEditor ("name"))
+        return editor->getText().trim();
+    return {};
+}
+
+/** Category (or artist group) and item text of a table name: split at the first " | ". */
+std::pair<juce::String, juce::String> splitPresetName (const juce::String& name, const juce::String& fallbackGroup)
+{
+    if (name.contains (" | "))
+        return { name.upToFirstOccurrenceOf (" | ", false, false), name.fromFirstOccurrenceOf (" | ", false, false) };
+    return { fallbackGroup, name };
+}
+} // namespace
+
+PresetManager& VornelAudioProcessorEditor::presets() const noexcept
+{
+    return *processorRef.presetManager;
+}
+
+void VornelAudioProcessorEditor::refreshPresetNameText()
+{
+    const auto identity = presets().getCurrentIdentity();
+    auto text = identity.name;
+
+    if ((identity.source == PresetManager::Source::Factory || identity.source == PresetManager::Source::Artist)
+        && text.contains (" | "))
+        text = text.fromFirstOccurrenceOf (" | ", false, false);
+
+    if (presetNameButton.getButtonText() != text)
+        presetNameButton.setButtonText (text);
+}
+
+//==============================================================================
+// Preset menu
+
+juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
+{
+    auto& manager = presets();
+    manager.refreshUserPresetList();
+
+    const auto identity = manager.getCurrentIdentity();
+    const auto& factory = *manager.factoryPresets;
+    const auto& artist = *manager.artistPresets;
+    const auto factoryCount = (int) factory.size();
+    const auto artistCount = (int) artist.size();
+    const SafeEditor safe (this);
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&vintageLookAndFeel);
+
+    // A negative index counts as the first preset of its list.
+    const auto factoryTicked = [&identity, factoryCount] (int j) {
+        return identity.source == PresetManager::Source::Factory
+               && j == juce::jlimit (0, juce::jmax (0, factoryCount - 1), identity.index);
+    };
+    const auto artistTicked = [&identity, artistCount] (int i) {
+        return identity.source == PresetManager::Source::Artist
+               && i == juce::jlimit (0, juce::jmax (0, artistCount - 1), identity.index);
+    };
+    const auto loadFactory = [safe] (int j) {
+        return [safe, j] {
+            if (auto* editor = safe.getComponent())
+            {
+                editor->presets().loadFactoryPreset (j);
+                editor->refreshPresetNameText();
+            }
+        };
+    };
+
+    int defaultIndex = -1;
+    for (int j = 0; j < factoryCount && defaultIndex < 0; ++j)
+        if (factory[(size_t) j].name == "Default")
+            defaultIndex = j;
+
+    if (defaultIndex >= 0)
+    {
+        menu.addItem (juce::PopupMenu::Item ("Default").setTicked (factoryTicked (defaultIndex)).setAction (loadFactory (defaultIndex)));
+        menu.addSeparator();
+    }
+
+    // Ordered by code point, letter case significant (juce::String's operator<).
+    std::map<juce::String, juce::PopupMenu> categories;
+    for (int j = 0; j < factoryCount; ++j)
+    {
+        if (j == defaultIndex)
+            continue;
+        const auto split = splitPresetName (factory[(size_t) j].name, "Other");
+        categories[split.first].addItem (juce::PopupMenu::Item (split.second).setTicked (factoryTicked (j)).setAction (loadFactory (j)));
+    }
+    menu.addSectionHeader ("Factory");
+    for (auto& category : categories)
+        menu.addSubMenu (category.first, category.second);
+
+    if (artistCount > 0)
+    {
+        std::map<juce::String, juce::PopupMenu> groups;
+        for (int i = 0; i < artistCount; ++i)
+        {
+            const auto split = splitPresetName (artist[(size_t) i].name, "Ilvo Quarnet");
+            groups[split.first].addItem (juce::PopupMenu::Item (split.second).setTicked (artistTicked (i)).setAction ([safe, i] {
+                auto* editor = safe.getComponent();
+                if (editor == nullptr)
+                    return;
+                auto& m = editor->presets();
+                if (i >= 0 && i < (int) m.artistPresets->size())
+                    m.loadArtistPreset (i);
+                editor->refreshPresetNameText();
+            }));
+        }
+        menu.addSectionHeader ("Artist");
+        for (auto& group : groups)
+            menu.addSubMenu (group.first, group.second);
+    }
+
+    manager.ensureUserPresetsScanned();
+    const auto userNames = manager.getUserPresetNames();
+    if (! userNames.isEmpty())
+    {
+        juce::PopupMenu mine;
+        for (const auto& name : userNames)
+        {
+            const auto ticked = identity.source == PresetManager::Source::User && identity.name == name;
+            mine.addItem (juce::PopupMenu::Item (name).setTicked (ticked).setAction ([safe, name] {
+                if (auto* editor = safe.getComponent())
+                {
+                    editor->presets().loadUserPreset (name);
+                    editor->refreshPresetNameText();
+                }
+            }));
+        }
+        menu.addSectionHeader ("User");
+        menu.addSubMenu ("My Presets", mine);
+    }
+
+    const auto userFileCurrent = identity.source == PresetManager::Source::User && identity.fileBacked;
+    const auto withEditor = [safe] (void (Editor::*action)()) {
+        return [safe, action] {
+            if (auto* editor = safe.getComponent())
+                (editor->*action)();
+        };
+    };
+
+    menu.addSeparator();
+    menu.addItem (juce::PopupMenu::Item ("Copy").setAction (withEditor (&Editor::copyPreset)));
+    menu.addItem (juce::PopupMenu::Item ("Paste").setAction ([safe] {
+        if (auto* editor = safe.getComponent())
+            editor->pastePreset();
+    }));
+    menu.addSeparator();
+    menu.addItem (juce::PopupMenu::Item ("Save As...").setAction (withEditor (&Editor::showSaveAsDialog)));
+    menu.addItem (juce::PopupMenu::Item ("Rename...").setEnabled (userFileCurrent).setAction (withEditor (&Editor::showRenameDialog)));
+    menu.addItem (juce::PopupMenu::Item ("Delete").setEnabled (userFileCurrent).setAction (withEditor (&Editor::showDeleteConfirmation)));
+    menu.addSeparator();
+    menu.addItem (juce::PopupMenu::Item ("Open Presets Folder").setAction (withEditor (&Editor::revealPresetFolder)));
+    return menu;
+}
+
+void VornelAudioProcessorEditor::showPresetPopupMenu()
+{
+    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton));
+}
+
+void VornelAudioProcessorEditor::copyPreset()
+{
+    presets().copyPresetToClipboard (desktopServices != nullptr ? *desktopServices : systemDesktopServices());
+}
+
+PresetManager::TextProblem VornelAudioProcessorEditor::pastePreset()
+{
+    const auto problem = presets().pastePresetFromClipboard (desktopServices != nullptr ? *desktopServices
+                                                                                          : systemDesktopServices());
+    refreshPresetNameText();
+    return problem;
+}
+
+void VornelAudioProcessorEditor::revealPresetFolder()
+{
+    presets().revealPresetFolder (desktopServices != nullptr ? *desktopServices : systemDesktopServices());
+}
+
+//==============================================================================
+// Dialogs
+
+namespace
+{
+juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                                   const juce::String& confirmText, const ThemePalette& palette)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", initialText, "Name:");
+    window->addButton (confirmText, 1);
+    window->addButton ("Cancel", 0);
+    window->setLookAndFeel (&getVornelAlertWindowLookAndFeel());
+    applyVornelAlertPalette (*window, palette);
+    window->sendLookAndFeelChange();
+    return window;
+}
+} // namespace
+
+void VornelAudioProcessorEditor::showSaveAsDialog()
+{
+    const auto identity = presets().getCurrentIdentity();
+    const auto initial = identity.source == PresetManager::Source::User ? identity.name : juce::String();
+    auto* window = makeNameDialog ("Save Preset As", "Enter a name for the preset:", initial, "Save", currentPalette);
+    const SafeEditor safe (this);
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window] (int result) {
+        auto* editor = safe.getComponent();
+        if (result != 1 || editor == nullptr)
+            return;
+
+        const auto name = enteredName (*window);
+        if (name.isEmpty())
+            return;
+
+        if (! editor->presets().getPresetFile (name).existsAsFile())
+        {
+            editor->saveAsAndReport (name);
+            return;
+        }
+
+        juce::AlertWindow::showOkCancelBox (
+            juce::MessageBoxIconType::WarningIcon, "Overwrite?",
+            "A preset named " + quoted (name) + " already exists. Overwrite?", "OK", "Cancel", editor,
+            juce::ModalCallbackFunction::create ([safe, name] (int answer) {
+                if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
+                    e->saveAsAndReport (name);
+            }));
+    }),
+                             true);
+}
+
+void VornelAudioProcessorEditor::showRenameDialog()
+{
+    const auto oldName = presets().getCurrentIdentity().name;
+    auto* window = makeNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename", currentPalette);
+    const SafeEditor safe (this);
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, oldName] (int result) {
+        auto* editor = safe.getComponent();
+        if (result != 1 || editor == nullptr)
+            return;
+
+        const auto newName = enteredName (*window);
+        if (newName.isEmpty() || newName == oldName)
+            return;
+
+        // On a case-insensitive volume a change of letter case finds the preset's own file here:
+        // asking first is right, and the rename then rewrites that file in place.
+        if (! editor->presets().getPresetFile (newName).existsAsFile())
+        {
+            editor->renameAndReport (oldName, newName);
+            return;
+        }
+
+        juce::AlertWindow::showOkCancelBox (
+            juce::MessageBoxIconType::WarningIcon, "Overwrite?",
+            "A preset named " + quoted (newName) + " already exists. Overwrite?", "OK", "Cancel", editor,
+            juce::ModalCallbackFunction::create ([safe, oldName, newName] (int answer) {
+                if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
+                    e->renameAndReport (oldName, newName);
+            }));
+    }),
+                             true);
+}
+
+void VornelAudioProcessorEditor::showDeleteConfirmation()
+{
+    const auto name = presets().getCurrentIdentity().name;
+    const SafeEditor safe (this);
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete Preset",
+                                        "Delete " + quoted (name) + "? This cannot be undone.", "OK", "Cancel", this,
+                                        juce::ModalCallbackFunction::create ([safe, name] (int result) {
+                                            if (auto* editor = safe.getComponent(); editor != nullptr && result == 1)
+                                                editor->deletePresetNamed (name);
+                                        }));
+}
+
+void VornelAudioProcessorEditor::saveAsAndReport (const juce::String& name)
+{
+    // saveAsPreset writes atomically: on failure every preset file is as it was.
+    if (presets().saveAsPreset (name))
+        refreshPresetNameText();
+    else
+        showPresetFailure ("Preset Not Saved",
+                           "The preset " + quoted (name) + " could not be written to the presets folder. "
+                           "No preset file was changed.");
+}
+
+void VornelAudioProcessorEditor::renameAndReport (const juce::String& oldName, const juce::String& newName)
+{
+    if (presets().renamePreset (oldName, newName))
+        refreshPresetNameText();
+    else
+        showPresetFailure ("Preset Not Renamed",
+                           "The preset " + quoted (oldName) + " could not be renamed to " + quoted (newName)
+                               + ". No preset file was changed.");
+}
+
+void VornelAudioProcessorEditor::deletePresetNamed (const juce::String& name)
+{
+    auto& manager = presets();
+    const auto file = manager.getPresetFile (name);
+
+    // Already removed by hand: nothing to delete and nothing to load.
+    if (file.existsAsFile())
+    {
+        if (! file.deleteFile())
+        {
+            showPresetFailure ("Preset Not Deleted", "The preset file of " + quoted (name) + " could not be deleted.");
+            refreshPresetNameText();
+            return;
+        }
+
+        manager.refreshUserPresetList();
+        const auto names = manager.getUserPresetNames();
+
+        if (! names.isEmpty())
+        {
+            // The preset that stood just before the deleted one, or the new first one.
+            auto k = names.indexOf (name);
+            if (k < 0)
+                k = juce::jmax (0, manager.getCurrentIdentity().index - 1);
+            manager.loadUserPreset (names[juce::jmin (k, names.size() - 1)]);
+        }
+        else if (! manager.factoryPresets->empty())
+        {
+            manager.loadFactoryPreset (0);
+        }
+    }
+
+    refreshPresetNameText();
+}
+
+void VornelAudioProcessorEditor::showPresetFailure (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+}
