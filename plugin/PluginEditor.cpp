@@ -2,6 +2,7 @@
 
 #include "plugin/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/EditorFaceGeometry.h"
 
 #include <algorithm>
 
@@ -1150,31 +1151,528 @@ void VornelAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+namespace
+{
+namespace face = vornel::ui::face;
+
+juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
+
+juce::Colour withAlphaFraction (juce::Colour c, float f)
+{
+    const int a = f <= 0.0f ? 0 : f >= 1.0f ? 255 : vornel::ui::face::roundHalfAway (f * 255.0);
+    return c.withAlpha ((juce::uint8) a);
+}
+
+juce::Colour withAlphaMultiplied (juce::Colour c, float m)
+{
+    return c.withAlpha ((juce::uint8) std::min (255, vornel::ui::face::roundHalfAway (c.getAlpha() * (double) m)));
+}
+
+void fillPill (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    if (r.getWidth() > 0.0f && r.getHeight() > 0.0f)
+        g.fillRoundedRectangle (r, r.getHeight() * 0.5f);
+}
+
+void horizontalLine (juce::Graphics& g, int y, float left, float right)
+{
+    if (right > left)
+        g.fillRect (left, (float) y, right - left, 1.0f);
+}
+
+juce::ColourGradient verticalGradient (juce::Colour top, float x, float yTop, juce::Colour bottom, float yBottom)
+{
+    return juce::ColourGradient (top, x, yTop, bottom, x, yBottom, false);
+}
+
+/** A radial gradient centred on the rectangle's left edge at mid-height, transparent past its radius. */
+juce::ColourGradient lensGradient (juce::Rectangle<float> r, std::initializer_list<std::pair<double, juce::Colour>> stops)
+{
+    const juce::Point<float> centre (r.getX(), r.getCentreY());
+    juce::ColourGradient gradient (stops.begin()->second, centre, stops.begin()->second,
+                                   centre.translated (std::max (0.001f, r.getWidth() * 0.5f), 0.0f), true);
+    gradient.clearColours();
+    for (const auto& stop : stops)
+        gradient.addColour (stop.first, stop.second);
+    gradient.addColour (1.0, juce::Colours::transparentBlack);
+    return gradient;
+}
+} // namespace
+
 void VornelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    namespace face = vornel::ui::face;
     const auto& p = currentPalette;
-    const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
     g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false));
     g.fillAll();
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x0b));
-    g.fillRoundedRectangle (6.0f, 7.0f, w - 12.0f, h - 12.0f, 8.0f);
-    g.setColour (p.panelFill.withAlpha ((juce::uint8) 0x94));
-    g.fillRoundedRectangle (6.0f, 6.0f, w - 12.0f, h - 12.0f, 8.0f);
-    g.setColour (p.panelOutline.withAlpha ((juce::uint8) 0xd1));
-    g.drawRoundedRectangle (6.0f, 6.0f, w - 12.0f, h - 12.0f, 8.0f, 0.8f);
+    const auto outer = face::outerPanel (getWidth(), getHeight());
+    g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
+    g.fillRoundedRectangle (outer.translated (0.0f, 1.0f), 8.0f);
+    g.setColour (withAlphaByte (p.panelFill, 0x94));
+    g.fillRoundedRectangle (outer, 8.0f);
+    g.setColour (withAlphaByte (p.panelOutline, 0xd1));
+    g.drawRoundedRectangle (outer, 8.0f, 0.8f);
+
+    for (const auto& area : { headerBounds, inputBounds, tapeCompBounds, bottomLeftBounds, eqBounds, bottomRightBounds })
+        drawSectionPanel (g, area);
+
+    const std::pair<juce::Rectangle<int>, juce::Colour> tints[] {
+        { face::tapeTintHalf (tapeCompBounds), p.tapeTint }, { face::compTintHalf (tapeCompBounds), p.compTint },
+        { eqBounds, p.eqTint }, { bottomRightBounds, p.outputTint }, { inputBounds, p.meterTint }, { bottomLeftBounds, p.tapeTint } };
+    for (const auto& tint : tints)
+    {
+        const auto r = face::reducedClamped (tint.first.toFloat(), 1.0f);
+        if (r.getWidth() > 0.0f && r.getHeight() > 0.0f)
+        {
+            g.setColour (withAlphaByte (tint.second, 0x52));
+            g.fillRoundedRectangle (r, 4.8f);
+        }
+    }
 
     if (! headerBounds.isEmpty())
     {
-        const auto header = headerBounds.toFloat();
-        g.setColour (p.headerAccent.withAlpha ((juce::uint8) 0xf5));
-        g.fillRoundedRectangle (header.getX() + 9.0f, header.getBottom() - 2.3f, 195.0f, 1.4f, 0.7f);
+        g.setColour (withAlphaByte (p.headerAccent, 0xf5));
+        g.fillRoundedRectangle (face::headerUnderline (headerBounds), 0.7f);
+    }
+
+    g.setColour (withAlphaByte (p.textPrimary, 0xe6));
+    g.setFont (vornel::compat::makeFont (11.0f, true));
+    g.drawText ("INPUT", face::sectionTitle (inputBounds), juce::Justification::centredLeft, true);
+    g.drawText ("EQ", face::sectionTitle (eqBounds), juce::Justification::centredLeft, true);
+
+    if (! consoleBoxBounds.isEmpty())
+    {
+        const auto box = consoleBoxBounds.toFloat();
+        const float midX = (float) (consoleBoxBounds.getX() + consoleBoxBounds.getWidth() / 2);
+        g.setGradientFill (verticalGradient (withAlphaByte (p.accentGlow, 0x38), midX, box.getY(), withAlphaByte (p.baseTint, 0x14),
+                                             box.getBottom()));
+        g.fillRoundedRectangle (face::reducedClamped (box, 1.0f), 6.0f);
+        g.setColour (withAlphaByte (p.edge, 0xb2));
+        g.drawRoundedRectangle (box, 6.0f, 1.0f);
+    }
+
+    drawActivityLed (g, consoleLedLabel.getBounds(), consoleActivity);
+    if (tapeAdvanced)
+        drawActivityLed (g, tapeLedLabel.getBounds(), tapeActivity);
+
+    if (! reelBounds.isEmpty())
+        drawTapeDeck (g);
+    drawLevelMeters (g);
+    drawReductionMeter (g, meterBarBounds[4], grDisplayDb);
+    if (! deEssMeterBounds.isEmpty())
+        drawReductionMeter (g, deEssMeterBounds, deEssDisplayDb);
+    const auto& bar0 = meterBarBounds[0];
+    drawMeterScale (g, levelScaleBounds, { bar0.getX(), bar0.getY() + 1, bar0.getWidth(), std::max (0, bar0.getHeight() - 2) },
+                    { -60.0f, -40.0f, -20.0f, -10.0f, -6.0f, -3.0f, 0.0f }, -60.0f, 0.0f, true, true);
+    drawMeterScale (g, grScaleBounds, meterBarBounds[4], { 0.0f, 3.0f, 6.0f, 12.0f, 18.0f, 24.0f }, 0.0f, 24.0f, false, false);
+
+    // Divider between the tape and compressor halves.
+    {
+        const int x = tapeCompBounds.getX() + tapeCompBounds.getWidth() / 2;
+        const int top = tapeCompBounds.getY() + 12;
+        const int bottom = tapeCompBounds.getBottom() - 12;
+        if (bottom > top)
+        {
+            g.setColour (withAlphaByte (p.edge, 0x26));
+            g.fillRect (x, top, 1, bottom - top);
+        }
     }
 }
 
-void VornelAudioProcessorEditor::paintOverChildren (juce::Graphics&) {}
+void VornelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    if (area.isEmpty())
+        return;
+    const auto& p = currentPalette;
+    const auto r = area.toFloat();
+    g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
+    g.fillRoundedRectangle (r.translated (0.0f, 1.0f), 5.5f);
+    if (darkTheme)
+    {
+        juce::ColourGradient body (p.panelFill.interpolatedWith (juce::Colours::white, 0.025f), r.getCentreX(), r.getY(),
+                                   p.panelFill.interpolatedWith (juce::Colours::black, 0.035f), r.getCentreX(), r.getBottom(), false);
+        body.addColour (0.48, p.panelFill);
+        g.setGradientFill (body);
+    }
+    else
+    {
+        g.setColour (p.panelFill);
+    }
+    g.fillRoundedRectangle (r, 5.5f);
+    g.setColour (withAlphaByte (p.panelOutline, 0xe0));
+    g.drawRoundedRectangle (r, 5.5f, 0.8f);
+    if (darkTheme)
+    {
+        g.setColour (withAlphaByte (p.panelOutline.brighter (0.12f), 0x38));
+        horizontalLine (g, face::roundHalfAway (r.getY() + 1.0), r.getX() + 6.0f, r.getRight() - 6.0f);
+    }
+}
+
+void VornelAudioProcessorEditor::drawActivityLed (juce::Graphics& g, juce::Rectangle<int> area, float activity) const
+{
+    if (area.isEmpty())
+        return;
+    const auto& p = currentPalette;
+    const auto lamp = face::lampRect (area).toFloat();
+    const float t = std::clamp (activity, 0.0f, 1.0f);
+    const auto c = t < 0.58f ? p.levelLow.interpolatedWith (p.levelMid, t / 0.58f)
+                             : p.levelMid.interpolatedWith (p.levelHigh, (t - 0.58f) / 0.42f);
+    const float glow = std::pow (t, 0.75f);
+
+    const std::array<std::array<float, 3>, 4> glowLayers { { { 8.8f, 4.8f, 0.12f }, { 6.6f, 3.6f, 0.095f },
+                                                             { 4.4f, 2.4f, 0.07f }, { 2.2f, 1.2f, 0.045f } } };
+    for (const auto& layer : glowLayers)
+    {
+        g.setColour (withAlphaFraction (c, layer[2] * glow));
+        fillPill (g, lamp.expanded (layer[0], layer[1]));
+    }
+
+    if (lamp.getWidth() > 0.0f && lamp.getHeight() > 0.0f)
+    {
+        g.setGradientFill (verticalGradient (p.edge.brighter (0.3f), lamp.getCentreX(), lamp.getY(), p.trackBackground.darker (0.3f),
+                                             lamp.getBottom()));
+        fillPill (g, lamp);
+    }
+
+    const auto well = face::reducedClamped (lamp, 1.3f);
+    if (well.getWidth() > 0.0f && well.getHeight() > 0.0f)
+    {
+        const auto wellColour = p.meterTint.darker (0.2f);
+        g.setGradientFill (verticalGradient (wellColour.brighter (0.15f), well.getCentreX(), well.getY(), wellColour, well.getBottom()));
+        fillPill (g, well);
+    }
+
+    const auto lens = face::reducedClamped (well, 1.8f);
+    if (lens.getWidth() > 0.0f && lens.getHeight() > 0.0f)
+    {
+        g.setGradientFill (lensGradient (lens, { { 0.0, withAlphaFraction (c.withMultipliedSaturation (0.72f).withMultipliedBrightness (0.55f + 0.3f * t), 0.2f + 0.4f * t) },
+                                                 { 0.72, withAlphaFraction (c, 0.18f + 0.32f * t) },
+                                                 { 1.0, withAlphaFraction (c.brighter (0.9f), 0.42f + 0.46f * t) } }));
+        fillPill (g, lens);
+
+        const juce::Rectangle<float> highlight (lens.getX() + 0.18f * lens.getWidth(), lens.getY() + 3.5f, 0.64f * lens.getWidth(),
+                                                std::max (0.0f, lens.getHeight() - 7.0f));
+        if (highlight.getWidth() > 0.0f && highlight.getHeight() > 0.0f)
+        {
+            g.setGradientFill (lensGradient (highlight, { { 0.0, withAlphaFraction (c.brighter (1.05f), 0.3f + 0.32f * t) },
+                                                          { 0.65, withAlphaFraction (c.brighter (0.55f), 0.22f + 0.4f * t) },
+                                                          { 1.0, withAlphaFraction (c.brighter (1.4f), 0.74f + 0.18f * t) } }));
+            fillPill (g, highlight);
+        }
+
+        g.setColour (withAlphaFraction (juce::Colours::white, 0.12f + 0.16f * glow));
+        fillPill (g, { lens.getX() + 4.0f, lens.getY() + 1.0f, std::max (0.0f, lens.getWidth() - 8.0f), std::max (2.0f, 0.22f * lens.getHeight()) });
+    }
+
+    if (lamp.getWidth() > 0.0f && lamp.getHeight() > 0.0f)
+    {
+        g.setColour (withAlphaByte (p.edge, 0x8c));
+        g.drawRoundedRectangle (lamp, lamp.getHeight() * 0.5f, 1.0f);
+    }
+}
+
+void VornelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    const float a = consoleActivity;
+    const auto slider = consoleAmountSlider.getBounds();
+    if (! (a > 0.02f) || slider.isEmpty())
+        return;
+    const auto& p = currentPalette;
+    const auto bar = vornel::ui::face::consoleActivityBar (slider, a);
+    juce::Colour colour;
+    if (a < 0.35f)
+        colour = withAlphaFraction (p.levelLow, 0.45f + 0.8f * a);
+    else if (a < 0.7f)
+        colour = withAlphaFraction (p.levelLow.interpolatedWith (p.levelMid, (a - 0.35f) / 0.35f), 0.55f + 0.3f * a);
+    else
+        colour = withAlphaFraction (p.levelMid.interpolatedWith (p.levelHigh, (a - 0.7f) / 0.3f), 0.65f + 0.2f * a);
+    g.setColour (colour);
+    g.fillRoundedRectangle (bar, 3.0f);
+    g.setColour (withAlphaByte (colour, 0x1f));
+    g.fillRoundedRectangle (bar.withY (bar.getY() - 2.0f).withHeight (10.0f), 4.0f);
+}
+
+//==============================================================================
+void VornelAudioProcessorEditor::drawTapeDeck (juce::Graphics& g) const
+{
+    const auto& p = currentPalette;
+    const auto d = vornel::ui::face::deckGeometry (reelBounds);
+    const float R = d.reelRadius;
+    const auto deckInk = darkTheme ? withAlphaByte (p.deckInkDark, 0xe0) : withAlphaByte (p.edge, 0xd1);
+    const auto meterInk = darkTheme ? p.meterInkDark : p.edge;
+    const juce::PathStrokeType roundStroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    // Tape from the left reel's rim over the rollers and the head to the right reel.
+    {
+        const float s = std::sqrt (R * R - (0.48f * R) * (0.48f * R));
+        juce::Path tape;
+        tape.startNewSubPath (d.leftX + s, d.centreY + 0.48f * R);
+        tape.lineTo (d.rollerAX, d.tapeY);
+        tape.lineTo (d.middleX - 0.23f * R, d.tapeY - 1.8f);
+        tape.lineTo (d.middleX + 0.23f * R, d.tapeY - 1.8f);
+        tape.lineTo (d.rollerBX, d.tapeY);
+        tape.lineTo (d.rightX - s, d.centreY + 0.48f * R);
+        g.setColour (juce::Colour (darkTheme ? 0xff977454u : 0xff30231au));
+        g.strokePath (tape, juce::PathStrokeType (1.65f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    drawTapeReel (g, d.leftX, d.centreY, R, (float) (reelPhase * 0.7), true);
+    drawTapeReel (g, d.rightX, d.centreY, R, (float) reelPhase, false);
+
+    for (const float rollerX : { d.rollerAX, d.rollerBX })
+    {
+        const auto circle = juce::Rectangle<float> (2.0f * d.rollerRadius, 2.0f * d.rollerRadius).withCentre ({ rollerX, d.tapeY });
+        g.setColour (p.panelFill);
+        g.fillEllipse (circle);
+        g.setColour (deckInk);
+        g.drawEllipse (circle, 1.0f);
+    }
+
+    {
+        const float hb = 0.23f * R, ht = 0.72f * hb;
+        juce::Path head;
+        head.startNewSubPath (d.middleX - ht, d.tapeY - 6.0f);
+        head.lineTo (d.middleX + ht, d.tapeY - 6.0f);
+        head.lineTo (d.middleX + hb, d.tapeY + 3.0f);
+        head.lineTo (d.middleX - hb, d.tapeY + 3.0f);
+        head.closeSubPath();
+        g.setColour (p.trackBackground);
+        g.fillPath (head);
+        g.setColour (deckInk);
+        g.strokePath (head, juce::PathStrokeType (0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    if (! d.hasVu)
+        return;
+
+    g.setColour (p.meterTint);
+    g.fillRoundedRectangle (d.vuFace, 5.0f);
+    g.setColour (p.panelOutline);
+    g.drawRoundedRectangle (d.vuFace, 5.0f, 1.0f);
+
+    const auto P = d.pivot;
+    const float rA = d.arcRadius;
+    {
+        juce::Path arc;
+        arc.addCentredArc (P.x, P.y, rA, rA, 0.0f, -0.875f, 0.385f, true);
+        g.setColour (darkTheme ? withAlphaByte (meterInk, 0xd1) : p.edge);
+        g.strokePath (arc, juce::PathStrokeType (1.2f));
+        juce::Path red;
+        red.addCentredArc (P.x, P.y, rA, rA, 0.0f, 0.385f, 0.875f, true);
+        g.setColour (p.levelHigh);
+        g.strokePath (red, juce::PathStrokeType (3.0f));
+    }
+    for (int i = 0; i <= 8; ++i)
+    {
+        const float t = (float) i / 8.0f;
+        const auto u = vornel::ui::face::vuDirection (t);
+        const bool even = i % 2 == 0;
+        const bool hot = t > 0.72f;
+        const float a = even ? 4.0f : 2.0f, b = hot ? 4.0f : 2.0f;
+        g.setColour (hot ? withAlphaByte (p.levelHigh, 0xb2) : withAlphaByte (meterInk, darkTheme ? 0xc2 : 0x99));
+        g.drawLine ({ P + u * (rA - a), P + u * (rA + b) }, even ? 0.8f : 0.4f);
+    }
+    g.setFont (vornel::compat::makeFont (7.0f, true));
+    const auto labelBox = [&P, rA] (float t) {
+        return juce::Rectangle<float> (24.0f, 12.0f).withCentre (P + vornel::ui::face::vuDirection (t) * (rA + 10.0f));
+    };
+    g.setColour (darkTheme ? withAlphaByte (meterInk, 0xeb) : meterInk);
+    g.drawText ("-20", labelBox (0.0f), juce::Justification::centred, true);
+    g.setColour (p.levelHigh);
+    g.drawText ("+3", labelBox (1.0f), juce::Justification::centred, true);
+
+    g.setColour (withAlphaByte (meterInk, darkTheme ? 0xd1 : 0xb2));
+    g.setFont (vornel::compat::makeFont (12.0f, true));
+    g.drawText ("VU", juce::Rectangle<float> (d.middleX - 16.0f, P.y - 0.28f * rA - 8.0f, 32.0f, 16.0f), juce::Justification::centred, true);
+
+    const auto lc = d.peakLamp;
+    if (tapeActivity > 0.85f)
+    {
+        g.setColour (juce::Colour (0xffd04838u));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (lc));
+        g.setColour (juce::Colour (0x4cd04838u));
+        g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (lc));
+    }
+    else
+    {
+        g.setColour (p.meterTint.darker (0.1f));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (lc));
+        g.setColour (withAlphaByte (p.edge, 0x4c));
+        g.drawEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (lc), 0.5f);
+    }
+    g.setColour (withAlphaByte (meterInk, darkTheme ? 0xc2 : 0x99));
+    g.setFont (vornel::compat::makeFont (5.5f, true));
+    g.drawText ("PEAK", juce::Rectangle<float> (lc.x + 5.0f, lc.y - 4.0f, 24.0f, 8.0f), juce::Justification::centredLeft, true);
+
+    {
+        const float t = std::clamp (tapeActivity, 0.0f, 1.0f);
+        const auto u = vornel::ui::face::vuDirection (t);
+        const auto tip = P + u * (rA - 2.0f);
+        g.setColour (withAlphaByte (p.trackBackground, 0x1f));
+        g.drawLine ({ P, tip }, 3.0f);
+        g.setColour (t > 0.72f ? p.levelHigh : withAlphaByte (p.textPrimary, 0xcc));
+        g.drawLine ({ P + u * 6.0f, tip }, 1.0f);
+    }
+
+    juce::Path cap;
+    cap.addCentredArc (P.x, P.y, 5.0f, 5.0f, 0.0f, -juce::MathConstants<float>::halfPi - juce::MathConstants<float>::pi,
+                       -juce::MathConstants<float>::halfPi, true);
+    cap.closeSubPath();
+    g.setColour (p.meterTint.darker (0.3f));
+    g.fillPath (cap);
+    g.setColour (withAlphaByte (meterInk, darkTheme ? 0xad : 0x80));
+    g.strokePath (cap, juce::PathStrokeType (0.8f));
+    juce::ignoreUnused (roundStroke);
+}
+
+void VornelAudioProcessorEditor::drawTapeReel (juce::Graphics& g, float cx, float cy, float R, float angle, bool full) const
+{
+    const auto& p = currentPalette;
+    const juce::Point<float> C (cx, cy);
+    const auto deckInk = darkTheme ? withAlphaByte (p.deckInkDark, 0xe0) : withAlphaByte (p.edge, 0xd1);
+    const float packRadius = (full ? 0.69f : 0.27f) * R;
+    const auto circle = [&C] (float r) { return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (C); };
+    const auto at = [&C] (float r, float a) { return C + juce::Point<float> (r * std::sin (a), -r * std::cos (a)); };
+
+    g.setColour (withAlphaByte (p.reelFace, darkTheme ? 0x57 : 0x2e));
+    g.fillEllipse (circle (R));
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const float a = angle + (float) k * juce::MathConstants<float>::twoPi / 3.0f;
+        juce::Path window;
+        window.startNewSubPath (at (0.31f * R, a - 0.48f));
+        window.lineTo (at (0.79f * R, a - 0.48f));
+        window.quadraticTo (at (0.84f * R, a), at (0.79f * R, a + 0.48f));
+        window.lineTo (at (0.31f * R, a + 0.48f));
+        window.quadraticTo (at (0.27f * R, a), at (0.31f * R, a - 0.48f));
+        window.closeSubPath();
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (window);
+            g.setColour (p.panelFill);
+            g.fillPath (window);
+            g.setColour (juce::Colour (darkTheme ? 0xff4c392cu : 0xff463428u));
+            g.fillEllipse (circle (packRadius));
+        }
+        g.setColour (withAlphaMultiplied (deckInk, 0.56f));
+        g.strokePath (window, juce::PathStrokeType (0.65f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setColour (deckInk);
+    g.drawEllipse (circle (R), 1.25f);
+    g.setColour (withAlphaMultiplied (deckInk, 0.34f));
+    g.drawEllipse (circle (0.9f * R), 0.65f);
+    g.setColour (p.panelFill);
+    g.fillEllipse (circle (0.16f * R));
+    g.setColour (deckInk);
+    g.drawEllipse (circle (0.16f * R), 0.9f);
+    g.setColour (p.headerAccent);
+    g.fillEllipse (circle (2.0f));
+}
+
+juce::Colour VornelAudioProcessorEditor::meterDividerColour() const
+{
+    return darkTheme ? withAlphaByte (currentPalette.meterDividerDark, 0x6b) : withAlphaByte (juce::Colours::black, 0x38);
+}
+
+juce::Colour VornelAudioProcessorEditor::meterOutlineColour() const
+{
+    return darkTheme ? withAlphaByte (currentPalette.meterInkDark, 0xad) : withAlphaByte (currentPalette.edge, 0x80);
+}
+
+void VornelAudioProcessorEditor::drawLevelMeters (juce::Graphics& g) const
+{
+    namespace face = vornel::ui::face;
+    const auto& p = currentPalette;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto& bar = meterBarBounds[i];
+        const int x = bar.getX(), y = bar.getY(), w = bar.getWidth();
+        const int ih = std::max (0, bar.getHeight() - 2);
+        const int yB = y + 1 + ih;
+        const juce::Rectangle<float> inner ((float) x, (float) y + 1.0f, (float) w, (float) ih);
+        const float left = (float) x + 1.0f, right = (float) (x + w - 1);
+
+        g.setColour (p.meterTint);
+        g.fillRoundedRectangle (inner, 3.0f);
+
+        if (const int level = face::levelPixels (rmsDisplayDb[i], ih); level > 0)
+        {
+            juce::ColourGradient fill (p.levelLow, (float) (x + w / 2), (float) yB, p.levelHigh, (float) (x + w / 2), (float) y + 1.0f, false);
+            fill.addColour (0.75, p.levelMid);
+            g.setGradientFill (fill);
+            g.fillRoundedRectangle ((float) x, (float) (yB - level), (float) w, (float) level, 3.0f);
+        }
+
+        g.setColour (meterDividerColour());
+        for (int k = 1; k <= 11; ++k)
+            horizontalLine (g, y + 1 + (k * ih) / 12, left, right);
+
+        g.setColour (p.levelMid.brighter (0.3f));
+        horizontalLine (g, yB - face::levelPixels (peakDisplayDb[i], ih), left, right);
+        g.setColour (p.levelMid.darker (0.1f));
+        horizontalLine (g, yB - face::levelPixels (peakHoldDb[i], ih), left, right);
+
+        const bool clipLit = clipHoldTicks[i] > 0;
+        g.setColour (clipLit ? p.levelHigh : withAlphaByte (p.levelHigh, 0x40));
+        horizontalLine (g, y + 1, (float) x, (float) (x + w));
+        if (clipLit)
+            horizontalLine (g, y + 2, (float) x, (float) (x + w));
+
+        g.setColour (meterOutlineColour());
+        g.drawRoundedRectangle (inner, 3.0f, 1.0f);
+    }
+}
+
+void VornelAudioProcessorEditor::drawReductionMeter (juce::Graphics& g, juce::Rectangle<int> area, float reductionDb) const
+{
+    const auto& p = currentPalette;
+    const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto r = area.toFloat();
+    g.setColour (p.meterTint);
+    g.fillRoundedRectangle (r, 3.0f);
+
+    if (const int lit = vornel::ui::face::reductionPixels (reductionDb, h); lit > 0)
+    {
+        juce::ColourGradient fill (p.levelLow, (float) (x + w / 2), (float) (y + h), p.levelHigh, (float) (x + w / 2), (float) y, false);
+        fill.addColour (0.65, p.levelMid);
+        g.setGradientFill (fill);
+        g.fillRoundedRectangle ((float) x, (float) (y + h - lit), (float) w, (float) lit, 3.0f);
+    }
+
+    g.setColour (meterDividerColour());
+    for (int k = 1; k <= 7; ++k)
+        horizontalLine (g, y + (k * h) / 8, (float) x + 1.0f, (float) (x + w - 1));
+
+    g.setColour (meterOutlineColour());
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+}
+
+void VornelAudioProcessorEditor::drawMeterScale (juce::Graphics& g, juce::Rectangle<int> scaleArea, juce::Rectangle<int> barArea,
+                                                 std::initializer_list<float> values, float minDb, float maxDb, bool scaleOnLeft,
+                                                 bool showPlus) const
+{
+    const auto& p = currentPalette;
+    const int tickLeft = scaleOnLeft ? barArea.getX() - 4 : barArea.getRight() + 1;
+    const int tickRight = scaleOnLeft ? barArea.getX() - 1 : barArea.getRight() + 4;
+    g.setFont (vornel::compat::makeFont (9.0f, false));
+    const auto tickColour = withAlphaByte (darkTheme ? p.meterInkDark : p.edge, darkTheme ? 0xb2 : 0x80);
+    const auto labelColour = darkTheme ? withAlphaByte (p.meterInkDark, 0xe6) : withAlphaByte (p.textPrimary, 0xbf);
+    for (const float v : values)
+    {
+        const int y = vornel::ui::face::scaleTickY (v, minDb, maxDb, barArea);
+        g.setColour (tickColour);
+        horizontalLine (g, y, (float) tickLeft, (float) tickRight);
+        const juce::String text = juce::String (showPlus && v > 0.01f ? "+" : "") + juce::String (vornel::ui::face::roundHalfAway (v));
+        g.setColour (labelColour);
+        g.drawText (text, juce::Rectangle<float> ((float) scaleArea.getX(), (float) y - 7.0f, (float) scaleArea.getWidth(), 14.0f),
+                    scaleOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
+    }
+}
 
 void VornelAudioProcessorEditor::resized()
 {
@@ -1385,4 +1883,3 @@ void VornelAudioProcessorEditor::resized()
                                                                         &lpSlopeLabel, &lpSlopeBox, &magicTitleLabel })
         c->setBounds ({});
 }
-

@@ -62,6 +62,18 @@ public:
 private:
     void timerCallback() override;
 
+    // Painting of the face: panels, lamps, tape deck and meters.
+    void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
+    void drawActivityLed (juce::Graphics& g, juce::Rectangle<int> area, float activity) const;
+    void drawTapeDeck (juce::Graphics& g) const;
+    void drawTapeReel (juce::Graphics& g, float centreX, float centreY, float radius, float angle, bool full) const;
+    void drawLevelMeters (juce::Graphics& g) const;
+    void drawReductionMeter (juce::Graphics& g, juce::Rectangle<int> area, float reductionDb) const;
+    void drawMeterScale (juce::Graphics& g, juce::Rectangle<int> scaleArea, juce::Rectangle<int> barArea,
+                         std::initializer_list<float> values, float minDb, float maxDb, bool scaleOnLeft, bool showPlus) const;
+    juce::Colour meterDividerColour() const;
+    juce::Colour meterOutlineColour() const;
+
     void configureLabel (juce::Label& label, float height, juce::Justification justification);
     void applyUxTheme();
     void refreshUxSwitchText();
