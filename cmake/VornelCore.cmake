@@ -21,6 +21,16 @@ juce_add_plugin(Vornel
     AU_MAIN_TYPE kAudioUnitType_Effect
     FORMATS ${VORNEL_FORMATS})
 
+# Sanitizer and coverage runtimes link into executables only, not into plug-in modules: those
+# builds test the code through the test executables and leave the formats out.
+set(VORNEL_INSTRUMENTED OFF)
+if(VORNEL_BUILD_FUZZERS OR NOT VORNEL_SANITIZE STREQUAL "")
+    set(VORNEL_INSTRUMENTED ON)
+    foreach(format ${VORNEL_FORMATS})
+        set_target_properties(Vornel_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endforeach()
+endif()
+
 file(GLOB_RECURSE VORNEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/plugin/*.cpp
     ${CMAKE_SOURCE_DIR}/dsp/*.cpp
