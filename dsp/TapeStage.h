@@ -36,8 +36,8 @@ public:
         float heldSamples[2] {};
     };
 
-    /** Normalised-by-JUCE second-order designs (b0, b1, b2, a0, a1, a2) from the Audio EQ Cookbook,
-        with A = sqrt (linear gain) and the linear gain floored at 1e-15. */
+    /** Audio EQ Cookbook second-order designs as b0, b1, b2, a0, a1, a2 (normalised by a0 when a
+        section takes them), with A = sqrt (linear gain) and the linear gain floored at 1e-15. */
     static std::array<float, 6> designHighShelf (double rate, double frequency, double q, double gainDb) noexcept;
     static std::array<float, 6> designLowShelf (double rate, double frequency, double q, double gainDb) noexcept;
     static std::array<float, 6> designPeak (double rate, double frequency, double q, double gainDb) noexcept;
