@@ -139,6 +139,12 @@ public:
     /** Replaces all three live snapshots, field by field. */
     void setTapeMachineSnapshots (const std::array<TapeMachineSnapshot, 3>& snapshots) noexcept;
 
+    /** The three live snapshots as the array that preset files and preset text carry. */
+    juce::var captureTapeMachineSnapshotsAsVar() const;
+    /** Takes all three snapshots from that array form (machine defaults where it says nothing);
+        anything but an array changes nothing. */
+    void restoreTapeMachineSnapshotsFromVar (const juce::var& value);
+
     /** Stores the current setting in slot A (false) or B (true). */
     void storeABSlot (bool slotB);
     /** Recalls slot A (false) or B (true), keeping the oversampling and output protection;

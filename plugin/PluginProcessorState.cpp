@@ -451,6 +451,64 @@ std::array<VornelAudioProcessor::TapeMachineSnapshot, 3> VornelAudioProcessor::g
     return { getTapeMachineSnapshot (0), getTapeMachineSnapshot (1), getTapeMachineSnapshot (2) };
 }
 
+juce::var VornelAudioProcessor::captureTapeMachineSnapshotsAsVar() const
+{
+    juce::Array<juce::var> machines;
+    for (int m = 0; m < 3; ++m)
+    {
+        const auto snapshot = getTapeMachineSnapshot (m);
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("INDEX", m);
+        object->setProperty ("DRIVE", (double) snapshot.drive);
+        object->setProperty ("CHAR", (double) snapshot.character);
+        object->setProperty ("MEM", (double) snapshot.memory);
+        object->setProperty ("COMP", (double) snapshot.compression);
+        object->setProperty ("HFSOFT", (double) snapshot.hfSoft);
+        object->setProperty ("LFBUMP", (double) snapshot.lfBump);
+        object->setProperty ("SPEED", snapshot.speed);
+        machines.add (juce::var (object));
+    }
+    return machines;
+}
+
+void VornelAudioProcessor::restoreTapeMachineSnapshotsFromVar (const juce::var& value)
+{
+    const auto* elements = value.getArray();
+    if (elements == nullptr)
+        return;
+
+    auto working = defaultTapeMachineSnapshots();
+    for (const auto& element : *elements)
+    {
+        auto* object = element.getDynamicObject();
+        const auto read = [object] (const char* key) -> const juce::var*
+        {
+            if (object == nullptr)
+                return nullptr;
+            const auto& properties = object->getProperties();
+            return properties.contains (key) ? &properties[key] : nullptr;
+        };
+
+        const auto* index = read ("INDEX");
+        auto& snapshot = working[(size_t) std::clamp (index != nullptr ? (int) *index : 0, 0, 2)];
+
+        const std::pair<const char*, float TapeMachineSnapshot::*> fields[] {
+            { "DRIVE", &TapeMachineSnapshot::drive },   { "CHAR", &TapeMachineSnapshot::character },
+            { "MEM", &TapeMachineSnapshot::memory },    { "COMP", &TapeMachineSnapshot::compression },
+            { "HFSOFT", &TapeMachineSnapshot::hfSoft }, { "LFBUMP", &TapeMachineSnapshot::lfBump },
+        };
+        for (const auto& [key, field] : fields)
+            if (const auto* v = read (key))
+                snapshot.*field = (float) (double) *v;
+
+        if (const auto* speed = read ("SPEED"))
+            snapshot.speed = (int) *speed > 0 ? 1 : 0;
+    }
+
+    setTapeMachineSnapshots (working);
+    tapeSnapshotsRestored.store (true);
+}
+
 void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)
 {
     const auto m = std::clamp ((int) machine, 0, 2);

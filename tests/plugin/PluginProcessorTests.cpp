@@ -374,3 +374,73 @@ TEST (ProcessorSlots, StoringASlotCopiesTheSettingWithoutSideEffects)
     EXPECT_EQ (processor.undoManager.canUndo(), canUndoBefore);
     EXPECT_EQ (readFlags (processor), 0u);
 }
+
+TEST (ProcessorTapeMachine, SnapshotsSurviveTheArrayFormBitForBit)
+{
+    VornelAudioProcessor source;
+    const std::array<Snapshot, 3> odd { Snapshot { 1.1f, 0.123f, 0.777f, 0.3333f, 7.7f, 0.1f, 0 },
+                                        Snapshot { 29.9f, 1.0f, 0.0f, 0.5f, 12.0f, 6.0f, 1 },
+                                        Snapshot { 0.01f, 0.999f, 0.5f, 0.25f, 0.3f, 5.9f, 0 } };
+    source.setTapeMachineSnapshots (odd);
+    const auto form = source.captureTapeMachineSnapshotsAsVar();
+
+    ASSERT_TRUE (form.isArray());
+    ASSERT_EQ (form.size(), 3);
+    const auto& first = form[0].getDynamicObject()->getProperties();
+    const juce::StringArray keys { "INDEX", "DRIVE", "CHAR", "MEM", "COMP", "HFSOFT", "LFBUMP", "SPEED" };
+    ASSERT_EQ (first.size(), keys.size());
+    for (int k = 0; k < keys.size(); ++k)
+        EXPECT_EQ (first.getName (k).toString(), keys[k]);
+    EXPECT_TRUE (form[1]["DRIVE"].isDouble());
+    EXPECT_TRUE (form[1]["SPEED"].isInt());
+
+    VornelAudioProcessor target;
+    target.tapeSnapshotsRestored.store (false);
+    target.restoreTapeMachineSnapshotsFromVar (form);
+    EXPECT_TRUE (target.tapeSnapshotsRestored.load());
+    for (int m = 0; m < 3; ++m)
+        EXPECT_EQ (target.getTapeMachineSnapshot (m), odd[(size_t) m]) << m;
+}
+
+TEST (ProcessorTapeMachine, RestoreTakesWhatItCanAndDefaultsTheRest)
+{
+    const auto parse = [] (const char* json) { return juce::JSON::parse (juce::String (json)); };
+    const auto defaults = defaultTapeMachineSnapshots();
+
+    VornelAudioProcessor p;
+    p.setTapeMachineSnapshots ({ Snapshot {}, Snapshot {}, Snapshot {} });
+    p.tapeSnapshotsRestored.store (false);
+
+    // Anything but an array changes nothing.
+    for (const auto* notAnArray : { "{\"INDEX\": 1}", "3", "\"text\"" })
+        p.restoreTapeMachineSnapshotsFromVar (parse (notAnArray));
+    p.restoreTapeMachineSnapshotsFromVar (juce::var());
+    EXPECT_FALSE (p.tapeSnapshotsRestored.load());
+    EXPECT_EQ (p.getTapeMachineSnapshot (1), Snapshot {});
+
+    // An empty array means all machine defaults.
+    p.restoreTapeMachineSnapshotsFromVar (parse ("[]"));
+    EXPECT_TRUE (p.tapeSnapshotsRestored.load());
+    for (int m = 0; m < 3; ++m)
+        EXPECT_EQ (p.getTapeMachineSnapshot (m), defaults[(size_t) m]);
+
+    // Indices clamp (7 -> 2, -1 -> 0, none -> 0), later elements override only what they carry,
+    // speeds read as integers, non-objects carry nothing.
+    p.restoreTapeMachineSnapshotsFromVar (parse (R"([
+        { "INDEX": 7, "DRIVE": 21.5, "SPEED": 0.7 },
+        { "INDEX": -1, "COMP": 0.9, "SPEED": 3 },
+        { "DRIVE": 4.25 },
+        { "INDEX": 1.9, "LFBUMP": 5.5, "SPEED": 0 },
+        42
+    ])"));
+    auto expected = defaults;
+    expected[2].drive = 21.5f;
+    expected[2].speed = 0;
+    expected[0].compression = 0.9f;
+    expected[0].speed = 1;
+    expected[0].drive = 4.25f;
+    expected[1].lfBump = 5.5f;
+    expected[1].speed = 0;
+    for (int m = 0; m < 3; ++m)
+        EXPECT_EQ (p.getTapeMachineSnapshot (m), expected[(size_t) m]) << m;
+}
