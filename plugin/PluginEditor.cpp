@@ -3,6 +3,7 @@
 #include "plugin/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
+#include "ui/MeterBallistics.h"
 
 #include <algorithm>
 
@@ -709,6 +710,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     syncSectionControlStates();
     resized();
     startTimer (13);
+    // JUCE 7's refresh callback carries no time stamp: take the monotonic clock instead.
+    vblankAttachment = juce::VBlankAttachment (this, [this] { vblankCallback (vornel::compat::monotonicSeconds()); });
 }
 
 VornelAudioProcessorEditor::~VornelAudioProcessorEditor()
@@ -1072,21 +1075,58 @@ void VornelAudioProcessorEditor::refreshMagicConsoleDescription()
 //==============================================================================
 void VornelAudioProcessorEditor::timerCallback()
 {
-    // Controls without an attachment follow their parameters.
-    syncEqBandButtonsFromState();
-    syncCompSimpleTimeButtonsFromState();
-    refreshMagicConsoleDescription();
+    namespace meters = vornel::ui::meters;
+
+    // Values before this tick, for the meter repaint decision at the end.
+    float previousRms[4], previousPeak[4], previousHold[4];
+    bool previousClipLit[4];
+    for (size_t i = 0; i < 4; ++i)
     {
-        const int machine = roundHalfAway (rawValue ("SAT_MACHINE"));
-        tapeMasterButton.setToggleState (machine <= 0, juce::dontSendNotification);
-        tapeClassicButton.setToggleState (machine == 1, juce::dontSendNotification);
-        tapeVintageButton.setToggleState (machine >= 2, juce::dontSendNotification);
-        const int speed = roundHalfAway (rawValue ("SAT_SPEED"));
-        tapeSpeed15Button.setToggleState (speed == 0, juce::dontSendNotification);
-        tapeSpeed30Button.setToggleState (speed == 1, juce::dontSendNotification);
+        previousRms[i] = rmsDisplayDb[i];
+        previousPeak[i] = peakDisplayDb[i];
+        previousHold[i] = peakHoldDb[i];
+        previousClipLit[i] = clipHoldTicks[i] > 0;
+    }
+    const float previousGr = grDisplayDb;
+
+    const bool active = meters::audioFlowing (isOn (rawValue ("MASTER_BYPASS")), processorRef.lastProcessTimeMs.load(),
+                                              juce::Time::getMillisecondCounterHiRes());
+
+    // Level bars: input left, input right, output left, output right.
+    {
+        const std::array<std::atomic<float>*, 4> rmsIn { &processorRef.inputRmsDb[0], &processorRef.inputRmsDb[1],
+                                                         &processorRef.outputRmsDb[0], &processorRef.outputRmsDb[1] };
+        const std::array<std::atomic<float>*, 4> peakIn { &processorRef.inputPeakDb[0], &processorRef.inputPeakDb[1],
+                                                          &processorRef.outputPeakDb[0], &processorRef.outputPeakDb[1] };
+        const std::array<std::atomic<bool>*, 4> clipIn { &processorRef.inputClipped[0], &processorRef.inputClipped[1],
+                                                         &processorRef.outputClipped[0], &processorRef.outputClipped[1] };
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float rms = active ? rmsIn[i]->load() : meters::kFloorDb;
+            const float peak = active ? peakIn[i]->load() : meters::kFloorDb;
+            const bool clipped = active && clipIn[i]->load();
+            const auto bar = meters::stepLevelBar ({ rmsDisplayDb[i], peakDisplayDb[i], peakHoldDb[i], peakHoldTicks[i], clipHoldTicks[i] },
+                                                   rms, peak, clipped, active);
+            rmsDisplayDb[i] = bar.rmsDb;
+            peakDisplayDb[i] = bar.peakDb;
+            peakHoldDb[i] = bar.holdDb;
+            peakHoldTicks[i] = bar.holdTicks;
+            clipHoldTicks[i] = bar.clipTicks;
+        }
     }
 
+    grDisplayDb = meters::stepGainReduction (grDisplayDb, processorRef.compGainReductionDb.load(), active);
+    if (auto text = juce::String (grDisplayDb, 1) + " dB"; text != grText)
+    {
+        grText = text;
+        grReadoutLabel.setText (grText, juce::dontSendNotification);
+    }
+
+    consoleActivity = meters::stepActivity (consoleActivity, processorRef.consoleLevelDb.load(), active);
+    tapeActivity = meters::stepActivity (tapeActivity, processorRef.tapeLevelDb.load(), active);
+
     // Section signature: any change of the switches, the listen state or the history resyncs.
+    bool signatureChanged = false;
     {
         const int band = std::clamp (processorRef.listenBand.load(), 0, 7);
         const int style = std::clamp (roundHalfAway (rawValue ("DIST_STYLE")), 0, 3);
@@ -1108,11 +1148,32 @@ void VornelAudioProcessorEditor::timerCallback()
         if (signature != sectionStateSignature)
         {
             sectionStateSignature = signature;
+            signatureChanged = true;
             syncSectionControlStates();
         }
     }
 
-    // Console mode changes cross-fade to the new palette; amount changes only recolour.
+    // The preset identity is read as a copy taken under the preset manager's lock: a host thread
+    // may replace it at any time.
+    refreshPresetNameText();
+
+    // Controls without an attachment follow their parameters.
+    syncEqBandButtonsFromState();
+    {
+        const int machine = roundHalfAway (rawValue ("SAT_MACHINE"));
+        tapeMasterButton.setToggleState (machine <= 0, juce::dontSendNotification);
+        tapeClassicButton.setToggleState (machine == 1, juce::dontSendNotification);
+        tapeVintageButton.setToggleState (machine >= 2, juce::dontSendNotification);
+        const int speed = roundHalfAway (rawValue ("SAT_SPEED"));
+        tapeSpeed15Button.setToggleState (speed == 0, juce::dontSendNotification);
+        tapeSpeed30Button.setToggleState (speed == 1, juce::dontSendNotification);
+    }
+    syncCompSimpleTimeButtonsFromState();
+    refreshMagicConsoleDescription();
+
+    // Console mode changes cross-fade to the new palette. The palette does not depend on the
+    // amount, so an amount change is only noted: re-applying the theme while the user drags
+    // would recolour every control and close open menus for nothing.
     {
         const int mode = consoleModeIndex();
         const float amount = std::clamp (rawValue ("CONSOLE_AMOUNT") * 0.01f, 0.0f, 1.0f);
@@ -1126,10 +1187,24 @@ void VornelAudioProcessorEditor::timerCallback()
         }
         else if (std::abs (amount - lastConsoleAmount) > 0.005f)
         {
-            lastConsoleMode = mode;
             lastConsoleAmount = amount;
-            applyUxTheme();
         }
+    }
+
+    // Delta listens to what the de-esser removes: it cannot stay on while the de-esser is in.
+    if (signatureChanged && ! isOn (rawValue ("DEESS_BYPASS")) && isOn (rawValue ("DEESS_DELTA")))
+        if (auto* delta = valueTreeState.getParameter ("DEESS_DELTA"))
+        {
+            delta->beginChangeGesture();
+            delta->setValueNotifyingHost (0.0f);
+            delta->endChangeGesture();
+        }
+
+    deEssDisplayDb = meters::stepDeEsser (deEssDisplayDb, processorRef.deEssReductionDb.load());
+    if (std::abs (deEssDisplayDb - lastDrawnDeEssDb) >= 0.05f)
+    {
+        lastDrawnDeEssDb = deEssDisplayDb;
+        repaint (deEssMeterBounds.expanded (2));
     }
 
     if (themeFadeProgress < 1.0f)
@@ -1148,6 +1223,36 @@ void VornelAudioProcessorEditor::timerCallback()
         syncSectionControlStates();
         repaint();
     }
+
+    bool metersMoved = std::abs (grDisplayDb - previousGr) >= 0.05f;
+    for (size_t i = 0; i < 4 && ! metersMoved; ++i)
+        metersMoved = std::abs (rmsDisplayDb[i] - previousRms[i]) >= 0.05f || std::abs (peakDisplayDb[i] - previousPeak[i]) >= 0.05f
+                      || std::abs (peakHoldDb[i] - previousHold[i]) >= 0.05f || (clipHoldTicks[i] > 0) != previousClipLit[i];
+    if (metersMoved)
+        repaint (inputBounds);
+
+    if (std::abs (consoleActivity - lastDrawnConsoleActivity) >= 0.02f)
+    {
+        lastDrawnConsoleActivity = consoleActivity;
+        repaint (bottomLeftBounds);
+    }
+    if (std::abs (tapeActivity - lastDrawnTapeActivity) >= 0.02f)
+    {
+        lastDrawnTapeActivity = tapeActivity;
+        repaint (tapeCompBounds);
+    }
+}
+
+void VornelAudioProcessorEditor::vblankCallback (double nowSeconds)
+{
+    const bool flowing = vornel::ui::meters::audioFlowing (isOn (rawValue ("MASTER_BYPASS")), processorRef.lastProcessTimeMs.load(),
+                                                           juce::Time::getMillisecondCounterHiRes());
+    const auto reels = vornel::ui::meters::stepReels ({ reelPhase, lastVBlankTime, false }, nowSeconds, tapeAdvanced, flowing,
+                                                      isOn (rawValue ("SAT_SPEED")));
+    reelPhase = reels.phase;
+    lastVBlankTime = reels.lastTime;
+    if (reels.moved)
+        repaint (reelBounds);
 }
 
 //==============================================================================
@@ -1403,7 +1508,6 @@ void VornelAudioProcessorEditor::drawTapeDeck (juce::Graphics& g) const
     const float R = d.reelRadius;
     const auto deckInk = darkTheme ? withAlphaByte (p.deckInkDark, 0xe0) : withAlphaByte (p.edge, 0xd1);
     const auto meterInk = darkTheme ? p.meterInkDark : p.edge;
-    const juce::PathStrokeType roundStroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     // Tape from the left reel's rim over the rollers and the head to the right reel.
     {
@@ -1525,7 +1629,6 @@ void VornelAudioProcessorEditor::drawTapeDeck (juce::Graphics& g) const
     g.fillPath (cap);
     g.setColour (withAlphaByte (meterInk, darkTheme ? 0xad : 0x80));
     g.strokePath (cap, juce::PathStrokeType (0.8f));
-    juce::ignoreUnused (roundStroke);
 }
 
 void VornelAudioProcessorEditor::drawTapeReel (juce::Graphics& g, float cx, float cy, float R, float angle, bool full) const

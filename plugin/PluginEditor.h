@@ -61,6 +61,7 @@ public:
 
 private:
     void timerCallback() override;
+    void vblankCallback (double nowSeconds);
 
     // Painting of the face: panels, lamps, tape deck and meters.
     void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
