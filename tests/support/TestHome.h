@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vornel::test
 {
@@ -11,8 +12,11 @@ class ScopedTemporaryHome
 {
 public:
     ScopedTemporaryHome()
+        // A name of its own per process: ctest starts many test processes at the same moment,
+        // and "first name not yet taken" would hand two of them the same folder.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vornel-home", {}, false))
+                      .getChildFile ("vornel-home-" + juce::String (static_cast<int> (getpid())) + "-"
+                                     + juce::Uuid().toDashedString()))
     {
         folder.createDirectory();
         if (auto* old = std::getenv ("HOME"))
