@@ -178,6 +178,12 @@ struct VornelEditorTestAccess
         return m;
     }
 
+    static juce::Label& grReadout (Editor& e) { return e.grReadoutLabel; }
+    static juce::TextButton& presetNameButton (Editor& e) { return e.presetNameButton; }
+    static float rmsShown (const Editor& e, size_t bar) { return e.rmsDisplayDb[bar]; }
+    static int clipTicks (const Editor& e, size_t bar) { return e.clipHoldTicks[bar]; }
+    static float tapeActivity (const Editor& e) { return e.tapeActivity; }
+
     using Control = std::variant<juce::Slider*, juce::Button*, juce::ComboBox*>;
     struct Binding { juce::String id; Control control; };
 
@@ -1330,4 +1336,85 @@ TEST_F (EditorTest, EveryChildSitsAtItsPlaceInEachCombinationOfViews)
     auto& bands = Access::eqBands (e);
     for (size_t i = 1; i <= 6; ++i)
         EXPECT_GT (e.getIndexOfChildComponent (&bands[i].listenButton), e.getIndexOfChildComponent (&bands[i].freqSlider));
+}
+
+TEST_F (EditorTest, TimerFollowsTheMetersWhileAudioFlowsAndLetsThemFallWhenItStops)
+{
+    openEditor();
+    auto& e = *editor;
+    Access::stopTimer (e);
+    auto feed = [this] {
+        processor->inputRmsDb[0].store (-12.0f);
+        processor->inputPeakDb[0].store (-3.0f);
+        processor->inputClipped[0].store (true);
+        processor->compGainReductionDb.store (-6.0f);
+        processor->tapeLevelDb.store (-8.0f);
+        processor->lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+    };
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        feed();
+        Access::tick (e);
+    }
+    EXPECT_NEAR (Access::rmsShown (e, 0), -12.0f, 0.05f);
+    EXPECT_EQ (Access::clipTicks (e, 0), 38);
+    EXPECT_EQ (Access::grReadout (e).getText(), "6.0 dB");
+    EXPECT_GT (Access::tapeActivity (e), 0.9f);
+    EXPECT_EQ (Access::rmsShown (e, 1), -100.0f) << "a silent channel stays at the bottom";
+
+    // No block for more than 180 ms: everything falls, the readout returns to 0.0 dB.
+    processor->lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes() - 200.0);
+    for (int tick = 0; tick < 400; ++tick)
+        Access::tick (e);
+    EXPECT_NEAR (Access::rmsShown (e, 0), -100.0f, 0.01f);
+    EXPECT_EQ (Access::clipTicks (e, 0), 0);
+    EXPECT_EQ (Access::grReadout (e).getText(), "0.0 dB");
+    EXPECT_LT (Access::tapeActivity (e), 0.001f);
+}
+
+TEST_F (EditorTest, ConsoleAmountChangesDoNotReapplyTheThemeButModeChangesDo)
+{
+    openEditor();
+    auto& e = *editor;
+    Access::stopTimer (e);
+    Access::tick (e);
+
+    // A colour the theme would overwrite shows whether the theme ran again.
+    auto& label = Access::consoleAmountLabel (e);
+    label.setColour (juce::Label::textColourId, juce::Colours::magenta);
+    setPlain ("CONSOLE_AMOUNT", plain ("CONSOLE_AMOUNT") > 50.0f ? 10.0f : 90.0f);
+    Access::tick (e);
+    EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colours::magenta);
+
+    setPlain ("CONSOLE_MODE", juce::roundToInt (plain ("CONSOLE_MODE")) == 1 ? 2.0f : 1.0f);
+    Access::tick (e);
+    EXPECT_NE (label.findColour (juce::Label::textColourId), juce::Colours::magenta);
+}
+
+TEST_F (EditorTest, DeltaIsSwitchedOffWhenTheDeEsserSwitchChanges)
+{
+    openEditor();
+    auto& e = *editor;
+    Access::stopTimer (e);
+    setPlain ("DEESS_BYPASS", 1.0f);
+    setPlain ("DEESS_DELTA", 1.0f);
+    Access::tick (e);
+    EXPECT_EQ (plain ("DEESS_DELTA"), 1.0f);
+
+    setPlain ("DEESS_BYPASS", 0.0f);
+    Access::tick (e);
+    EXPECT_EQ (plain ("DEESS_DELTA"), 0.0f);
+}
+
+TEST_F (EditorTest, PresetNameShowsTheCurrentPresetWithoutItsCategory)
+{
+    openEditor();
+    auto& e = *editor;
+    Access::stopTimer (e);
+    processor->presetManager->restoreState (PresetManager::Source::Factory, 0, "Drums | Punch Glue", false);
+    Access::tick (e);
+    EXPECT_EQ (Access::presetNameButton (e).getButtonText(), "Punch Glue");
+    processor->presetManager->restoreState (PresetManager::Source::User, 0, "Mine | Two", true);
+    Access::tick (e);
+    EXPECT_EQ (Access::presetNameButton (e).getButtonText(), "Mine | Two");
 }
