@@ -1,4 +1,4 @@
-// Renders the editor's face into PNG files, light and dark, so the face can be looked at without
+// Renders the editor's face into PNG files, light and dark, simple and advanced views, so the face can be looked at without
 // a host: vornel_render_editor [output folder]. Needs a display (run it through
 // tests/run-with-display.sh on a headless machine).
 
@@ -19,15 +19,21 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && png.writeImageToStream (image, out);
 }
 
-bool renderFace (bool dark, const juce::File& folder)
+bool renderFace (bool dark, bool advanced, const juce::File& folder)
 {
     VornelAudioProcessor processor;
     processor.uiThemeDark.store (dark);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
+    // The advanced views of the tape and compressor sections, switched as a click would.
+    if (advanced)
+        for (auto* child : editor->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getName() == "Advanced")
+                button->setToggleState (true, juce::sendNotificationSync);
+
     // The image is what a first paint after opening shows: no fade is running.
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    const auto file = folder.getChildFile (dark ? "editor-dark.png" : "editor-light.png");
+    const auto file = folder.getChildFile (juce::String (dark ? "editor-dark" : "editor-light") + (advanced ? "-advanced" : "") + ".png");
     const bool ok = writePng (image, file);
     std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
     return ok;
@@ -52,7 +58,8 @@ int main (int argc, char** argv)
     bool ok = true;
     {
         juce::ScopedJuceInitialiser_GUI gui;
-        ok = renderFace (false, folder) && renderFace (true, folder);
+        ok = renderFace (false, false, folder) && renderFace (true, false, folder) && renderFace (false, true, folder)
+             && renderFace (true, true, folder);
     }
     home.deleteRecursively();
     return ok ? 0 : 1;
