@@ -12,7 +12,7 @@ namespace
 class Parser
 {
 public:
-    Parser (const char* begin, const char* end) noexcept : position (begin), end (end) {}
+    Parser (const char* begin, const char* finish) noexcept : position (begin), end (finish) {}
 
     std::optional<juce::var> parseDocument()
     {

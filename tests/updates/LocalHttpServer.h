@@ -33,6 +33,16 @@ public:
 
     struct Response
     {
+        Response (int statusToSend,
+                  std::string bodyToSend = {},
+                  Behaviour behaviourToUse = Behaviour::complete,
+                  size_t bytesPerPiece = 64,
+                  std::chrono::milliseconds pauseBetweenPieces = std::chrono::milliseconds (50))
+            : status (statusToSend), body (std::move (bodyToSend)), behaviour (behaviourToUse),
+              pieceBytes (bytesPerPiece), pause (pauseBetweenPieces)
+        {
+        }
+
         int status = 200;
         std::string body;
         Behaviour behaviour = Behaviour::complete;

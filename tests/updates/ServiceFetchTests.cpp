@@ -118,12 +118,12 @@ TEST_F (UpdateFetchThreaded, FailedDownloadsAreStoredAsNoFeed)
     const std::string deep = "{\"schemaVersion\":1,\"product\":\"vornel\",\"releases\":[],\"x\":"
                            + std::string (30000, '[') + std::string (30000, ']') + "}";
     const std::pair<const char*, LocalHttpServer::Response> cases[] = {
-        { "oversized body", { 200, vornel::test::paddedFeed ({ FeedEntry() }, 65537) } },
-        { "nested JSON", { 200, deep } },
-        { "not UTF-8", { 200, feed.substr (0, feed.size() - 2) + ",\"x\":\"\xff\"}" } },
-        { "rejected feed", { 200, vornel::test::feedJson ({ FeedEntry() }, "other") } },
-        { "server error", { 500, feed } },
-        { "empty body", { 200, "" } },
+        { "oversized body", LocalHttpServer::Response (200, vornel::test::paddedFeed ({ FeedEntry() }, 65537)) },
+        { "nested JSON", LocalHttpServer::Response (200, deep) },
+        { "not UTF-8", LocalHttpServer::Response (200, feed.substr (0, feed.size() - 2) + ",\"x\":\"\xff\"}") },
+        { "rejected feed", LocalHttpServer::Response (200, vornel::test::feedJson ({ FeedEntry() }, "other")) },
+        { "server error", LocalHttpServer::Response (500, feed) },
+        { "empty body", LocalHttpServer::Response (200, "") },
     };
 
     for (const auto& [name, response] : cases)
@@ -142,7 +142,7 @@ TEST_F (UpdateFetchThreaded, FailedDownloadsAreStoredAsNoFeed)
 
 TEST_F (UpdateFetchThreaded, ATrickledBodyIsAssembled)
 {
-    LocalHttpServer::Response response { 200, feed, LocalHttpServer::Behaviour::trickle, 37, 15ms };
+    LocalHttpServer::Response response (200, feed, LocalHttpServer::Behaviour::trickle, 37, 15ms);
     LocalHttpServer server (response);
     auto a = serviceFor (server);
     checkNow (*a);
@@ -205,7 +205,7 @@ TEST_F (UpdateFetchThreaded, AResultThatCannotBeStoredIsReportedAsAFailedCheck)
 {
     std::optional<hvk::updates::FileLock> stateLock;
     {
-        LocalHttpServer::Response response { 200, feed };
+        LocalHttpServer::Response response (200, feed);
         // Another instance takes the state lock while the download runs.
         response.onRequest = [&] { stateLock.emplace (vornel::test::lockFile()); };
         LocalHttpServer server (response);

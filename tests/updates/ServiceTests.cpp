@@ -78,7 +78,7 @@ TEST (UpdateService, WorkerNeverStartsForABadProductOrSequence)
 TEST (UpdateService, ThreadedWorkerStartsOnceAndStopsPromptly)
 {
     vornel::test::ScopedTemporaryHome home;
-    vornel::test::LocalHttpServer server ({ 404 });
+    vornel::test::LocalHttpServer server (vornel::test::LocalHttpServer::Response (404));
 
     // The second name has the longest length allowed, 32 characters.
     for (const char* product : { "vornel", "vornel-pro-with-a-name-over-32ch" })
