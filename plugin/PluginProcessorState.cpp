@@ -5,6 +5,7 @@
 #include "plugin/StateBlock.h"
 #include "plugin/StateMigration.h"
 #include "plugin/StateValues.h"
+#include "presets/TapeSnapshotArray.h"
 
 #include <algorithm>
 
@@ -453,60 +454,21 @@ std::array<VornelAudioProcessor::TapeMachineSnapshot, 3> VornelAudioProcessor::g
 
 juce::var VornelAudioProcessor::captureTapeMachineSnapshotsAsVar() const
 {
-    juce::Array<juce::var> machines;
+    std::array<TapeMachineSnapshot, 3> snapshots;
     for (int m = 0; m < 3; ++m)
-    {
-        const auto snapshot = getTapeMachineSnapshot (m);
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("INDEX", m);
-        object->setProperty ("DRIVE", (double) snapshot.drive);
-        object->setProperty ("CHAR", (double) snapshot.character);
-        object->setProperty ("MEM", (double) snapshot.memory);
-        object->setProperty ("COMP", (double) snapshot.compression);
-        object->setProperty ("HFSOFT", (double) snapshot.hfSoft);
-        object->setProperty ("LFBUMP", (double) snapshot.lfBump);
-        object->setProperty ("SPEED", snapshot.speed);
-        machines.add (juce::var (object));
-    }
-    return machines;
+        snapshots[(size_t) m] = getTapeMachineSnapshot (m);
+    return vornel::tapesnapshots::toVar (snapshots);
 }
 
 void VornelAudioProcessor::restoreTapeMachineSnapshotsFromVar (const juce::var& value)
 {
-    const auto* elements = value.getArray();
-    if (elements == nullptr)
-        return;
-
-    auto working = defaultTapeMachineSnapshots();
-    for (const auto& element : *elements)
+    // The shared reader treats non-finite or out-of-range numbers as missing, so a hostile
+    // preset or pasted text can never put a NaN or an overflowed integer into a snapshot.
+    if (const auto snapshots = vornel::tapesnapshots::fromVar (value))
     {
-        auto* object = element.getDynamicObject();
-        const auto read = [object] (const char* key) -> const juce::var*
-        {
-            if (object == nullptr)
-                return nullptr;
-            const auto& properties = object->getProperties();
-            return properties.contains (key) ? &properties[key] : nullptr;
-        };
-
-        const auto* index = read ("INDEX");
-        auto& snapshot = working[(size_t) std::clamp (index != nullptr ? (int) *index : 0, 0, 2)];
-
-        const std::pair<const char*, float TapeMachineSnapshot::*> fields[] {
-            { "DRIVE", &TapeMachineSnapshot::drive },   { "CHAR", &TapeMachineSnapshot::character },
-            { "MEM", &TapeMachineSnapshot::memory },    { "COMP", &TapeMachineSnapshot::compression },
-            { "HFSOFT", &TapeMachineSnapshot::hfSoft }, { "LFBUMP", &TapeMachineSnapshot::lfBump },
-        };
-        for (const auto& [key, field] : fields)
-            if (const auto* v = read (key))
-                snapshot.*field = (float) (double) *v;
-
-        if (const auto* speed = read ("SPEED"))
-            snapshot.speed = (int) *speed > 0 ? 1 : 0;
+        setTapeMachineSnapshots (*snapshots);
+        tapeSnapshotsRestored.store (true);
     }
-
-    setTapeMachineSnapshots (working);
-    tapeSnapshotsRestored.store (true);
 }
 
 void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)

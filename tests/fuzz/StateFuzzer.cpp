@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,12 @@ VornelAudioProcessor& processor()
     // Never torn down: libFuzzer leaves through exit(), after JUCE's own statics are gone.
     static auto* instance = []
     {
+        // A state may name a user preset, whose lookup creates the presets folder: keep that
+        // inside a temporary HOME of this run's own, never the user's.
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("vornel-fuzz-home-" + juce::Uuid().toDashedString());
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         juce::initialiseJuce_GUI();
         return new VornelAudioProcessor();
     }();
