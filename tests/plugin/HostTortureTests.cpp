@@ -166,6 +166,11 @@ TEST_P (HostTortureAtRate, EveryBlockSizeLayoutAndOversamplingChoiceStaysFiniteA
                 for (int k = 0; k < blocksFor (stretch); ++k)
                     process (false, loud);
 
+                // Reloading the earlier state takes the oversampling back between two blocks.
+                d.processor.setStateInformation (state.getData(), (int) state.getSize());
+                for (int k = 0; k < blocksFor (stretch / 2); ++k)
+                    process (false, loud);
+
                 // Silence long after the last sound: every value either exactly zero or normal.
                 const auto decay = (int) (rate * (underSanitizer ? 0.5 : 1.0));
                 for (int k = 0; k < std::max (2, decay / block); ++k)
