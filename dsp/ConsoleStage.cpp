@@ -67,15 +67,12 @@ void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
         punchParallelBuffers[c].resize ((size_t) capacity, 0.0f);
     }
 
-    // Both bells run the one design: share a single coefficient object.
-    focusBellFilters[1].coefficients = focusBellFilters[0].coefficients;
-
-    // Give every filter its final order now so the designs on the audio thread never reallocate.
+    // A neutral design until the rate designs arrive.
     const auto placeholder = Placeholder::makeAllPass (hostRate, static_cast<float> (std::min (1000.0, 0.25 * hostRate)));
     for (auto* filter : { &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],
                           &punchDetectorFilter, &punchLowMidFilter, &punchPresenceFilter,
-                          &focusLowMidFilter, &focusPresenceFilter, &focusBellFilters[0] })
-        *filter->coefficients = placeholder;
+                          &focusLowMidFilter, &focusPresenceFilter, &focusBellFilters[0], &focusBellFilters[1] })
+        filter->setCoefficients (placeholder);
 
     for (auto* filter : { &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],
                           &punchDetectorFilter, &punchLowMidFilter, &punchPresenceFilter,
@@ -125,8 +122,10 @@ void ConsoleStage::designRateFilters (double chainRate) noexcept
     if (! (chainRate > 0.0))
         return;
 
-    // One coefficient object serves both bells.
-    *focusBellFilters[0].coefficients = BiquadDesign::peak (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDb (6.0));
+    // Both bells run the one design.
+    const auto bell = BiquadDesign::peak (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDb (6.0));
+    focusBellFilters[0].setCoefficients (bell);
+    focusBellFilters[1].setCoefficients (bell);
     focusBellFilters[0].reset();
     focusBellFilters[1].reset();
 }
@@ -146,20 +145,20 @@ void ConsoleStage::updateMagicProcessors (double chainRate, int osIndex) noexcep
     if (! (rate > 0.0))
         return;
 
-    *punchDetectorFilter.coefficients = BiquadDesign::highPass (rate, belowNyquist (110.0, rate), 0.707);
-    *punchPresenceFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (2400.0, rate), 0.9, gainFromDb (2.2));
-    *punchLowMidFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (260.0, rate), 0.85, gainFromDb (-2.3));
+    punchDetectorFilter.setCoefficients (BiquadDesign::highPass (rate, belowNyquist (110.0, rate), 0.707));
+    punchPresenceFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (2400.0, rate), 0.9, gainFromDb (2.2)));
+    punchLowMidFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (260.0, rate), 0.85, gainFromDb (-2.3)));
 
     const auto shelf = BiquadDesign::lowShelf (rate, belowNyquist (170.0, rate), 0.75, gainFromDb (1.5));
     const auto lowMid = BiquadDesign::peak (rate, belowNyquist (280.0, rate), 0.9, gainFromDb (-1.5));
     for (int c = 0; c < maxChannels; ++c)
     {
-        *thickShelfFilters[c].coefficients = shelf;
-        *thickLowMidFilters[c].coefficients = lowMid;
+        thickShelfFilters[c].setCoefficients (shelf);
+        thickLowMidFilters[c].setCoefficients (lowMid);
     }
 
-    *focusLowMidFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (320.0, rate), 0.8, gainFromDb (-2.4));
-    *focusPresenceFilter.coefficients = BiquadDesign::peak (rate, belowNyquist (2500.0, rate), 0.85, gainFromDb (1.2));
+    focusLowMidFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (320.0, rate), 0.8, gainFromDb (-2.4)));
+    focusPresenceFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (2500.0, rate), 0.85, gainFromDb (1.2)));
 
     for (auto* filter : { &punchDetectorFilter, &punchPresenceFilter, &punchLowMidFilter,
                           &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],

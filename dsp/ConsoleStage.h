@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/IirSection.h"
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -80,6 +82,8 @@ public:
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
+    // The per-sample filters: inlined fixed-order sections, bit-identical to Filter.
+    using Section = IirSection<2>;
 
     void processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept;
     void publishInactiveLevel (const float* const* channels, int numChannels, int n) noexcept;
@@ -93,10 +97,10 @@ private:
     std::array<juce::dsp::Compressor<float>, 3> punchCompressors;
     int punchChannels = 1;
 
-    Filter thickShelfFilters[maxChannels], thickLowMidFilters[maxChannels];
-    Filter punchDetectorFilter, punchLowMidFilter, punchPresenceFilter;
-    Filter focusLowMidFilter, focusPresenceFilter;
-    Filter focusBellFilters[maxChannels];
+    Section thickShelfFilters[maxChannels], thickLowMidFilters[maxChannels];
+    Section punchDetectorFilter, punchLowMidFilter, punchPresenceFilter;
+    Section focusLowMidFilter, focusPresenceFilter;
+    Section focusBellFilters[maxChannels];
     Filter dcBlockers[maxChannels];
 
     std::vector<float> consoleDryBuffers[maxChannels];

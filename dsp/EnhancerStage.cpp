@@ -38,7 +38,7 @@ void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/
     for (auto* filter : { &airShelfFilters[0], &airShelfFilters[1], &airBellFilters[0], &airBellFilters[1],
                           &airExciterFilters[0], &airExciterFilters[1], &widthLowpassFilter, &widthHighpassFilter })
     {
-        *filter->coefficients = placeholder;
+        filter->setCoefficients (placeholder);
         filter->reset();
     }
 }
@@ -69,7 +69,7 @@ void EnhancerStage::designRateFilters (double chainRate) noexcept
     const auto exciter = BiquadDesign::highShelf (chainRate, belowNyquist (8000.0, chainRate), kFixedQ, gainFromDb (12.0));
     for (auto& filter : airExciterFilters)
     {
-        *filter.coefficients = exciter;
+        filter.setCoefficients (exciter);
         filter.reset();
     }
 }
@@ -84,14 +84,14 @@ void EnhancerStage::updateMagicProcessors (double chainRate) noexcept
     const auto bell = BiquadDesign::peak (rate, belowNyquist (4200.0, rate), 0.8, gainFromDb (1.6));
     for (int c = 0; c < maxChannels; ++c)
     {
-        *airShelfFilters[c].coefficients = shelf;
-        *airBellFilters[c].coefficients = bell;
+        airShelfFilters[c].setCoefficients (shelf);
+        airBellFilters[c].setCoefficients (bell);
         airShelfFilters[c].reset();
         airBellFilters[c].reset();
     }
 
-    *widthLowpassFilter.coefficients = BiquadDesign::lowPass (rate, belowNyquist (110.0, rate), kFixedQ);
-    *widthHighpassFilter.coefficients = BiquadDesign::highPass (rate, belowNyquist (2400.0, rate), kFixedQ);
+    widthLowpassFilter.setCoefficients (BiquadDesign::lowPass (rate, belowNyquist (110.0, rate), kFixedQ));
+    widthHighpassFilter.setCoefficients (BiquadDesign::highPass (rate, belowNyquist (2400.0, rate), kFixedQ));
     widthLowpassFilter.reset();
     widthHighpassFilter.reset();
 }

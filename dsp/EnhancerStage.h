@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/IirSection.h"
+
 #include <array>
 #include <vector>
 
@@ -49,7 +51,8 @@ public:
     int getWindowCount() const noexcept { return enhancerCount; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    // Inlined fixed-order sections, bit-identical to juce::dsp::IIR::Filter<float>.
+    using Filter = IirSection<2>;
 
     void processPiece (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
     void accumulate (int start, int length, int numChannels) noexcept;
