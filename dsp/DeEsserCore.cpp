@@ -308,6 +308,26 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
 
     auto largestReduction = 0.0f;
 
+    // The detector bank runs on local arrays, one per coefficient and state, so the bands go
+    // through the vector unit side by side; each band's arithmetic is unchanged.
+    const auto usable = std::clamp (numUsableBands, 0, numDetectorBands);
+    float b0[numDetectorBands] {}, b1[numDetectorBands] {}, b2[numDetectorBands] {};
+    float a1[numDetectorBands] {}, a2[numDetectorBands] {};
+    float x1[numDetectorBands] {}, x2[numDetectorBands] {}, y1[numDetectorBands] {}, y2[numDetectorBands] {};
+    for (int k = 0; k < usable; ++k)
+    {
+        const auto& band = bands[k];
+        b0[k] = band.coeffs[0];
+        b1[k] = band.coeffs[1];
+        b2[k] = band.coeffs[2];
+        a1[k] = band.coeffs[3];
+        a2[k] = band.coeffs[4];
+        x1[k] = band.state[0];
+        x2[k] = band.state[1];
+        y1[k] = band.state[2];
+        y2[k] = band.state[3];
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         // Analysis of the mono sum: which band holds the sibilance.
@@ -316,18 +336,14 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
             m += channelData[c][i];
         m *= channelScale;
 
-        for (int k = 0; k < numUsableBands; ++k)
+        for (int k = 0; k < usable; ++k)
         {
-            auto& band = bands[k];
-            const auto* c = band.coeffs;
-            auto* s = band.state;
-            auto y = c[0] * m + c[1] * s[0] + c[2] * s[1] - c[3] * s[2] - c[4] * s[3];
-            if (std::abs (y) <= detectorFloor)
-                y = 0.0f;
-            s[1] = s[0];
-            s[0] = m;
-            s[3] = s[2];
-            s[2] = y;
+            auto y = b0[k] * m + b1[k] * x1[k] + b2[k] * x2[k] - a1[k] * y1[k] - a2[k] * y2[k];
+            y = std::abs (y) <= detectorFloor ? 0.0f : y;
+            x2[k] = x1[k];
+            x1[k] = m;
+            y2[k] = y1[k];
+            y1[k] = y;
             bandEnergy[k] += y * y;
         }
         broadbandEnergy += m * m;
@@ -402,6 +418,15 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
 
             largestReduction = std::max (largestReduction, r);
         }
+    }
+
+    for (int k = 0; k < usable; ++k)
+    {
+        auto* state = bands[k].state;
+        state[0] = x1[k];
+        state[1] = x2[k];
+        state[2] = y1[k];
+        state[3] = y2[k];
     }
 
     currentReductionDb.exchange (largestReduction);
