@@ -83,6 +83,10 @@ void Compressor::process (float* const* channels, int numChannels, int numSample
 
     auto lowest = 1.0f;
 
+    // Levels safely below the knee (a 0.01 dB margin covers the rounding of the dB conversion)
+    // give a target of exactly 1 without a log and a power per sample; the knee moves per block.
+    const auto belowKnee = static_cast<float> (0.999 * std::pow (10.0, (static_cast<double> (thresholdDb) - 3.0) / 20.0));
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto level = 0.0f;
@@ -97,7 +101,7 @@ void Compressor::process (float* const* channels, int numChannels, int numSample
             level = std::max (level, std::abs (hp));
         }
 
-        const auto target = targetGain (level, thresholdDb);
+        const auto target = level < belowKnee ? 1.0f : targetGain (level, thresholdDb);
         // The gain state runs in double precision: with a long release at 4x a float state's
         // per-sample step falls below its rounding step short of unity, and the reduction would
         // stall there for good (0.43 dB with a 2 s release at 4x 192 kHz).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -428,6 +429,10 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             const auto* dryLeft = consoleDryBuffers[0].data() + position;
             const auto* dryRight = stereo ? consoleDryBuffers[1].data() + position : nullptr;
 
+            // The drive's power is recomputed only when the drive moves: between transients it
+            // rests at one value, and the same value gives the same power.
+            float lastG4 = std::numeric_limits<float>::quiet_NaN(), g4Power = 1.0f;
+
             for (int i = 0; i < length; ++i)
             {
                 const float dMid = stereo ? (dryLeft[i] + dryRight[i]) * 0.5f : dryLeft[i];
@@ -448,7 +453,12 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
 
                 const float g4 = std::max (1.0f, g3 + 0.25f * transientNorm);
                 const float t2 = std::clamp (0.72f - 0.16f * transientNorm * amount, 0.35f, 1.0f);
-                const float saturated = punchSoftClip (g4 * m2, t2) / std::pow (g4, 0.84f);
+                if (! (g4 == lastG4))
+                {
+                    lastG4 = g4;
+                    g4Power = std::pow (g4, 0.84f);
+                }
+                const float saturated = punchSoftClip (g4 * m2, t2) / g4Power;
                 const float midOut = m2 + k5 * (saturated - m2);
 
                 if (stereo)
