@@ -36,7 +36,8 @@ file(GLOB_RECURSE VORNEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/dsp/*.cpp
     ${CMAKE_SOURCE_DIR}/presets/*.cpp
     ${CMAKE_SOURCE_DIR}/ui/*.cpp
-    ${CMAKE_SOURCE_DIR}/updates/*.cpp)
+    ${CMAKE_SOURCE_DIR}/updates/*.cpp
+    ${CMAKE_SOURCE_DIR}/common/*.cpp)
 target_sources(Vornel PRIVATE ${VORNEL_SOURCES})
 target_include_directories(Vornel PUBLIC ${CMAKE_SOURCE_DIR})
 

@@ -10,7 +10,8 @@
     JUCE 7's JSON writer escapes every non-ASCII character and its parser does not rejoin escaped
     surrogate pairs, so a preset named with an emoji would not load again; its recursive parser
     also has no depth limit. This reader and writer keep text lossless (raw UTF-8 out, raw UTF-8
-    or escapes in) and refuse hostile input before it can exhaust the stack or the message thread. */
+    or escapes in) and refuse hostile input before it can exhaust the stack or the message thread.
+    These are the preset rules over the shared reader and writer in common/Json.h. */
 namespace vornel::presetjson
 {
 /** Largest text read as a preset; a real preset is a few kilobytes. */

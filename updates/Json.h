@@ -18,7 +18,9 @@ constexpr int maximumDepth = 32;
     longer counts as an integer), \u escapes combine surrogate pairs, and nesting deeper than
     maximumDepth, single quotes, trailing commas, control characters inside strings, \u0000, lone
     surrogates, empty keys and trailing text reject the document. Duplicate keys: the last wins.
-    Returns nothing when the text is not a valid document. */
+    A number too large for a double becomes an infinite one, one too small a signed zero.
+    Returns nothing when the text is not a valid document. These are the update rules over the
+    shared reader and writer in common/Json.h. */
 std::optional<juce::var> parse (const juce::String& text);
 
 /** The single-line text of a value: no spaces, keys in their stored order, text as raw UTF-8 with
