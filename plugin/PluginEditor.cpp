@@ -116,12 +116,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     setLookAndFeel (&vintageLookAndFeel);
 
     // Title and subtitle.
-    configureLabel (titleLabel, 17.0f, juce::Justification::centredLeft);
-    titleLabel.setText ("VORNEL", juce::dontSendNotification);
-    addAndMakeVisible (titleLabel);
-    configureLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft);
-    subtitleLabel.setText ("CHANNEL ARCHITECTURE", juce::dontSendNotification);
-    addAndMakeVisible (subtitleLabel);
+    addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
+    addTextLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft, "CHANNEL ARCHITECTURE");
 
     // Update notifier: the first editor a processor ever has creates its service.
     if (processorRef.updateService == nullptr)
@@ -247,15 +243,11 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     };
 
     // Console row.
-    configureLabel (consoleTitleLabel, 11.0f, juce::Justification::centredLeft);
-    consoleTitleLabel.setText ("COLOR", juce::dontSendNotification);
-    addAndMakeVisible (consoleTitleLabel);
+    addTextLabel (consoleTitleLabel, 11.0f, juce::Justification::centredLeft, "COLOR");
     configureLabel (consoleLedLabel, 10.0f, juce::Justification::centredRight);
     consoleLedLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (consoleLedLabel);
-    configureLabel (consoleDescriptionLabel, 10.0f, juce::Justification::centredLeft);
-    consoleDescriptionLabel.setText ("Clean strip", juce::dontSendNotification);
-    addAndMakeVisible (consoleDescriptionLabel);
+    addTextLabel (consoleDescriptionLabel, 10.0f, juce::Justification::centredLeft, "Clean strip");
     for (auto* b : { &consoleThickButton, &consolePunchButton, &consoleFocusButton, &magicAirButton, &magicWidenButton })
     {
         b->setClickingTogglesState (true);
@@ -265,9 +257,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     consoleAmountSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, 18);
     consoleAmountSlider.setTextValueSuffix (" %");
     addAndMakeVisible (consoleAmountSlider);
-    configureLabel (consoleAmountLabel, 10.0f, juce::Justification::centredLeft);
-    consoleAmountLabel.setText ("Amt", juce::dontSendNotification);
-    addAndMakeVisible (consoleAmountLabel);
+    addTextLabel (consoleAmountLabel, 10.0f, juce::Justification::centredLeft, "Amt");
     {
         const std::array<juce::TextButton*, 3> modeButtons { &consoleThickButton, &consolePunchButton, &consoleFocusButton };
         for (int mode = 1; mode <= 3; ++mode)
@@ -289,30 +279,22 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     }
 
     // Output.
-    configureLabel (outputTitleLabel, 13.0f, juce::Justification::centredLeft);
-    outputTitleLabel.setText ("OUTPUT", juce::dontSendNotification);
+    addTextLabel (outputTitleLabel, 13.0f, juce::Justification::centredLeft, "OUTPUT");
     configureKnob (outputGainSlider, " dB");
-    addAndMakeVisible (outputTitleLabel);
     addAndMakeVisible (outputGainSlider);
-    protectButton.setButtonText ("PROTECT");
-    protectButton.setClickingTogglesState (true);
-    protectButton.getProperties().set ("embossed", true);
+    configureOnSwitch (protectButton, "PROTECT");
     protectButton.onClick = [this] { repaint(); };
     addAndMakeVisible (protectButton);
     masterBypassButton.setClickingTogglesState (true);
     masterBypassButton.setButtonText ("BYPASS");
     masterBypassButton.onClick = [this] { repaint(); };
     addAndMakeVisible (masterBypassButton);
-    configureLabel (ceilingLabel, 10.0f, juce::Justification::centredLeft);
-    ceilingLabel.setText ("Ceiling", juce::dontSendNotification);
-    addAndMakeVisible (ceilingLabel);
+    addTextLabel (ceilingLabel, 10.0f, juce::Justification::centredLeft, "Ceiling");
     ceilingSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     ceilingSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 54, 18);
     ceilingSlider.setTextValueSuffix (" dB");
     addAndMakeVisible (ceilingSlider);
-    configureLabel (magicTitleLabel, 11.0f, juce::Justification::centredLeft);
-    magicTitleLabel.setText ("Magic", juce::dontSendNotification);
-    addAndMakeVisible (magicTitleLabel);
+    addTextLabel (magicTitleLabel, 11.0f, juce::Justification::centredLeft, "Magic");
 
     // Slope boxes: hidden, but attached, so the slopes keep their values.
     configureLabel (hpSlopeLabel, 7.0f, juce::Justification::centredLeft);
@@ -351,10 +333,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     }
 
     auto syncOversamplingButtons = [this] {
-        const auto id = oversamplingBox.getSelectedId();
-        os1xButton.setToggleState (id == 1, juce::dontSendNotification);
-        os2xButton.setToggleState (id == 2, juce::dontSendNotification);
-        os4xButton.setToggleState (id == 3, juce::dontSendNotification);
+        lightOnlyButton ({ &os1xButton, &os2xButton, &os4xButton }, oversamplingBox.getSelectedId() - 1);
     };
     for (size_t i = 0; i < qualityButtons.size(); ++i)
     {
@@ -369,15 +348,11 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     // Equaliser switches.
     eqPrePostButton.setClickingTogglesState (true);
     eqPrePostButton.onClick = [this] {
-        const juce::String text (eqPrePostButton.getToggleState() ? "Post" : "Pre");
-        if (eqPrePostButton.getButtonText() != text)
-            eqPrePostButton.setButtonText (text);
+        refreshEqPrePostText();
         repaint();
     };
     addAndMakeVisible (eqPrePostButton);
-    eqOnButton.setButtonText ("EQ ON");
-    eqOnButton.setClickingTogglesState (true);
-    eqOnButton.getProperties().set ("embossed", true);
+    configureOnSwitch (eqOnButton, "EQ ON");
     eqOnButton.onClick = [this] { repaint(); };
     addAndMakeVisible (eqOnButton);
 
@@ -416,14 +391,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         band.enableButton.setButtonText ("IN");
         band.enableButton.setClickingTogglesState (true);
         band.enableButton.onClick = [this, prefix, i] {
-            if (auto* parameter = valueTreeState.getParameter (prefix + "_ON"))
-            {
-                const bool on = eqBands[i].enableButton.getToggleState();
-                beginUserGesture();
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
-                parameter->endChangeGesture();
-            }
+            writeParameterNormalised (prefix + "_ON", eqBands[i].enableButton.getToggleState() ? 1.0f : 0.0f);
             syncEqBandButtonsFromState();
             repaint();
         };
@@ -438,42 +406,18 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     }
 
     // Tape.
-    configureLabel (tapeTitleLabel, 13.0f, juce::Justification::centredLeft);
-    tapeTitleLabel.setText ("TAPE", juce::dontSendNotification);
-    addAndMakeVisible (tapeTitleLabel);
+    addTextLabel (tapeTitleLabel, 13.0f, juce::Justification::centredLeft, "TAPE");
     configureLabel (tapeLedLabel, 10.0f, juce::Justification::centredRight);
     tapeLedLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (tapeLedLabel);
-    tapeAdvancedButton.setClickingTogglesState (true);
-    tapeAdvancedButton.setButtonText ("ADVANCED");
-    tapeAdvancedButton.onClick = [this] {
-        tapeAdvanced = tapeAdvancedButton.getToggleState();
-        updateAdvancedVisibility();
-        resized();
-        repaint();
-    };
-    addAndMakeVisible (tapeAdvancedButton);
-    {
-        const std::array<juce::Slider*, 6> knobs { &tapeDriveSlider, &tapeCharacterSlider, &tapeCompSlider,
-                                                   &tapeHfSoftSlider, &tapeLfBumpSlider, &tapeMixSlider };
-        const std::array<juce::Label*, 6> labels { &tapeDriveLabel, &tapeCharacterLabel, &tapeCompLabel,
-                                                   &tapeHfSoftLabel, &tapeLfBumpLabel, &tapeMixLabel };
-        const char* suffixes[] { " dB", " %", " %", " dB", " dB", " %" };
-        const char* texts[] { "Drive", "Character", "Comp", "HF Soft", "LF Bump", "Mix" };
-        for (size_t i = 0; i < knobs.size(); ++i)
-        {
-            configureKnob (*knobs[i], suffixes[i]);
-            configureLabel (*labels[i], 11.0f, juce::Justification::centred);
-            labels[i]->setText (texts[i], juce::dontSendNotification);
-        }
-        for (auto* k : knobs)
-            addAndMakeVisible (*k);
-        for (auto* l : labels)
-            addAndMakeVisible (*l);
-    }
-    configureLabel (tapeSpeedLabel, 10.0f, juce::Justification::centredLeft);
-    tapeSpeedLabel.setText ("Speed", juce::dontSendNotification);
-    addAndMakeVisible (tapeSpeedLabel);
+    setUpAdvancedButton (tapeAdvancedButton, tapeAdvanced);
+    setUpKnobRow ({ { &tapeDriveSlider, &tapeDriveLabel, " dB", "Drive" },
+                    { &tapeCharacterSlider, &tapeCharacterLabel, " %", "Character" },
+                    { &tapeCompSlider, &tapeCompLabel, " %", "Comp" },
+                    { &tapeHfSoftSlider, &tapeHfSoftLabel, " dB", "HF Soft" },
+                    { &tapeLfBumpSlider, &tapeLfBumpLabel, " dB", "LF Bump" },
+                    { &tapeMixSlider, &tapeMixLabel, " %", "Mix" } });
+    addTextLabel (tapeSpeedLabel, 10.0f, juce::Justification::centredLeft, "Speed");
     addAndMakeVisible (tapeSpeed15Button);
     addAndMakeVisible (tapeSpeed30Button);
     for (auto* b : { &tapeSpeed15Button, &tapeSpeed30Button })
@@ -483,19 +427,11 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         b->setRadioGroupId (kTapeSpeedRadioGroup);
     }
     auto syncSpeedButtons = [this] {
-        const int s = roundHalfAway (rawValue ("SAT_SPEED"));
-        tapeSpeed15Button.setToggleState (s == 0, juce::dontSendNotification);
-        tapeSpeed30Button.setToggleState (s == 1, juce::dontSendNotification);
+        lightOnlyButton ({ &tapeSpeed15Button, &tapeSpeed30Button }, roundHalfAway (rawValue ("SAT_SPEED")));
     };
     for (auto speed : { std::pair { &tapeSpeed15Button, 0.0f }, std::pair { &tapeSpeed30Button, 1.0f } })
         speed.first->onClick = [this, normalised = speed.second, syncSpeedButtons] {
-            if (auto* parameter = valueTreeState.getParameter ("SAT_SPEED"))
-            {
-                beginUserGesture();
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (normalised);
-                parameter->endChangeGesture();
-            }
+            writeParameterNormalised ("SAT_SPEED", normalised);
             syncSpeedButtons();
         };
     syncSpeedButtons();
@@ -509,18 +445,12 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     tapeMasterButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Master); };
     tapeClassicButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Classic); };
     tapeVintageButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Vintage); };
-    {
-        const int m = roundHalfAway (rawValue ("SAT_MACHINE"));
-        tapeMasterButton.setToggleState (m <= 0, juce::dontSendNotification);
-        tapeClassicButton.setToggleState (m == 1, juce::dontSendNotification);
-        tapeVintageButton.setToggleState (m >= 2, juce::dontSendNotification);
-    }
+    lightOnlyButton ({ &tapeMasterButton, &tapeClassicButton, &tapeVintageButton },
+                     std::clamp (roundHalfAway (rawValue ("SAT_MACHINE")), 0, 2));
 
     for (auto [button, text] : { std::pair { &tapeOnButton, "TAPE ON" }, std::pair { &tapeLevelMatchButton, "LEVEL MATCH" } })
     {
-        button->setButtonText (text);
-        button->setClickingTogglesState (true);
-        button->getProperties().set ("embossed", true);
+        configureOnSwitch (*button, text);
         button->onClick = [this] { repaint(); };
     }
     addAndMakeVisible (tapeLevelMatchButton);
@@ -529,45 +459,19 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     configureKnob (tapeInputSlider, " dB");
     tapeInputSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     addAndMakeVisible (tapeInputSlider);
-    configureLabel (tapeInputLabel, 9.0f, juce::Justification::centred);
-    tapeInputLabel.setText ("HR", juce::dontSendNotification);
-    addAndMakeVisible (tapeInputLabel);
+    addTextLabel (tapeInputLabel, 9.0f, juce::Justification::centred, "HR");
     tapeInputAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_INPUT_DB", tapeInputSlider);
 
     // Compressor.
-    configureLabel (compTitleLabel, 13.0f, juce::Justification::centredLeft);
-    compTitleLabel.setText ("COMP", juce::dontSendNotification);
-    addAndMakeVisible (compTitleLabel);
-    compAdvancedButton.setClickingTogglesState (true);
-    compAdvancedButton.setButtonText ("ADVANCED");
-    compAdvancedButton.onClick = [this] {
-        compAdvanced = compAdvancedButton.getToggleState();
-        updateAdvancedVisibility();
-        resized();
-        repaint();
-    };
-    addAndMakeVisible (compAdvancedButton);
-    {
-        const std::array<juce::Slider*, 6> knobs { &compInputSlider, &compThresholdSlider, &compAttackSlider,
-                                                   &compReleaseSlider, &compOutputSlider, &compDryMixSlider };
-        const std::array<juce::Label*, 6> labels { &compInputLabel, &compThresholdLabel, &compAttackLabel,
-                                                   &compReleaseLabel, &compOutputLabel, &compDryMixLabel };
-        const char* suffixes[] { " dB", " dB", " ms", " ms", " dB", " %" };
-        const char* texts[] { "Input", "Threshold", "Attack", "Release", "Output", "Dry/Mix" };
-        for (size_t i = 0; i < knobs.size(); ++i)
-        {
-            configureKnob (*knobs[i], suffixes[i]);
-            configureLabel (*labels[i], 11.0f, juce::Justification::centred);
-            labels[i]->setText (texts[i], juce::dontSendNotification);
-        }
-        for (auto* k : knobs)
-            addAndMakeVisible (*k);
-        for (auto* l : labels)
-            addAndMakeVisible (*l);
-    }
-    compOnButton.setButtonText ("COMP ON");
-    compOnButton.setClickingTogglesState (true);
-    compOnButton.getProperties().set ("embossed", true);
+    addTextLabel (compTitleLabel, 13.0f, juce::Justification::centredLeft, "COMP");
+    setUpAdvancedButton (compAdvancedButton, compAdvanced);
+    setUpKnobRow ({ { &compInputSlider, &compInputLabel, " dB", "Input" },
+                    { &compThresholdSlider, &compThresholdLabel, " dB", "Threshold" },
+                    { &compAttackSlider, &compAttackLabel, " ms", "Attack" },
+                    { &compReleaseSlider, &compReleaseLabel, " ms", "Release" },
+                    { &compOutputSlider, &compOutputLabel, " dB", "Output" },
+                    { &compDryMixSlider, &compDryMixLabel, " %", "Dry/Mix" } });
+    configureOnSwitch (compOnButton, "COMP ON");
     compOnButton.onClick = [this] { repaint(); };
     addAndMakeVisible (compOnButton);
     configureLabel (compSimpleAttackLabel, 10.0f, juce::Justification::centredLeft);
@@ -607,8 +511,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     lpSlopeAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "LP_SLOPE", lpSlopeBox);
     oversamplingAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "OS_FACTOR", oversamplingBox);
     eqPostAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "EQ_POST", eqPrePostButton);
-    if (const juce::String text (eqPrePostButton.getToggleState() ? "Post" : "Pre"); eqPrePostButton.getButtonText() != text)
-        eqPrePostButton.setButtonText (text);
+    refreshEqPrePostText();
     eqOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "EQ_BYPASS", eqOnButton);
     tapeDriveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_DRIVE", tapeDriveSlider);
     // Character and comp are stored 0..1 but read as percent; the attachment installs the
@@ -639,13 +542,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     deEssAmountSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     configureLabel (deEssAmountLabel, 10.0f, juce::Justification::centred);
     deEssAmountLabel.setText ("Amount", juce::dontSendNotification);
-    deEssOnButton.setButtonText ("DE-ESS ON");
-    deEssDeltaButton.setButtonText ("Delta");
-    for (auto* b : { &deEssOnButton, &deEssDeltaButton })
-    {
-        b->setClickingTogglesState (true);
-        b->getProperties().set ("embossed", true);
-    }
+    configureOnSwitch (deEssOnButton, "DE-ESS ON");
+    configureOnSwitch (deEssDeltaButton, "Delta");
     addAndMakeVisible (deEssAmountSlider);
     addAndMakeVisible (deEssAmountLabel);
     addAndMakeVisible (deEssOnButton);
@@ -688,9 +586,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
                     writeParameterPlain ("DIST_STYLE", (float) style);
             };
     }
-    distOnButton.setButtonText ("DRIVE ON");
-    distOnButton.setClickingTogglesState (true);
-    distOnButton.getProperties().set ("embossed", true);
+    configureOnSwitch (distOnButton, "DRIVE ON");
     distDriveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_DRIVE", distDriveSlider);
     distToneAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_TONE", distToneSlider);
     distMixAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_MIX", distMixSlider);
@@ -762,15 +658,74 @@ void VornelAudioProcessorEditor::beginUserGesture()
     processorRef.undoManager.beginNewTransaction();
 }
 
+void VornelAudioProcessorEditor::writeInOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    beginUserGesture();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
+}
+
 void VornelAudioProcessorEditor::writeParameterPlain (const juce::String& parameterId, float plainValue)
 {
     if (auto* parameter = valueTreeState.getParameter (parameterId))
+        writeInOneGesture (*parameter, parameter->convertTo0to1 (plainValue));
+}
+
+void VornelAudioProcessorEditor::writeParameterNormalised (const juce::String& parameterId, float normalisedValue)
+{
+    if (auto* parameter = valueTreeState.getParameter (parameterId))
+        writeInOneGesture (*parameter, normalisedValue);
+}
+
+void VornelAudioProcessorEditor::addTextLabel (juce::Label& label, float height, juce::Justification justification,
+                                               const juce::String& text)
+{
+    configureLabel (label, height, justification);
+    label.setText (text, juce::dontSendNotification);
+    addAndMakeVisible (label);
+}
+
+void VornelAudioProcessorEditor::setUpKnobRow (std::initializer_list<KnobRowEntry> row)
+{
+    for (const auto& entry : row)
     {
-        beginUserGesture();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        parameter->endChangeGesture();
+        configureKnob (*entry.knob, entry.suffix);
+        configureLabel (*entry.label, 11.0f, juce::Justification::centred);
+        entry.label->setText (entry.text, juce::dontSendNotification);
     }
+    // All knobs first, then all labels: a label overlapping its knob stays on top of it.
+    for (const auto& entry : row)
+        addAndMakeVisible (*entry.knob);
+    for (const auto& entry : row)
+        addAndMakeVisible (*entry.label);
+}
+
+void VornelAudioProcessorEditor::setUpAdvancedButton (juce::TextButton& button, bool& advancedFlag)
+{
+    button.setClickingTogglesState (true);
+    button.setButtonText ("ADVANCED");
+    button.onClick = [this, &button, &advancedFlag] {
+        advancedFlag = button.getToggleState();
+        updateAdvancedVisibility();
+        resized();
+        repaint();
+    };
+    addAndMakeVisible (button);
+}
+
+void VornelAudioProcessorEditor::configureOnSwitch (juce::Button& button, const juce::String& text)
+{
+    button.setButtonText (text);
+    button.setClickingTogglesState (true);
+    button.getProperties().set ("embossed", true);
+}
+
+void VornelAudioProcessorEditor::lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex)
+{
+    int index = 0;
+    for (auto* b : buttons)
+        b->setToggleState (index++ == litIndex, juce::dontSendNotification);
 }
 
 void VornelAudioProcessorEditor::recaptureCurrentTapeMachine()
@@ -910,11 +865,8 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
     eqBands.front().freqSlider.setAlpha (isOn (rawValue ("HP_ON")) ? 1.0f : dim.filterOff);
     eqBands.back().freqSlider.setAlpha (isOn (rawValue ("LP_ON")) ? 1.0f : dim.filterOff);
 
-    const int style = roundHalfAway (rawValue ("DIST_STYLE"));
-    distTubeButton.setToggleState (style == 0, juce::dontSendNotification);
-    distXfmrButton.setToggleState (style == 1, juce::dontSendNotification);
-    distExciteButton.setToggleState (style == 2, juce::dontSendNotification);
-    distClipButton.setToggleState (style == 3, juce::dontSendNotification);
+    lightOnlyButton ({ &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
+                     roundHalfAway (rawValue ("DIST_STYLE")));
 
     // A switched-off section stays clickable: only its knobs are disabled.
     auto applySection = [&dim] (bool on, std::initializer_list<juce::Component*> knobs,
@@ -1042,6 +994,13 @@ void VornelAudioProcessorEditor::syncEqBandButtonsFromState()
     }
 }
 
+void VornelAudioProcessorEditor::refreshEqPrePostText()
+{
+    const juce::String text (eqPrePostButton.getToggleState() ? "Post" : "Pre");
+    if (eqPrePostButton.getButtonText() != text)
+        eqPrePostButton.setButtonText (text);
+}
+
 void VornelAudioProcessorEditor::syncCompSimpleTimeButtonsFromState()
 {
     const auto attack = nearestTimePreset (rawValue ("COMP_ATTACK_RELEASE_MS"), 1.0f, 10.0f, 30.0f);
@@ -1056,10 +1015,9 @@ void VornelAudioProcessorEditor::syncCompSimpleTimeButtonsFromState()
 
 void VornelAudioProcessorEditor::refreshMagicConsoleDescription()
 {
+    // Mode 0 is the clean strip: no mode button lit.
     const int mode = consoleModeIndex();
-    consoleThickButton.setToggleState (mode == 1, juce::dontSendNotification);
-    consolePunchButton.setToggleState (mode == 2, juce::dontSendNotification);
-    consoleFocusButton.setToggleState (mode == 3, juce::dontSendNotification);
+    lightOnlyButton ({ &consoleThickButton, &consolePunchButton, &consoleFocusButton }, mode - 1);
 
     const bool coloured = mode != 0;
     consoleAmountSlider.setEnabled (coloured);

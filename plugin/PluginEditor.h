@@ -81,6 +81,7 @@ private:
     void syncSectionControlStates();
     void updateAdvancedVisibility();
     void syncEqBandButtonsFromState();
+    void refreshEqPrePostText();
     void syncCompSimpleTimeButtonsFromState();
     void refreshMagicConsoleDescription();
 
@@ -88,6 +89,22 @@ private:
     static void usePercentText (juce::Slider& slider);
     void beginUserGesture();
     void writeParameterPlain (const juce::String& parameterId, float plainValue);
+    void writeParameterNormalised (const juce::String& parameterId, float normalisedValue);
+    void writeInOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue);
+
+    // Set-up steps the sections share.
+    struct KnobRowEntry
+    {
+        juce::Slider* knob;
+        juce::Label* label;
+        const char* suffix;
+        const char* text;
+    };
+    void addTextLabel (juce::Label& label, float height, juce::Justification justification, const juce::String& text);
+    void setUpKnobRow (std::initializer_list<KnobRowEntry> row);
+    void setUpAdvancedButton (juce::TextButton& button, bool& advancedFlag);
+    static void configureOnSwitch (juce::Button& button, const juce::String& text);
+    static void lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex);
 
     void recaptureCurrentTapeMachine();
     void markEverythingDirty();
