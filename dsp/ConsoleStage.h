@@ -81,8 +81,7 @@ public:
     static float punchSoftClip (float x, float threshold) noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    // The per-sample filters: inlined fixed-order sections, bit-identical to Filter.
+    // The per-sample filters: inlined fixed-order sections, bit-identical to JUCE's IIR filter.
     using Section = IirSection<2>;
 
     void processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept;
@@ -101,7 +100,7 @@ private:
     Section punchDetectorFilter, punchLowMidFilter, punchPresenceFilter;
     Section focusLowMidFilter, focusPresenceFilter;
     Section focusBellFilters[maxChannels];
-    Filter dcBlockers[maxChannels];
+    IirSection<1> dcBlockers[maxChannels];
 
     std::vector<float> consoleDryBuffers[maxChannels];
     std::vector<float> punchParallelBuffers[maxChannels];
