@@ -59,9 +59,21 @@ void dropNonFiniteValues (juce::ValueTree& tree)
 {
     static const juce::Identifier valueProperty ("value");
 
+    // Values that load are stored back as numbers, so the store never parses hostile text itself.
     for (auto child : tree)
-        if (child.hasProperty (valueProperty) && ! vornel::state::readFloat (child[valueProperty]).has_value())
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+        if (const auto value = vornel::state::readFloat (child[valueProperty]))
+        {
+            if (child[valueProperty].isString())
+                child.setProperty (valueProperty, (double) *value, nullptr);
+        }
+        else
+        {
             child.removeProperty (valueProperty, nullptr);
+        }
+    }
 }
 
 PresetManager::Identity readPresetIdentity (const juce::ValueTree& element)

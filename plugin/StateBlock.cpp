@@ -175,6 +175,7 @@ BlockError checkXmlMarkup (const char* text, size_t numBytes) noexcept
     // element whose tag the parser would end early (an unquoted value) still counts here.
     int depth = 0;
     size_t i = 0;
+    bool insideDocument = false;
 
     while (i < numBytes)
     {
@@ -199,6 +200,11 @@ BlockError checkXmlMarkup (const char* text, size_t numBytes) noexcept
 
         if (startsWith (text, numBytes, i, "<?"))
         {
+            // Only the declaration before the root belongs in a state: the parser can loop
+            // without end on a processing instruction among an element's children.
+            if (insideDocument)
+                return BlockError::malformed;
+
             i = findEndOf (text, numBytes, i + 2, "?>");
 
             if (i == 0)
@@ -244,6 +250,7 @@ BlockError checkXmlMarkup (const char* text, size_t numBytes) noexcept
         // A start tag: its name must follow the '<' at once (the parser would also skip white
         // space and comments there, which no state we write contains).
         ++i;
+        insideDocument = true;
 
         if (i >= numBytes || ! isTagNameStart (text[i]))
             return BlockError::malformed;

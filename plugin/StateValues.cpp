@@ -1,3 +1,4 @@
+#include "common/NumberText.h"
 #include "plugin/StateValues.h"
 
 #include <algorithm>
@@ -34,8 +35,7 @@ std::optional<double> readNumber (const juce::var& value)
     if (value.isVoid() || value.isUndefined())
         return std::nullopt;
 
-    const auto number = value.isString() ? value.toString().getDoubleValue()
-                                         : static_cast<double> (value);
+    const auto number = vornel::numberFromVar (value);
 
     if (! std::isfinite (number))
         return std::nullopt;

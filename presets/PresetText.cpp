@@ -1,3 +1,4 @@
+#include "common/NumberText.h"
 #include "presets/PresetText.h"
 
 #include "presets/PresetJson.h"
@@ -30,12 +31,12 @@ juce::var makeObject (std::initializer_list<std::pair<juce::Identifier, juce::va
 
 int readInteger (const juce::var& value, int fallback)
 {
-    if (value.isInt() || value.isBool() || value.isString())
+    if (value.isInt() || value.isBool())
         return (int) value;
 
-    if (value.isInt64() || value.isDouble())
+    if (value.isInt64() || value.isDouble() || value.isString())
     {
-        const auto number = (double) value;
+        const auto number = vornel::numberFromVar (value);
         if (! std::isfinite (number))
             return fallback;
         if (number <= (double) std::numeric_limits<int>::min())
@@ -84,7 +85,7 @@ Reading readPreset (const juce::var& value)
 
     for (int i = 0; i < members.size(); ++i)
     {
-        const auto number = (double) members.getValueAt (i);
+        const auto number = vornel::numberFromVar (members.getValueAt (i));
 
         if (! std::isfinite (number))
             continue;

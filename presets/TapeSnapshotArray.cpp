@@ -1,3 +1,4 @@
+#include "common/NumberText.h"
 #include "presets/TapeSnapshotArray.h"
 
 #include "presets/PresetText.h"
@@ -24,7 +25,7 @@ void readField (const juce::DynamicObject& object, const juce::Identifier& key, 
     if (! object.hasProperty (key))
         return;
 
-    const auto number = (double) object.getProperty (key);
+    const auto number = vornel::numberFromVar (object.getProperty (key));
     if (! std::isfinite (number))
         return;
 

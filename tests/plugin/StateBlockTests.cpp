@@ -70,8 +70,8 @@ TEST (StateBlock, AcceptedVariations)
     ASSERT_NE (contents.xml, nullptr);
     EXPECT_EQ (contents.xml->getTagName(), "parameters");
 
-    // Comments, processing instructions and the references the writer itself produces.
-    contents = read (makeStateBlock (R"(<?xml version="1.0"?><!-- note --><PARAMETERS n="&#233;t&#xE9; &amp; &quot;x&quot;&#10;"><?pi x?><![CDATA[<a>]]></PARAMETERS>)"));
+    // The declaration, comments and the references the writer itself produces.
+    contents = read (makeStateBlock (R"(<?xml version="1.0"?><!-- note --><PARAMETERS n="&#233;t&#xE9; &amp; &quot;x&quot;&#10;"><![CDATA[<a>]]></PARAMETERS>)"));
     ASSERT_NE (contents.xml, nullptr);
     EXPECT_EQ (contents.xml->getStringAttribute ("n"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9 & \"x\"\n")));
 

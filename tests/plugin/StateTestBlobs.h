@@ -81,6 +81,10 @@ inline std::vector<HostileBlock> hostileStateBlocks()
     blocks.push_back ({ "reference past Unicode", makeStateBlock ("<PARAMETERS x=\"&#x110000;\"/>"), BlockError::malformed });
     blocks.push_back ({ "open quote", makeStateBlock ("<PARAMETERS x=\"1/>"), BlockError::malformed });
     blocks.push_back ({ "gap after <", makeStateBlock ("< PARAMETERS/>"), BlockError::malformed });
+    // Found by fuzzing: the parser never returns from this one.
+    blocks.push_back ({ "processing instruction inside the root",
+                        makeStateBlock ("<?xml version=\"1.0\"?><PARAMETERS><PARAM id=\"INPUT_GAIN\"/><?xml x?>\n<PARAMETERS a=\"1\"/>\n</PARAMETERS>"),
+                        BlockError::malformed });
     return blocks;
 }
 } // namespace vornel::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace vornel
+{
+/** The number at the start of a text, read as JUCE's String::getDoubleValue reads it (leading
+    blanks and a '+' skipped, trailing text ignored, no number at all gives 0), but without its
+    integer overflow on huge exponents, so saved states and preset files are safe to read.
+    A value beyond the double range comes back infinite, one too small for it as zero. */
+inline double numberFromText (const juce::String& text) noexcept
+{
+    const auto utf8 = text.toStdString();
+    const char* first = utf8.data();
+    const char* last = first + utf8.size();
+
+    while (first != last && (*first == ' ' || *first == '\t' || *first == '\n' || *first == '\r'))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value);
+
+    if (error == std::errc::result_out_of_range)
+    {
+        // from_chars leaves the value alone here: tell overflow from underflow by the exponent.
+        const bool negative = first != last && *first == '-';
+        const auto text_ = std::string (first, end);
+        const auto e = text_.find_first_of ("eE");
+        const bool tiny = e != std::string::npos && e + 1 < text_.size() && text_[e + 1] == '-';
+        if (tiny)
+            return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+
+    return error == std::errc() ? value : 0.0;
+}
+
+/** A var's number: numbers and booleans as they are, text through numberFromText. */
+inline double numberFromVar (const juce::var& value) noexcept
+{
+    return value.isString() ? numberFromText (value.toString()) : static_cast<double> (value);
+}
+} // namespace vornel
