@@ -12,9 +12,14 @@ source "$(dirname "$0")/common.sh"
 passes=${VORNEL_TEST_PASSES:-"normal asan tsan"}
 status=0
 
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
 run_ctest() { # folder, then ctest arguments
     local dir=$1; shift
-    (cd "$ROOT/$dir" && ctest --output-on-failure --parallel "$JOBS" "$@") || status=1
+    if ! (cd "$ROOT/$dir" && ctest --output-on-failure --parallel "$JOBS" "$@") | tee -a "$summary"; then
+        status=1
+    fi
 }
 
 for pass in $passes; do
@@ -40,4 +45,7 @@ for pass in $passes; do
         *) echo "unknown pass $pass"; exit 2 ;;
     esac
 done
+# One closing line over every pass: ctest's own lines count each pass alone.
+awk '/tests passed, [0-9]+ tests? failed out of/ { total += $NF; failed += $4 }
+     END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$summary"
 exit $status
