@@ -46,6 +46,27 @@ bool isOn (float rawValue) noexcept
 {
     return rawValue > 0.5f;
 }
+
+/** The header's update indicator: a small "v" and the version, or "UPDATE" in the accent colour
+    while a release is offered. */
+class VornelUpdateIndicator final : public hvk::updates::Indicator
+{
+public:
+    explicit VornelUpdateIndicator (hvk::updates::Service& service) : Indicator (service) {}
+
+protected:
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override
+    {
+        const bool update = getButtonText() == updateText;
+        const auto colour = findColour (update ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+        const float factor = shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown ? 1.0f : 0.85f;
+        const int alpha = std::min (255, roundHalfAway (colour.getAlpha() * factor));
+        g.setColour (colour.withAlpha ((juce::uint8) alpha));
+        g.setFont (vornel::compat::makeFont (8.5f, update));
+        g.drawText (update ? juce::String ("UPDATE") : "v" + getButtonText(), getLocalBounds(),
+                    juce::Justification::centredLeft, false);
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -123,7 +144,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     if (processorRef.updateService == nullptr)
         processorRef.updateService = std::make_unique<hvk::updates::Service> (
             hvk::updates::makeVornelConfig (processorRef.wrapperType));
-    updateIndicator = std::make_unique<hvk::updates::Indicator> (*processorRef.updateService);
+    updateIndicator = std::make_unique<VornelUpdateIndicator> (*processorRef.updateService);
     addAndMakeVisible (*updateIndicator);
 
     // Theme switch.
