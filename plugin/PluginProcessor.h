@@ -332,6 +332,9 @@ private:
     /** Guards the slot members against a host thread loading a state while the editor stores or
         recalls a slot. Never held while parameters are written. */
     juce::CriticalSection slotLock;
+    /** Fills slot A or B; the caller holds slotLock. */
+    void fillSlotLocked (bool slotB, const juce::ValueTree& tree, const std::array<TapeMachineSnapshot, 3>& snapshots,
+                         const PresetManager::Identity& identity);
 
     void markAllDirty() noexcept
     {

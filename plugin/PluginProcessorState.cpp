@@ -318,26 +318,10 @@ std::optional<std::array<VornelAudioProcessor::TapeMachineSnapshot, 3>>
     hasSlotB = readBoolean (utility[hasBProperty], false);
 
     if (slotA.present)
-    {
-        slotAState = slotA.tree;
-        slotATapeSnapshots = slotA.snapshots;
-        slotAPresetSource = slotA.identity.source;
-        slotAPresetIndex = slotA.identity.index;
-        slotAPresetName = slotA.identity.name;
-        slotAPresetFileBacked = slotA.identity.fileBacked;
-        hasSlotA = true;
-    }
+        fillSlotLocked (false, slotA.tree, slotA.snapshots, slotA.identity);
 
     if (slotB.present)
-    {
-        slotBState = slotB.tree;
-        slotBTapeSnapshots = slotB.snapshots;
-        slotBPresetSource = slotB.identity.source;
-        slotBPresetIndex = slotB.identity.index;
-        slotBPresetName = slotB.identity.name;
-        slotBPresetFileBacked = slotB.identity.fileBacked;
-        hasSlotB = true;
-    }
+        fillSlotLocked (true, slotB.tree, slotB.snapshots, slotB.identity);
 
     return restored ? std::optional (live) : std::nullopt;
 }
@@ -536,27 +520,20 @@ void VornelAudioProcessor::storeABSlot (bool slotB)
     const auto snapshots = getTapeMachineSnapshots();
 
     const juce::ScopedLock lock (slotLock);
+    fillSlotLocked (slotB, tree, snapshots, identity);
+}
 
-    if (slotB)
-    {
-        slotBState = tree;
-        slotBTapeSnapshots = snapshots;
-        slotBPresetSource = identity.source;
-        slotBPresetIndex = identity.index;
-        slotBPresetName = identity.name;
-        slotBPresetFileBacked = identity.fileBacked;
-        hasSlotB = true;
-    }
-    else
-    {
-        slotAState = tree;
-        slotATapeSnapshots = snapshots;
-        slotAPresetSource = identity.source;
-        slotAPresetIndex = identity.index;
-        slotAPresetName = identity.name;
-        slotAPresetFileBacked = identity.fileBacked;
-        hasSlotA = true;
-    }
+void VornelAudioProcessor::fillSlotLocked (bool slotB, const juce::ValueTree& tree,
+                                           const std::array<TapeMachineSnapshot, 3>& snapshots,
+                                           const PresetManager::Identity& identity)
+{
+    (slotB ? slotBState : slotAState) = tree;
+    (slotB ? slotBTapeSnapshots : slotATapeSnapshots) = snapshots;
+    (slotB ? slotBPresetSource : slotAPresetSource) = identity.source;
+    (slotB ? slotBPresetIndex : slotAPresetIndex) = identity.index;
+    (slotB ? slotBPresetName : slotAPresetName) = identity.name;
+    (slotB ? slotBPresetFileBacked : slotAPresetFileBacked) = identity.fileBacked;
+    (slotB ? hasSlotB : hasSlotA) = true;
 }
 
 bool VornelAudioProcessor::recallABSlot (bool slotB)
