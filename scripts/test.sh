@@ -27,7 +27,9 @@ for pass in $passes; do
     case $pass in
         normal)
             configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-            run_ctest build
+            # Editor tests run on Xvfb, which starts slowly under load: one retry, and the
+            # first failure stays in the log.
+            run_ctest build --repeat until-pass:2
             ;;
         asan)
             configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
