@@ -6,6 +6,7 @@
 #include "ui/MeterBallistics.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -1281,6 +1282,60 @@ juce::ColourGradient lensGradient (juce::Rectangle<float> r, std::initializer_li
     gradient.addColour (1.0, juce::Colours::transparentBlack);
     return gradient;
 }
+
+/** The software renderer's own blend of a colour over an opaque one, so that two stacked fills
+    can be replaced by one opaque fill giving the same pixels. */
+juce::Colour composited (juce::Colour below, juce::Colour above)
+{
+    auto pixel = below.getPixelARGB();
+    pixel.blend (above.getPixelARGB());
+    return juce::Colour (pixel);
+}
+
+/** A section body: flat panel colour in the light theme, a soft top-to-bottom shade in the dark
+    one. `finish` maps each colour, so a tint laid over the body can be folded into it. */
+template <typename Finish>
+juce::FillType sectionBodyFill (const ThemePalette& p, bool dark, juce::Rectangle<float> r, Finish&& finish)
+{
+    if (! dark)
+        return juce::FillType (finish (p.panelFill));
+    juce::ColourGradient body (finish (p.panelFill.interpolatedWith (juce::Colours::white, 0.025f)), r.getCentreX(), r.getY(),
+                               finish (p.panelFill.interpolatedWith (juce::Colours::black, 0.035f)), r.getCentreX(), r.getBottom(), false);
+    body.addColour (0.48, finish (p.panelFill));
+    return juce::FillType (body);
+}
+
+/** The part of a section that its opaque body and (when given) its tint cover completely: the
+    tint's rectangle less its rounded corners and the dark theme's highlight line. */
+struct SectionInterior
+{
+    juce::Rectangle<int> area;
+    juce::Rectangle<int> section;
+    std::optional<juce::Colour> tint;
+};
+
+/** A rounded rectangle with the given pixel-aligned holes cut out (even-odd), so a fill leaves
+    the holes' pixels untouched and gives every other pixel exactly what the plain shape gives.
+    Only holes inside the shape's fully covered part (clear of the rounded corners) are cut: a
+    hole anywhere else would be filled instead. */
+juce::Path roundedWithHoles (juce::Rectangle<float> r, float corner, const std::vector<juce::Rectangle<int>>& holes)
+{
+    juce::Path shape;
+    shape.addRoundedRectangle (r, corner);
+    const auto box = r.toNearestIntEdges();
+    const int c = (int) std::ceil (corner);
+    if (box.toFloat() != r)
+        return shape;
+    for (const auto& hole : holes)
+    {
+        if (box.reduced (c, 0).contains (hole) || box.reduced (0, c).contains (hole))
+        {
+            shape.addRectangle (hole.toFloat());
+            shape.setUsingNonZeroWinding (false);
+        }
+    }
+    return shape;
+}
 } // namespace
 
 void VornelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -1289,19 +1344,50 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
     const auto& p = currentPalette;
     const auto h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false));
-    g.fillAll();
+    // Deep inside each section the opaque body hides the window, the outer panel and the shadows
+    // below it, and its tint over it gives one fixed colour (or shade) per pixel: those areas are
+    // kept out of the layered drawing and filled once with the finished colour. Layering the
+    // whole face with translucent fills is what made a full paint slow.
+    std::vector<SectionInterior> interiors;
+    if (p.panelFill.isOpaque())
+    {
+        const auto addInterior = [&interiors] (juce::Rectangle<int> covered, juce::Rectangle<int> section,
+                                               std::optional<juce::Colour> tint) {
+            // 6 clears the 4.8 tint corners and the body's 5.5 ones after the tint's 1-pixel inset.
+            if (covered.getWidth() > 12 && covered.getHeight() > 12)
+                interiors.push_back ({ covered.reduced (6), section, tint });
+        };
+        addInterior (headerBounds, headerBounds, std::nullopt);
+        addInterior (face::tapeTintHalf (tapeCompBounds), tapeCompBounds, p.tapeTint);
+        addInterior (face::compTintHalf (tapeCompBounds), tapeCompBounds, p.compTint);
+        addInterior (eqBounds, eqBounds, p.eqTint);
+        addInterior (bottomRightBounds, bottomRightBounds, p.outputTint);
+        addInterior (inputBounds, inputBounds, p.meterTint);
+        addInterior (bottomLeftBounds, bottomLeftBounds, p.tapeTint);
+    }
+
+    std::vector<juce::Rectangle<int>> hidden;
+    for (const auto& interior : interiors)
+        hidden.push_back (interior.area);
+
+    {
+        juce::Graphics::ScopedSaveState unclipped (g);
+        for (const auto& area : hidden)
+            g.excludeClipRegion (area);
+        g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false));
+        g.fillAll();
+    }
 
     const auto outer = face::outerPanel (getWidth(), getHeight());
     g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
-    g.fillRoundedRectangle (outer.translated (0.0f, 1.0f), 8.0f);
+    g.fillPath (roundedWithHoles (outer.translated (0.0f, 1.0f), 8.0f, hidden));
     g.setColour (withAlphaByte (p.panelFill, 0x94));
-    g.fillRoundedRectangle (outer, 8.0f);
+    g.fillPath (roundedWithHoles (outer, 8.0f, hidden));
     g.setColour (withAlphaByte (p.panelOutline, 0xd1));
     g.drawRoundedRectangle (outer, 8.0f, 0.8f);
 
     for (const auto& area : { headerBounds, inputBounds, tapeCompBounds, bottomLeftBounds, eqBounds, bottomRightBounds })
-        drawSectionPanel (g, area);
+        drawSectionPanel (g, area, hidden);
 
     const std::pair<juce::Rectangle<int>, juce::Colour> tints[] {
         { face::tapeTintHalf (tapeCompBounds), p.tapeTint }, { face::compTintHalf (tapeCompBounds), p.compTint },
@@ -1312,8 +1398,16 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         if (r.getWidth() > 0.0f && r.getHeight() > 0.0f)
         {
             g.setColour (withAlphaByte (tint.second, 0x52));
-            g.fillRoundedRectangle (r, 4.8f);
+            g.fillPath (roundedWithHoles (r, 4.8f, hidden));
         }
+    }
+
+    for (const auto& interior : interiors)
+    {
+        const auto tint = interior.tint.has_value() ? withAlphaByte (*interior.tint, 0x52) : juce::Colours::transparentBlack;
+        g.setFillType (sectionBodyFill (p, darkTheme, interior.section.toFloat(),
+                                        [tint] (juce::Colour body) { return composited (body, tint); }));
+        g.fillRect (interior.area);
     }
 
     if (! headerBounds.isEmpty())
@@ -1366,26 +1460,17 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
     }
 }
 
-void VornelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area) const
+void VornelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area,
+                                                   const std::vector<juce::Rectangle<int>>& hidden) const
 {
     if (area.isEmpty())
         return;
     const auto& p = currentPalette;
     const auto r = area.toFloat();
     g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
-    g.fillRoundedRectangle (r.translated (0.0f, 1.0f), 5.5f);
-    if (darkTheme)
-    {
-        juce::ColourGradient body (p.panelFill.interpolatedWith (juce::Colours::white, 0.025f), r.getCentreX(), r.getY(),
-                                   p.panelFill.interpolatedWith (juce::Colours::black, 0.035f), r.getCentreX(), r.getBottom(), false);
-        body.addColour (0.48, p.panelFill);
-        g.setGradientFill (body);
-    }
-    else
-    {
-        g.setColour (p.panelFill);
-    }
-    g.fillRoundedRectangle (r, 5.5f);
+    g.fillPath (roundedWithHoles (r.translated (0.0f, 1.0f), 5.5f, hidden));
+    g.setFillType (sectionBodyFill (p, darkTheme, r, [] (juce::Colour c) { return c; }));
+    g.fillPath (roundedWithHoles (r, 5.5f, hidden));
     g.setColour (withAlphaByte (p.panelOutline, 0xe0));
     g.drawRoundedRectangle (r, 5.5f, 0.8f);
     if (darkTheme)

@@ -64,7 +64,8 @@ private:
     void vblankCallback (double nowSeconds);
 
     // Painting of the face: panels, lamps, tape deck and meters.
-    void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
+    /** `hidden`: pixel-aligned areas that a later opaque fill covers; the panel leaves them alone. */
+    void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>& hidden) const;
     void drawActivityLed (juce::Graphics& g, juce::Rectangle<int> area, float activity) const;
     void drawTapeDeck (juce::Graphics& g) const;
     void drawTapeReel (juce::Graphics& g, float centreX, float centreY, float radius, float angle, bool full) const;
