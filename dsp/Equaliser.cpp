@@ -55,22 +55,22 @@ void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
     {
         for (auto& filter : eqFilters[c])
         {
-            *filter.coefficients = secondOrder;
+            filter.setCoefficients (secondOrder);
             filter.reset();
         }
 
         for (auto* set : { &highPassFilters[c], &lowPassFilters[c] })
         {
-            *set->running.coefficients = secondOrder;
-            *set->secondSection.coefficients = secondOrder;
-            *set->firstOrder.coefficients = firstOrder;
+            set->running.setCoefficients (secondOrder);
+            set->secondSection.setCoefficients (secondOrder);
+            set->firstOrder.setCoefficients (firstOrder);
             set->running.reset();
             set->secondSection.reset();
             set->firstOrder.reset();
         }
 
-        *bell4Companions[c].coefficients = secondOrder;
-        *liftCompanions[c].coefficients = secondOrder;
+        bell4Companions[c].setCoefficients (secondOrder);
+        liftCompanions[c].setCoefficients (secondOrder);
         bell4Companions[c].reset();
         liftCompanions[c].reset();
     }
@@ -178,7 +178,7 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
             coefficients = BiquadDesign::peak (chainRate, eqCurrentFreq[i], q, gainFactor);
 
         for (auto& channel : eqFilters)
-            *channel[i].coefficients = coefficients;
+            channel[i].setCoefficients (coefficients);
     }
 
     const float highPassFrequency = std::clamp (eqCurrentFreq[highPassBand], 15.0f, ceiling);
@@ -198,14 +198,14 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
 
     for (size_t c = 0; c < maxChannels; ++c)
     {
-        *highPassFilters[c].running.coefficients = highPass;
-        *highPassFilters[c].secondSection.coefficients = highPass;
-        *highPassFilters[c].firstOrder.coefficients = highPassFirstOrder;
-        *lowPassFilters[c].running.coefficients = lowPass;
-        *lowPassFilters[c].secondSection.coefficients = lowPass;
-        *lowPassFilters[c].firstOrder.coefficients = lowPassFirstOrder;
-        *bell4Companions[c].coefficients = bell4Companion;
-        *liftCompanions[c].coefficients = liftCompanion;
+        highPassFilters[c].running.setCoefficients (highPass);
+        highPassFilters[c].secondSection.setCoefficients (highPass);
+        highPassFilters[c].firstOrder.setCoefficients (highPassFirstOrder);
+        lowPassFilters[c].running.setCoefficients (lowPass);
+        lowPassFilters[c].secondSection.setCoefficients (lowPass);
+        lowPassFilters[c].firstOrder.setCoefficients (lowPassFirstOrder);
+        bell4Companions[c].setCoefficients (bell4Companion);
+        liftCompanions[c].setCoefficients (liftCompanion);
     }
 
     if (coeffsInitialised != nullptr)
@@ -219,10 +219,15 @@ bool Equaliser::isOn (const std::atomic<float>* value) noexcept
     return value != nullptr && value->load() > 0.5f;
 }
 
-void Equaliser::run (Filter& filter, float* samples, int numSamples) noexcept
+template <int Channels>
+void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n) noexcept
 {
-    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // The channels side by side: each section is a recurrence, and two independent ones keep the
+    // processor busy while each waits on its previous result.
+    Filter* sections[] { &left, &right };
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < Channels; ++c)
+            channels[c][i] = sections[c]->processSample (channels[c][i]);
 }
 
 void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept
@@ -230,22 +235,29 @@ void Equaliser::processHighPass (float* const* channels, int numChannels, int n)
     if (numChannels <= 0 || n <= 0 || ! isOn (bandParameterValues[highPassBand].on))
         return;
 
-    for (int c = 0; c < std::min (numChannels, maxChannels); ++c)
-        run (highPassFilters[(size_t) c].running, channels[c], n);
+    if (numChannels > 1)
+        run<2> (highPassFilters[0].running, highPassFilters[1].running, channels, n);
+    else
+        run<1> (highPassFilters[0].running, highPassFilters[1].running, channels, n);
 }
 
-void Equaliser::processChannelBlock (float* samples, int numSamples, size_t channel) noexcept
+template <int Channels>
+void Equaliser::processBands (float* const* channels, int n) noexcept
 {
-    if (numSamples <= 0 || channel >= maxChannels)
-        return;
-
-    auto& filters = eqFilters[channel];
     for (int b = lowShelfBand; b <= liftBand; ++b)
-        if (isOn (bandParameterValues[(size_t) b].on))
-            run (filters[(size_t) b], samples, numSamples);
+    {
+        auto& left = eqFilters[0][(size_t) b];
+        auto& right = eqFilters[1][(size_t) b];
+        // A 0 dB band with no state left returns its input bit for bit: skipped.
+        if (! isOn (bandParameterValues[(size_t) b].on)
+            || (left.isPassThrough() && (Channels == 1 || right.isPassThrough())))
+            continue;
+
+        run<Channels> (left, right, channels, n);
+    }
 
     if (isOn (bandParameterValues[lowPassBand].on))
-        run (lowPassFilters[channel].running, samples, numSamples);
+        run<Channels> (lowPassFilters[0].running, lowPassFilters[1].running, channels, n);
 }
 
 void Equaliser::processSlot (float* const* channels,
@@ -258,8 +270,10 @@ void Equaliser::processSlot (float* const* channels,
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
     const bool blend = listenProbe.render (channels, channelCount, n, chainRate, listenFrequency, listenOn, listenBuffer);
 
-    for (int c = 0; c < channelCount; ++c)
-        processChannelBlock (channels[c], n, (size_t) c);
+    if (n > 0 && channelCount == 2)
+        processBands<2> (channels, n);
+    else if (n > 0 && channelCount == 1)
+        processBands<1> (channels, n);
 
     if (! blend || channelCount == 0 || n <= 0)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EqListenProbe.h"
+#include "dsp/IirSection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -80,9 +81,6 @@ public:
                       float listenFrequency,
                       bool listenOn) noexcept;
 
-    /** LS, B1, B2, B3, B4, HS and then the low-pass, each when its switch is on, over one channel. */
-    void processChannelBlock (float* samples, int numSamples, size_t channel) noexcept;
-
     /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
     float rawFrequency (int band) const noexcept;
 
@@ -106,11 +104,12 @@ public:
     const juce::AudioBuffer<float>& getListenBuffer() const noexcept { return listenBuffer; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = IirSection<2>;
 
     struct PassFilterSet
     {
-        Filter running, secondSection, firstOrder;
+        Filter running, secondSection;
+        IirSection<1> firstOrder;
     };
 
     struct BandParameters
@@ -121,7 +120,14 @@ private:
         std::atomic<float>* gain = nullptr;
     };
 
-    static void run (Filter& filter, float* samples, int numSamples) noexcept;
+    /** LS, B1, B2, B3, B4, HS and then the low-pass, each when its switch is on and it is not a
+        pass-through (a 0 dB band), band by band over the block with the channels side by side. */
+    template <int Channels>
+    void processBands (float* const* channels, int n) noexcept;
+
+    /** One section per channel over the block; with one channel `right` is not touched. */
+    template <int Channels>
+    static void run (Filter& left, Filter& right, float* const* channels, int n) noexcept;
     static bool isOn (const std::atomic<float>* value) noexcept;
 
     EqListenProbe listenProbe;

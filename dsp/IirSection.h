@@ -56,6 +56,20 @@ public:
 
     void reset() noexcept { s = {}; }
 
+    /** True when processSample would return its input unchanged, bit for bit: an identity design
+        (b0 = 1, every b equal to its a) with an all-zero state keeps the state at zero for any
+        finite input, so the sample loops may skip it. A 0 dB shelf or bell normalises to one
+        unless a0 x (1 / a0) rounds below 1; then it colours by a rounding error and keeps running. */
+    bool isPassThrough() const noexcept
+    {
+        if (c[0] != 1.0f)
+            return false;
+        for (int k = 1; k <= Order; ++k)
+            if (c[(std::size_t) k] != c[(std::size_t) (k + Order)] || s[(std::size_t) (k - 1)] != 0.0f)
+                return false;
+        return true;
+    }
+
 private:
     std::array<float, 2 * Order + 1> c = identity();
     std::array<float, Order> s {};

@@ -463,6 +463,61 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
         cancelTapeCrossfade();
 }
 
+template <int Channels>
+void TapeStage::processChannels (const float* const* x, float* const* wet, float* const* level,
+                                 const float* gIn, const float* gOut, int n, int machine,
+                                 const TapeModelSettings& model) noexcept
+{
+    auto& f = currentFilters();
+    // Flat voicing and tone sections (a 0 dB shelf) with no state left pass their input through
+    // unchanged, so they are skipped for the block; a section still ringing out keeps running.
+    const auto runs = [] (const auto& sections)
+    {
+        for (int c = 0; c < Channels; ++c)
+            if (! sections[c].isPassThrough())
+                return true;
+        return false;
+    };
+    const bool preShelf = runs (f.preEmphasisShelf), preLowShelf = runs (f.preEmphasisLowShelf);
+    const bool deShelf = runs (f.deEmphasisShelf), deLowShelf = runs (f.deEmphasisLowShelf);
+    const bool bump = runs (f.lfBump), softening = runs (f.hfSoftening);
+
+    TapeMachineState* states[2] { &tapeMachineStates[0][machine], &tapeMachineStates[Channels - 1][machine] };
+
+    // Separate passes over the block, each with the channels side by side: every filter and the
+    // model is a recurrence, and two independent channels keep the processor busy while each
+    // waits on its own previous result.
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < Channels; ++c)
+        {
+            auto v = x[c][i] * gIn[i];
+            if (preShelf)
+                v = f.preEmphasisShelf[c].processSample (v);
+            if (preLowShelf)
+                v = f.preEmphasisLowShelf[c].processSample (v);
+            wet[c][i] = v;
+        }
+
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < Channels; ++c)
+            wet[c][i] = processTapeMachineSample (*states[c], model, wet[c][i], &level[c][i]);
+
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < Channels; ++c)
+        {
+            auto v = wet[c][i];
+            if (deShelf)
+                v = f.deEmphasisShelf[c].processSample (v);
+            if (deLowShelf)
+                v = f.deEmphasisLowShelf[c].processSample (v);
+            if (bump)
+                v = f.lfBump[c].processSample (v);
+            if (softening)
+                v = f.hfSoftening[c].processSample (v);
+            wet[c][i] = f.dcBlocker[c].processSample (v) * gOut[i];
+        }
+}
+
 void TapeStage::processChunk (float* const* channels, int numChannels, int n, int machine,
                               const TapeModelSettings& model, const TapeModelSettings& previousModel,
                               bool levelMatchOn, float alpha, float beta, double& meterSum) noexcept
@@ -484,44 +539,36 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
     const bool runPrevious = tapeCrossfade.active && ! tapeCrossfade.holdPrevious;
     const auto previousMachine = tapeCrossfade.previousMachine;
 
-    for (int c = 0; c < numChannels; ++c)
+    if (runPrevious && previousMachine == machine)
     {
-        const auto* x = channels[c];
-        auto& state = tapeMachineStates[c][machine];
-
-        if (runPrevious && previousMachine == machine)
+        // A reset fade runs both chains through the one state of this machine, which then
+        // advances twice per sample: the new chain first, then the old one.
+        for (int c = 0; c < numChannels; ++c)
         {
-            // A reset fade runs both chains through the one state of this machine, which then
-            // advances twice per sample: the new chain first, then the old one.
+            auto& state = tapeMachineStates[c][machine];
             for (int i = 0; i < n; ++i)
             {
-                wet[c][i] = current.process (c, x[i] * gIn[i], state, model, &level[c][i]) * gOut[i];
-                faded[c][i] = fadedSet.process (c, x[i] * gIn[i], state, previousModel, nullptr) * gOut[i];
+                const auto x = channels[c][i] * gIn[i];
+                wet[c][i] = current.process (c, x, state, model, &level[c][i]) * gOut[i];
+                faded[c][i] = fadedSet.process (c, x, state, previousModel, nullptr) * gOut[i];
             }
-            continue;
         }
-
-        // Separate passes over the block: each filter chain and the model then run as short loops
-        // the processor can overlap, instead of one long chain per sample.
-        auto* w = wet[c];
-        for (int i = 0; i < n; ++i)
-            w[i] = current.preEmphasisLowShelf[c].processSample (current.preEmphasisShelf[c].processSample (x[i] * gIn[i]));
-        for (int i = 0; i < n; ++i)
-            w[i] = processTapeMachineSample (state, model, w[i], &level[c][i]);
-        for (int i = 0; i < n; ++i)
-        {
-            auto v = current.deEmphasisShelf[c].processSample (w[i]);
-            v = current.deEmphasisLowShelf[c].processSample (v);
-            v = current.lfBump[c].processSample (v);
-            v = current.hfSoftening[c].processSample (v);
-            w[i] = current.dcBlocker[c].processSample (v) * gOut[i];
-        }
+    }
+    else
+    {
+        if (numChannels > 1)
+            processChannels<2> (channels, wet, level, gIn, gOut, n, machine, model);
+        else
+            processChannels<1> (channels, wet, level, gIn, gOut, n, machine, model);
 
         if (runPrevious)
         {
-            auto& previousState = tapeMachineStates[c][previousMachine];
-            for (int i = 0; i < n; ++i)
-                faded[c][i] = fadedSet.process (c, x[i] * gIn[i], previousState, previousModel, nullptr) * gOut[i];
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto& previousState = tapeMachineStates[c][previousMachine];
+                for (int i = 0; i < n; ++i)
+                    faded[c][i] = fadedSet.process (c, channels[c][i] * gIn[i], previousState, previousModel, nullptr) * gOut[i];
+            }
         }
     }
 

@@ -117,6 +117,13 @@ private:
                        const TapeModelSettings& model, const TapeModelSettings& previousModel,
                        bool levelMatchOn, float alpha, float beta, double& meterSum) noexcept;
 
+    /** The current machine's path for one or two channels: input trim, voicing, model, tone,
+        DC blocking and output compensation into `wet`, the drive level into `level`. */
+    template <int Channels>
+    void processChannels (const float* const* x, float* const* wet, float* const* level,
+                          const float* gIn, const float* gOut, int n, int machine,
+                          const TapeModelSettings& model) noexcept;
+
     TapeFilterSet& currentFilters() noexcept { return filterSets[(size_t) currentSet]; }
     TapeFilterSet& previousFilters() noexcept { return filterSets[(size_t) (1 - currentSet)]; }
     void initialiseMachineStates() noexcept;

@@ -66,3 +66,51 @@ TEST (IirSection, StartsAsIdentityKeepsStateOnRedesignAndClearsOnReset)
     EXPECT_FLOAT_EQ (c[1], -1.0f / (1.0f + k));
     EXPECT_FLOAT_EQ (c[2], (k - 1.0f) / (1.0f + k));
 }
+
+TEST (IirSection, PassesThroughOnlyAsAnExactIdentityWithZeroState)
+{
+    // 0 dB shelves and bells: where a0 x (1 / a0) rounds to exactly 1 they are identities and must
+    // return every input bit for bit; the others must not claim to pass through.
+    int passing = 0;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const float frequency : { 100.0f, 2000.0f, 3000.0f, 12000.0f })
+            for (const auto& design : { juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (rate, frequency, 0.707f, 1.0f),
+                                        juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (rate, frequency, 0.9f, 1.0f),
+                                        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (rate, frequency, 2.0f, 1.0f) })
+            {
+                IirSection<2> section;
+                section.setCoefficients (design);
+                const bool claimed = section.isPassThrough();
+                passing += claimed ? 1 : 0;
+                std::mt19937 random (5);
+                std::uniform_real_distribution<float> noise (-4.0f, 4.0f);
+                bool exact = true;
+                for (int i = 0; i < 2000; ++i)
+                {
+                    const auto x = noise (random);
+                    exact = exact && section.processSample (x) == x;
+                }
+                if (claimed)
+                {
+                    EXPECT_TRUE (exact) << rate << " Hz, " << frequency << " Hz";
+                    EXPECT_TRUE (section.isPassThrough());
+                }
+            }
+    EXPECT_GT (passing, 0);
+
+    // A 0.1 dB shelf is no identity; an identity still holding an earlier design's state is not
+    // one until it is cleared.
+    IirSection<2> shelf;
+    shelf.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (48000.0, 3000.0f, 0.707f, 1.0116f));
+    EXPECT_FALSE (shelf.isPassThrough());
+    shelf.processSample (1.0f);
+    shelf.setCoefficients ({ 1.0f, 0.3f, 0.2f, 1.0f, 0.3f, 0.2f });
+    EXPECT_FALSE (shelf.isPassThrough());
+    shelf.reset();
+    EXPECT_TRUE (shelf.isPassThrough());
+
+    IirSection<1> onePole;
+    EXPECT_TRUE (onePole.isPassThrough());
+    onePole.setCoefficients (DcBlocker::coefficientsFor (48000.0));
+    EXPECT_FALSE (onePole.isPassThrough());
+}
