@@ -1,7 +1,10 @@
 #include "dsp/DeEsserCore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace vndess
@@ -39,15 +42,28 @@ void designBandPass (float* c, double frequency, double q, double rate) noexcept
     c[4] = static_cast<float> ((1.0 - alpha) * norm);
 }
 
-/** RBJ peaking filter, designed in double and stored as float. */
-void designPeak (float* c, double frequency, double q, double gainDb, double rate) noexcept
+/** The parts of an RBJ peaking design that only frequency and Q set: alpha and -2 cos(w). The cut
+    keeps both for a whole sub-block and redesigns only its depth. */
+struct PeakShape
+{
+    double alpha;
+    double minusTwoCos;
+};
+
+PeakShape peakShape (double frequency, double q, double rate) noexcept
+{
+    const auto w = 2.0 * pi * frequency / rate;
+    return { std::sin (w) / (2.0 * q), -2.0 * std::cos (w) };
+}
+
+/** RBJ peaking filter of the given shape and gain, designed in double and stored as float. */
+void designPeak (float* c, const PeakShape& shape, double gainDb) noexcept
 {
     const auto a = std::pow (10.0, gainDb / 40.0);
-    const auto w = 2.0 * pi * frequency / rate;
-    const auto alpha = std::sin (w) / (2.0 * q);
+    const auto alpha = shape.alpha;
     const auto a0 = 1.0 + alpha / a;
     c[0] = static_cast<float> ((1.0 + alpha * a) / a0);
-    c[1] = static_cast<float> (-2.0 * std::cos (w) / a0);
+    c[1] = static_cast<float> (shape.minusTwoCos / a0);
     c[2] = static_cast<float> ((1.0 - alpha * a) / a0);
     c[3] = c[1];
     c[4] = static_cast<float> ((1.0 - alpha / a) / a0);
@@ -75,36 +91,136 @@ void prepareFollower (DeEsserFollower& f, double rate) noexcept
     f.slowRelease = static_cast<float> (std::exp (-1.0 / (0.03 * rate)));
 }
 
-inline void updateFollower (DeEsserFollower& f, float s) noexcept
+// envelope / rms > 2 in float holds exactly when envelope > rms * (2 + 2^-23): the quotient rounds
+// above 2 only past the midpoint to the next float, and the product is exact in double. The
+// envelope's per-sample path then carries no division.
+constexpr double crestLimit = 2.0 + 0x1p-23;
+
+/** A follower's running values and coefficients, held in locals for the length of a sub-block. */
+struct FollowerState
 {
+    float envelope, meanSquare, attack, meanSquareCoeff, fastRelease, slowRelease;
+
+    static FollowerState from (const DeEsserFollower& f) noexcept
+    {
+        return { f.envelope, f.meanSquare, f.attack, f.meanSquareCoeff, f.fastRelease, f.slowRelease };
+    }
+
+    void storeTo (DeEsserFollower& f) const noexcept
+    {
+        f.envelope = envelope;
+        f.meanSquare = meanSquare;
+    }
+};
+
+inline void updateFollower (FollowerState& f, float s) noexcept
+{
+    // Both outcomes are computed and one is selected: on noise-like input the attack/release
+    // decision is a coin toss that a branch would mispredict.
     const auto u = std::abs (s);
-    if (u > f.envelope)
-    {
-        f.envelope = f.attack * f.envelope + (1.0f - f.attack) * u;
-    }
-    else
-    {
-        // Crest test on the state before this sample: peaky material releases faster.
-        const auto rms = std::sqrt (f.meanSquare);
-        const auto r = (rms > 1.0e-10f && f.envelope / rms > 2.0f) ? f.fastRelease : f.slowRelease;
-        f.envelope = flushTiny (f.envelope * r, stateFloor);
-    }
+    const auto attacked = f.attack * f.envelope + (1.0f - f.attack) * u;
+    // Crest test on the state before this sample: peaky material releases faster.
+    const auto rms = std::sqrt (f.meanSquare);
+    const auto peaky = rms > 1.0e-10f && static_cast<double> (f.envelope) > static_cast<double> (rms) * crestLimit;
+    const auto released = flushTiny (f.envelope * (peaky ? f.fastRelease : f.slowRelease), stateFloor);
+    f.envelope = u > f.envelope ? attacked : released;
     f.meanSquare = flushTiny (f.meanSquareCoeff * f.meanSquare + (1.0f - f.meanSquareCoeff) * s * s,
                               meanSquareFloor);
 }
 
-inline float readAndWriteLookahead (DeEsserChannel& ch, float x) noexcept
+/** The lookahead delay over a run of samples, in place: the same as writing each sample at the
+    write position and reading the slot after it (L samples old), one stretch without a wrap at a
+    time. */
+void runLookahead (DeEsserChannel& ch, float* data, int numSamples) noexcept
 {
-    // The ring holds L + 1 samples: the slot after the write position is L samples old.
-    const auto size = static_cast<int> (ch.lookahead.size());
-    ch.lookahead[static_cast<size_t> (ch.lookaheadWrite)] = x;
-    auto readIndex = ch.lookaheadWrite + 1;
-    if (readIndex >= size)
-        readIndex = 0;
-    const auto delayed = ch.lookahead[static_cast<size_t> (readIndex)];
-    ch.lookaheadWrite = readIndex;
-    return delayed;
+    auto* ring = ch.lookahead.data();
+    const auto last = static_cast<int> (ch.lookahead.size()) - 1;
+    auto write = ch.lookaheadWrite;
+
+    for (int i = 0; i < numSamples;)
+    {
+        if (write >= last)
+        {
+            // Writing the last slot: the read wraps to the start.
+            ring[last] = data[i];
+            data[i] = ring[0];
+            write = 0;
+            ++i;
+            continue;
+        }
+
+        const auto run = std::min (numSamples - i, last - write);
+        auto* slots = ring + write;
+        auto* samples = data + i;
+        for (int j = 0; j < run; ++j)
+        {
+            const auto old = slots[j + 1];
+            slots[j] = samples[j];
+            samples[j] = old;
+        }
+        write += run;
+        i += run;
+    }
+
+    ch.lookaheadWrite = write;
 }
+
+/** The reduction of one channel (or of both, while their states match) and its cut design. */
+struct ReductionState
+{
+    float targetReductionDb, reductionDb, cutFrequencyHz, cutDepthDb;
+    float cutCoeffs[5];
+
+    static ReductionState from (const DeEsserChannel& ch) noexcept
+    {
+        ReductionState s { ch.targetReductionDb, ch.reductionDb, ch.cutFrequencyHz, ch.cutDepthDb, {} };
+        std::copy (std::begin (ch.cutCoeffs), std::end (ch.cutCoeffs), s.cutCoeffs);
+        return s;
+    }
+
+    void storeTo (DeEsserChannel& ch) const noexcept
+    {
+        ch.targetReductionDb = targetReductionDb;
+        ch.reductionDb = reductionDb;
+        ch.cutFrequencyHz = cutFrequencyHz;
+        ch.cutDepthDb = cutDepthDb;
+        std::copy (std::begin (cutCoeffs), std::end (cutCoeffs), ch.cutCoeffs);
+    }
+
+    bool sameAs (const ReductionState& other) const noexcept
+    {
+        return std::memcmp (this, &other, sizeof (ReductionState)) == 0;
+    }
+};
+
+// Four floats side by side (GCC and Clang vector extensions): lane-wise IEEE arithmetic, the same
+// results as the scalar code, four at a time.
+using Lanes = float __attribute__ ((vector_size (16)));
+using LaneBits = std::int32_t __attribute__ ((vector_size (16)));
+
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** |v| <= floor ? 0 : v, lane by lane (NaN passes, as in the scalar form). */
+inline Lanes zeroWhereTiny (Lanes v, float floor) noexcept
+{
+    const auto bits = std::bit_cast<LaneBits> (v);
+    const auto magnitude = std::bit_cast<Lanes> (bits & 0x7fffffff);
+    const LaneBits tiny = magnitude <= floor;
+    return std::bit_cast<Lanes> (bits & ~tiny);
+}
+
+// Samples per pass of the active path: its per-sample scratch lives on the stack.
+constexpr int activeChunkLength = 256;
 } // namespace
 
 double DeEsserCore::detectorCentreHz (int k) noexcept
@@ -188,9 +304,10 @@ void DeEsserCore::prepare (double newSampleRate, int /*maxBlockSize*/, int newNu
 
     const auto startFrequency = limitDesignFrequency (restingFrequencyHz);
     designBandPass (splitCoeffs, startFrequency, splitQ, sampleRate);
+    const auto startShape = peakShape (startFrequency, splitQ, sampleRate);
     for (auto& ch : channels)
     {
-        designPeak (ch.cutCoeffs, startFrequency, splitQ, -6.0, sampleRate);
+        designPeak (ch.cutCoeffs, startShape, -6.0);
         ch.cutFrequencyHz = startFrequency;
         ch.cutDepthDb = 6.0f;
     }
@@ -267,12 +384,7 @@ void DeEsserCore::processBypassed (float* const* channelData, int numCh, int num
     wasBypassed = true;
 
     for (int c = 0; c < numCh; ++c)
-    {
-        auto& ch = channels[c];
-        auto* data = channelData[c];
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = readAndWriteLookahead (ch, data[i]);
-    }
+        runLookahead (channels[c], channelData[c], numSamples);
 
     currentReductionDb.store (0.0f);
 }
@@ -286,9 +398,14 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
     }
 
     // Every design of this sub-block uses the frequency tracked at its start.
+    ActiveBlock block {};
     const auto f0 = limitDesignFrequency (frequencyHz);
+    block.designFrequencyHz = f0;
     splitQ = splitQForFrequency (f0);
     designBandPass (splitCoeffs, f0, splitQ, sampleRate);
+    const auto shape = peakShape (f0, splitQ, sampleRate);
+    block.peakAlpha = shape.alpha;
+    block.peakMinusTwoCos = shape.minusTwoCos;
 
     const auto fastSeconds = 0.001 * (8.0 + 32.0 * (1.0 - amount));
     const auto slowSeconds = 0.001 * (15.0 + 45.0 * (1.0 - amount));
@@ -300,136 +417,271 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
         ch.sibilance.slowRelease = ch.body.slowRelease = slow;
     }
 
-    const auto threshold = thresholdForStrength (strength);
-    const auto ratioThreshold = ratioThresholdForStrength (strength);
-    const auto easingScale = static_cast<float> (pi) / (rangeDb + 0.01f);
-    const auto mixScale = 1.0f / (rangeDb + 0.01f);
-    const auto channelScale = 1.0f / static_cast<float> (numCh);
+    block.threshold = thresholdForStrength (strength);
+    block.ratioThreshold = ratioThresholdForStrength (strength);
+    // Past the knee the target is over - 1.5 dB, so from range + 1.5 dB over on it is the range
+    // itself; 0.01 dB more covers the rounding of the float log.
+    const auto fullRangeOverDb = std::max (static_cast<double> (rangeDb) + 1.5, 3.0) + 0.01;
+    block.fullRangeRatio = static_cast<float> (std::pow (10.0, fullRangeOverDb / 20.0));
+    block.easingScale = static_cast<float> (pi) / (rangeDb + 0.01f);
+    block.mixScale = 1.0f / (rangeDb + 0.01f);
+    block.channelScale = 1.0f / static_cast<float> (numCh);
+
+    // Both channels see the same target, so channels that start a sub-block in the same reduction
+    // state stay in it: one reduction and one cut design serve both.
+    const auto shared = numCh == 2 && ReductionState::from (channels[0]).sameAs (ReductionState::from (channels[1]));
 
     auto largestReduction = 0.0f;
-
-    // The detector bank runs on local arrays, one per coefficient and state, so the bands go
-    // through the vector unit side by side; each band's arithmetic is unchanged.
-    const auto usable = std::clamp (numUsableBands, 0, numDetectorBands);
-    float b0[numDetectorBands] {}, b1[numDetectorBands] {}, b2[numDetectorBands] {};
-    float a1[numDetectorBands] {}, a2[numDetectorBands] {};
-    float x1[numDetectorBands] {}, x2[numDetectorBands] {}, y1[numDetectorBands] {}, y2[numDetectorBands] {};
-    for (int k = 0; k < usable; ++k)
+    for (int start = 0; start < numSamples; start += activeChunkLength)
     {
-        const auto& band = bands[k];
-        b0[k] = band.coeffs[0];
-        b1[k] = band.coeffs[1];
-        b2[k] = band.coeffs[2];
-        a1[k] = band.coeffs[3];
-        a2[k] = band.coeffs[4];
-        x1[k] = band.state[0];
-        x2[k] = band.state[1];
-        y1[k] = band.state[2];
-        y2[k] = band.state[3];
+        const auto n = std::min (activeChunkLength, numSamples - start);
+        const auto chunkLargest = numCh == 1 ? processActiveChunk<1, false> (channelData, start, n, block)
+                                             : (shared ? processActiveChunk<2, true> (channelData, start, n, block)
+                                                       : processActiveChunk<2, false> (channelData, start, n, block));
+        largestReduction = std::max (largestReduction, chunkLargest);
     }
+
+    currentReductionDb.exchange (largestReduction);
+}
+
+template <int numCh, bool sharedReduction>
+float DeEsserCore::processActiveChunk (float* const* channelData, int start, int numSamples, const ActiveBlock& block) noexcept
+{
+    static_assert (numCh == 1 || numCh == 2);
+    static_assert (numCh == 2 || ! sharedReduction);
+
+    const float* input[numCh];
+    for (int c = 0; c < numCh; ++c)
+        input[c] = channelData[c] + start;
+
+    // Analysis and detection read the chunk's input only; the output is written after them. The
+    // detector bank, the split band-passes and the followers run on locals, so no store to the
+    // audio can force them back through memory.
+    float target[activeChunkLength];
+    {
+        // The eight detectors as two groups of four lanes: each lane does exactly the scalar
+        // band's arithmetic. Detectors above the design limit have zero coefficients and stay at
+        // 0; their state is never stored back.
+        Lanes b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2], energy[2];
+        {
+            float coefficient[9][numDetectorBands];
+            for (int k = 0; k < numDetectorBands; ++k)
+            {
+                for (int j = 0; j < 5; ++j)
+                    coefficient[j][k] = bands[k].coeffs[j];
+                for (int j = 0; j < 4; ++j)
+                    coefficient[5 + j][k] = bands[k].state[j];
+            }
+            for (int h = 0; h < 2; ++h)
+            {
+                b0[h] = loadLanes (coefficient[0] + 4 * h);
+                b1[h] = loadLanes (coefficient[1] + 4 * h);
+                b2[h] = loadLanes (coefficient[2] + 4 * h);
+                a1[h] = loadLanes (coefficient[3] + 4 * h);
+                a2[h] = loadLanes (coefficient[4] + 4 * h);
+                x1[h] = loadLanes (coefficient[5] + 4 * h);
+                x2[h] = loadLanes (coefficient[6] + 4 * h);
+                y1[h] = loadLanes (coefficient[7] + 4 * h);
+                y2[h] = loadLanes (coefficient[8] + 4 * h);
+                energy[h] = loadLanes (bandEnergy + 4 * h);
+            }
+        }
+        auto broadband = broadbandEnergy;
+        auto count = sampleCount;
+        auto counter = windowCounter;
+
+        float split[5];
+        std::copy (std::begin (splitCoeffs), std::end (splitCoeffs), split);
+        float splitState[numCh][4];
+        float bodyLowPass[numCh];
+        FollowerState sibilance[numCh], body[numCh];
+        for (int c = 0; c < numCh; ++c)
+        {
+            std::copy (std::begin (channels[c].splitState), std::end (channels[c].splitState), splitState[c]);
+            bodyLowPass[c] = channels[c].bodyLowPass;
+            sibilance[c] = FollowerState::from (channels[c].sibilance);
+            body[c] = FollowerState::from (channels[c].body);
+        }
+        const auto lowPassCoeff = bodyLowPassCoeff;
+        const auto window = detectorWindow;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x[numCh];
+            for (int c = 0; c < numCh; ++c)
+                x[c] = input[c][i];
+
+            // Analysis of the mono sum: which band holds the sibilance.
+            auto m = 0.0f;
+            for (int c = 0; c < numCh; ++c)
+                m += x[c];
+            m *= block.channelScale;
+
+            for (int h = 0; h < 2; ++h)
+            {
+                auto y = b0[h] * m + b1[h] * x1[h] + b2[h] * x2[h] - a1[h] * y1[h] - a2[h] * y2[h];
+                y = zeroWhereTiny (y, detectorFloor);
+                x2[h] = x1[h];
+                x1[h] = m + Lanes {}; // m in every lane
+                y2[h] = y1[h];
+                y1[h] = y;
+                energy[h] += y * y;
+            }
+            broadband += m * m;
+            ++count;
+            ++counter;
+
+            if (counter >= window)
+            {
+                storeLanes (bandEnergy, energy[0]);
+                storeLanes (bandEnergy + 4, energy[1]);
+                broadbandEnergy = broadband;
+                sampleCount = count;
+                chooseBand();
+                energy[0] = loadLanes (bandEnergy);
+                energy[1] = loadLanes (bandEnergy + 4);
+                broadband = broadbandEnergy;
+                count = sampleCount;
+                counter = 0;
+            }
+
+            // Linked detection: the loudest channel's sibilance against the loudest channel's body.
+            auto sibilanceLevel = 0.0f;
+            auto bodyLevel = 0.0f;
+            for (int c = 0; c < numCh; ++c)
+            {
+                const auto splitOut = runBiquad (split, splitState[c], x[c]);
+                bodyLowPass[c] = flushTiny (bodyLowPass[c] + (x[c] - bodyLowPass[c]) * lowPassCoeff, stateFloor);
+                updateFollower (sibilance[c], splitOut);
+                updateFollower (body[c], bodyLowPass[c]);
+                sibilanceLevel = std::max (sibilanceLevel, sibilance[c].envelope);
+                bodyLevel = std::max (bodyLevel, body[c].envelope);
+            }
+
+            auto t = 0.0f;
+            if (sibilanceLevel > block.threshold)
+                t = sibilanceLevel / block.threshold >= block.fullRangeRatio
+                        && (bodyLevel <= 1.0e-8f || sibilanceLevel / bodyLevel > block.ratioThreshold)
+                      ? rangeDb
+                      : targetReduction (sibilanceLevel, bodyLevel, block.threshold, block.ratioThreshold, rangeDb);
+            target[i] = t;
+        }
+
+        for (int k = 0; k < numUsableBands; ++k)
+        {
+            const auto h = k / 4, lane = k % 4;
+            auto* state = bands[k].state;
+            state[0] = x1[h][lane];
+            state[1] = x2[h][lane];
+            state[2] = y1[h][lane];
+            state[3] = y2[h][lane];
+        }
+        storeLanes (bandEnergy, energy[0]);
+        storeLanes (bandEnergy + 4, energy[1]);
+        broadbandEnergy = broadband;
+        sampleCount = count;
+        windowCounter = counter;
+
+        for (int c = 0; c < numCh; ++c)
+        {
+            std::copy (std::begin (splitState[c]), std::end (splitState[c]), channels[c].splitState);
+            channels[c].bodyLowPass = bodyLowPass[c];
+            sibilance[c].storeTo (channels[c].sibilance);
+            body[c].storeTo (channels[c].body);
+        }
+    }
+
+    // The lookahead as its own pass: the delayed input of the chunk.
+    float delayed[numCh][activeChunkLength];
+    for (int c = 0; c < numCh; ++c)
+    {
+        std::copy (input[c], input[c] + numSamples, delayed[c]);
+        runLookahead (channels[c], delayed[c], numSamples);
+    }
+
+    // Reduction, cut and output.
+    constexpr int numReductions = sharedReduction ? 1 : numCh;
+    ReductionState reduction[numReductions];
+    for (int r = 0; r < numReductions; ++r)
+        reduction[r] = ReductionState::from (channels[r]);
+
+    float split[5];
+    std::copy (std::begin (splitCoeffs), std::end (splitCoeffs), split);
+    float cutState[numCh][4], deltaState[numCh][4];
+    for (int c = 0; c < numCh; ++c)
+    {
+        std::copy (std::begin (channels[c].cutState), std::end (channels[c].cutState), cutState[c]);
+        std::copy (std::begin (channels[c].deltaState), std::end (channels[c].deltaState), deltaState[c]);
+    }
+
+    const auto f0 = block.designFrequencyHz;
+    const PeakShape shape { block.peakAlpha, block.peakMinusTwoCos };
+    const auto attack = reductionAttack;
+    const auto release = reductionRelease;
+    const auto deltaOn = delta;
+    auto largestReduction = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // Analysis of the mono sum: which band holds the sibilance.
-        auto m = 0.0f;
-        for (int c = 0; c < numCh; ++c)
-            m += channelData[c][i];
-        m *= channelScale;
-
-        for (int k = 0; k < usable; ++k)
+        const auto t = target[i];
+        for (auto& s : reduction)
         {
-            auto y = b0[k] * m + b1[k] * x1[k] + b2[k] * x2[k] - a1[k] * y1[k] - a2[k] * y2[k];
-            y = std::abs (y) <= detectorFloor ? 0.0f : y;
-            x2[k] = x1[k];
-            x1[k] = m;
-            y2[k] = y1[k];
-            y1[k] = y;
-            bandEnergy[k] += y * y;
-        }
-        broadbandEnergy += m * m;
-        ++sampleCount;
-        ++windowCounter;
-
-        if (windowCounter >= detectorWindow)
-        {
-            chooseBand();
-            windowCounter = 0;
-        }
-
-        // Linked detection: the loudest channel's sibilance against the loudest channel's body.
-        auto sibilanceLevel = 0.0f;
-        auto bodyLevel = 0.0f;
-        for (int c = 0; c < numCh; ++c)
-        {
-            auto& ch = channels[c];
-            const auto x = channelData[c][i];
-            const auto split = runBiquad (splitCoeffs, ch.splitState, x);
-            ch.bodyLowPass = flushTiny (ch.bodyLowPass + (x - ch.bodyLowPass) * bodyLowPassCoeff, stateFloor);
-            updateFollower (ch.sibilance, split);
-            updateFollower (ch.body, ch.bodyLowPass);
-            sibilanceLevel = std::max (sibilanceLevel, ch.sibilance.envelope);
-            bodyLevel = std::max (bodyLevel, ch.body.envelope);
-        }
-
-        const auto target = targetReduction (sibilanceLevel, bodyLevel, threshold, ratioThreshold, rangeDb);
-
-        for (int c = 0; c < numCh; ++c)
-        {
-            auto& ch = channels[c];
-
-            auto g = ch.targetReductionDb;
-            const auto coeff = target > g ? reductionAttack : reductionRelease;
-            g = coeff * g + (1.0f - coeff) * target;
+            auto g = s.targetReductionDb;
+            const auto coeff = t > g ? attack : release;
+            g = coeff * g + (1.0f - coeff) * t;
             if (g < reductionFloorDb)
                 g = 0.0f;
-            ch.targetReductionDb = g;
+            s.targetReductionDb = g;
 
             // Rises are eased by a raised cosine of the remaining distance; falls follow at once.
-            auto r = ch.reductionDb;
+            auto r = s.reductionDb;
             if (g > r + 0.1f)
-                r += (g - r) * (1.0f - std::cos (easingScale * (g - r))) * 0.5f;
+                r += (g - r) * (1.0f - std::cos (block.easingScale * (g - r))) * 0.5f;
             else
                 r = g;
-            ch.reductionDb = r;
+            s.reductionDb = r;
 
-            if (std::abs (f0 - ch.cutFrequencyHz) >= 100.0f || std::abs (r - ch.cutDepthDb) >= 0.5f)
+            if (std::abs (f0 - s.cutFrequencyHz) >= 100.0f || std::abs (r - s.cutDepthDb) >= 0.5f)
             {
-                designPeak (ch.cutCoeffs, f0, splitQ, -r, sampleRate);
-                ch.cutFrequencyHz = f0;
-                ch.cutDepthDb = r;
+                designPeak (s.cutCoeffs, shape, static_cast<double> (-r));
+                s.cutFrequencyHz = f0;
+                s.cutDepthDb = r;
             }
+        }
 
-            const auto delayed = readAndWriteLookahead (ch, channelData[c][i]);
-            const auto cut = runBiquad (ch.cutCoeffs, ch.cutState, delayed);
+        for (int c = 0; c < numCh; ++c)
+        {
+            const auto& s = reduction[sharedReduction ? 0 : c];
+            const auto r = s.reductionDb;
+            const auto xd = delayed[c][i];
+            const auto cut = runBiquad (s.cutCoeffs, cutState[c], xd);
 
             float out;
             if (r <= 0.01f)
             {
-                out = delta ? 0.0f : delayed;
+                out = deltaOn ? 0.0f : xd;
             }
             else
             {
-                const auto w = std::min (1.0f, r * mixScale);
-                out = (1.0f - w) * delayed + w * cut;
-                if (delta)
-                    out = 4.0f * runBiquad (splitCoeffs, ch.deltaState, delayed - out);
+                const auto w = std::min (1.0f, r * block.mixScale);
+                out = (1.0f - w) * xd + w * cut;
+                if (deltaOn)
+                    out = 4.0f * runBiquad (split, deltaState[c], xd - out);
             }
-            channelData[c][i] = out;
+            channelData[c][start + i] = out;
 
             largestReduction = std::max (largestReduction, r);
         }
     }
 
-    for (int k = 0; k < usable; ++k)
+    for (int c = 0; c < numCh; ++c)
     {
-        auto* state = bands[k].state;
-        state[0] = x1[k];
-        state[1] = x2[k];
-        state[2] = y1[k];
-        state[3] = y2[k];
+        reduction[sharedReduction ? 0 : c].storeTo (channels[c]);
+        std::copy (std::begin (cutState[c]), std::end (cutState[c]), channels[c].cutState);
+        std::copy (std::begin (deltaState[c]), std::end (deltaState[c]), channels[c].deltaState);
     }
 
-    currentReductionDb.exchange (largestReduction);
+    return largestReduction;
 }
 
 void DeEsserCore::chooseBand() noexcept

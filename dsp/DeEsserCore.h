@@ -117,8 +117,21 @@ public:
     static double detectorCentreHz (int k) noexcept;
 
 private:
+    /** What an active sub-block holds fixed: every design uses the frequency tracked at its start. */
+    struct ActiveBlock
+    {
+        float designFrequencyHz;
+        float threshold, ratioThreshold;
+        // S / T at or above this gives the full range: the knee's log is not needed there.
+        float fullRangeRatio;
+        float easingScale, mixScale, channelScale;
+        double peakAlpha, peakMinusTwoCos;
+    };
+
     void processBypassed (float* const* channelData, int numCh, int numSamples) noexcept;
     void processActive (float* const* channelData, int numCh, int numSamples) noexcept;
+    template <int numCh, bool sharedReduction>
+    float processActiveChunk (float* const* channelData, int start, int numSamples, const ActiveBlock& block) noexcept;
     void chooseBand() noexcept;
     float limitDesignFrequency (float frequencyHz) const noexcept;
 
