@@ -12,6 +12,13 @@ constexpr float detectorRc = 0.0015915494f; // 1 / (2 pi 100)
 
 // A decaying high-pass state would otherwise sink into subnormals once the input falls silent.
 constexpr float detectorFloor = 1.0e-20f;
+
+/** Levels safely below the knee (a 0.01 dB margin covers the rounding of the dB conversion) give
+    a target of exactly 1 without a log and a power; the knee moves with the threshold. */
+inline float belowKneeLevel (float thresholdDb) noexcept
+{
+    return static_cast<float> (0.999 * std::pow (10.0, (static_cast<double> (thresholdDb) - 3.0) / 20.0));
+}
 } // namespace
 
 void Compressor::prepare (float sampleRate)
@@ -81,48 +88,83 @@ void Compressor::process (float* const* channels, int numChannels, int numSample
     if (numCh <= 0 || numSamples <= 0 || lineLength == 0 || delayLines[1].size() != lineLength)
         return;
 
+    const auto belowKnee = belowKneeLevel (thresholdDb);
+    const auto threshold = thresholdDb;
+
+    // Running state in locals for the call: stores to the audio cannot force it back through memory.
+    const auto coefficient = detectorCoefficient;
+    const auto attack = static_cast<double> (attackCoefficient);
+    const auto release = static_cast<double> (releaseCoefficient);
+    float previousInput[2] = { detectorInput[0], detectorInput[1] };
+    float previousOutput[2] = { detectorOutput[0], detectorOutput[1] };
+    auto gain = gainState;
     auto lowest = 1.0f;
 
-    // Levels safely below the knee (a 0.01 dB margin covers the rounding of the dB conversion)
-    // give a target of exactly 1 without a log and a power per sample; the knee moves per block.
-    const auto belowKnee = static_cast<float> (0.999 * std::pow (10.0, (static_cast<double> (thresholdDb) - 3.0) / 20.0));
+    // The lines are one sample long as prepared: each sample is written and read back in place,
+    // so the output is the input times the gain and the line keeps the last input.
+    const auto inPlace = lineLength == 1;
+    auto* lines0 = delayLines[0].data();
+    auto* lines1 = delayLines[1].data();
+    auto write = writePosition;
+    auto read = readPosition;
 
     for (int i = 0; i < numSamples; ++i)
     {
         auto level = 0.0f;
+        float x[2] {};
         for (int c = 0; c < numCh; ++c)
         {
-            const auto x = channels[c][i];
-            auto hp = (detectorOutput[c] + x - detectorInput[c]) * detectorCoefficient;
+            x[c] = channels[c][i];
+            auto hp = (previousOutput[c] + x[c] - previousInput[c]) * coefficient;
             if (std::abs (hp) < detectorFloor)
                 hp = 0.0f;
-            detectorInput[c] = x;
-            detectorOutput[c] = hp;
+            previousInput[c] = x[c];
+            previousOutput[c] = hp;
             level = std::max (level, std::abs (hp));
         }
 
-        const auto target = level < belowKnee ? 1.0f : targetGain (level, thresholdDb);
+        const auto t = level < belowKnee ? 1.0f : targetGain (level, threshold);
         // The gain state runs in double precision: with a long release at 4x a float state's
         // per-sample step falls below its rounding step short of unity, and the reduction would
         // stall there for good (0.43 dB with a 2 s release at 4x 192 kHz).
-        const auto k = static_cast<double> (gainState > target ? attackCoefficient : releaseCoefficient);
-        gainState = target + k * (gainState - target);
-        if (std::abs (gainState) < 1.0e-15)
-            gainState = 0.0;
+        const auto k = gain > t ? attack : release;
+        gain = t + k * (gain - t);
+        if (std::abs (gain) < 1.0e-15)
+            gain = 0.0;
 
-        const auto applied = applyGain ? static_cast<float> (gainState) : 1.0f;
+        const auto applied = applyGain ? static_cast<float> (gain) : 1.0f;
 
-        for (int c = 0; c < numCh; ++c)
+        if (inPlace)
         {
-            auto& line = delayLines[c];
-            line[writePosition] = channels[c][i];
-            channels[c][i] = line[readPosition] * applied;
+            for (int c = 0; c < numCh; ++c)
+                channels[c][i] = x[c] * applied;
         }
-        writePosition = (writePosition + 1) % lineLength;
-        readPosition = (readPosition + 1) % lineLength;
+        else
+        {
+            float* lines[2] = { lines0, lines1 };
+            for (int c = 0; c < numCh; ++c)
+            {
+                lines[c][write] = x[c];
+                channels[c][i] = lines[c][read] * applied;
+            }
+            write = write + 1 == lineLength ? 0 : write + 1;
+            read = read + 1 == lineLength ? 0 : read + 1;
+        }
 
         lowest = std::min (lowest, applied);
     }
+
+    if (inPlace)
+        for (int c = 0; c < numCh; ++c)
+            delayLines[c][0] = previousInput[c];
+
+    writePosition = write;
+    readPosition = read;
+    detectorInput[0] = previousInput[0];
+    detectorInput[1] = previousInput[1];
+    detectorOutput[0] = previousOutput[0];
+    detectorOutput[1] = previousOutput[1];
+    gainState = gain;
 
     auto reduction = 0.0f;
     if (applyGain)

@@ -134,22 +134,31 @@ void CompressorStage::processChunk (float* const* channels, int numCh, int n, ke
         compInputGainSmoother.skip (n);
         comp.process (channels, numCh, n, false);
         compOutputGainSmoother.skip (n);
-        for (int i = 0; i < n; ++i)
-            compDryMixSmoother.getNextValue();
+        if (compDryMixSmoother.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                compDryMixSmoother.getNextValue();
         return;
     }
 
-    for (int c = 0; c < numCh; ++c)
-        std::copy (channels[c], channels[c] + n, compressorDryBuffers[static_cast<size_t> (c)].data());
+    // A settled mix at 0.999 or more passes the wet signal unblended: no dry copy is needed.
+    const auto settledMix = ! compDryMixSmoother.isSmoothing();
+    const auto mixTarget = compDryMixSmoother.getTargetValue();
+    const auto blends = ! settledMix || mixTarget < 0.999f;
+
+    if (blends)
+        for (int c = 0; c < numCh; ++c)
+            std::copy (channels[c], channels[c] + n, compressorDryBuffers[static_cast<size_t> (c)].data());
 
     auto applyRamp = [channels, numCh, n] (StageSmoother& smoother)
     {
         if (! smoother.isSmoothing())
         {
+            // A settled unity gain changes no sample.
             const auto g = smoother.getTargetValue();
-            for (int c = 0; c < numCh; ++c)
-                for (int i = 0; i < n; ++i)
-                    channels[c][i] *= g;
+            if (g != 1.0f)
+                for (int c = 0; c < numCh; ++c)
+                    for (int i = 0; i < n; ++i)
+                        channels[c][i] *= g;
             return;
         }
         for (int i = 0; i < n; ++i)
@@ -163,6 +172,22 @@ void CompressorStage::processChunk (float* const* channels, int numCh, int n, ke
     applyRamp (compInputGainSmoother);
     comp.process (channels, numCh, n, true);
     applyRamp (compOutputGainSmoother);
+
+    if (! blends)
+        return;
+
+    if (settledMix)
+    {
+        const auto m = mixTarget;
+        for (int c = 0; c < numCh; ++c)
+        {
+            auto* wet = channels[c];
+            const auto* dry = compressorDryBuffers[static_cast<size_t> (c)].data();
+            for (int i = 0; i < n; ++i)
+                wet[i] = wet[i] * m + dry[i] * (1.0f - m);
+        }
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
