@@ -29,6 +29,83 @@ void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter)
 {
     g.fillEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter);
 }
+
+/** Where the knob cap image covers what lies below it, in the image's own pixels. */
+struct CapCoverage
+{
+    float opaqueRadius = 0.0f;       // around the image centre, every pixel nearer than this is opaque
+    juce::Rectangle<int> visible;    // every pixel outside is fully transparent
+};
+
+CapCoverage measureCap (const juce::Image& image)
+{
+    CapCoverage coverage;
+    if (! image.isValid() || image.getWidth() != image.getHeight())
+        return coverage;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const float centre = (float) (image.getWidth() - 1) * 0.5f;
+    float nearestSeeThrough = centre + 1.0f;
+    int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto alpha = pixels.getPixelColour (x, y).getAlpha();
+            if (alpha < 255)
+                nearestSeeThrough = std::min (nearestSeeThrough, std::hypot ((float) x - centre, (float) y - centre));
+            if (alpha > 0)
+            {
+                left = std::min (left, x); right = std::max (right, x);
+                top = std::min (top, y); bottom = std::max (bottom, y);
+            }
+        }
+    coverage.opaqueRadius = nearestSeeThrough;
+    if (right >= left)
+        coverage.visible = { left, top, right - left + 1, bottom - top + 1 };
+    return coverage;
+}
+
+/** Whole-pixel bands inside a disc, for keeping hidden drawing out of it. */
+juce::RectangleList<int> bandsInsideDisc (juce::Point<float> centre, float radius)
+{
+    juce::RectangleList<int> bands;
+    constexpr int bandHeight = 4;
+    const int top = (int) std::ceil (centre.y - radius);
+    const int bottom = (int) std::floor (centre.y + radius);
+    for (int y0 = top; y0 < bottom; y0 += bandHeight)
+    {
+        const int y1 = std::min (bottom, y0 + bandHeight);
+        const float dy = std::max (std::abs ((float) y0 - centre.y), std::abs ((float) y1 - centre.y));
+        if (dy >= radius)
+            continue;
+        const float halfWidth = std::sqrt (radius * radius - dy * dy);
+        const int x0 = (int) std::ceil (centre.x - halfWidth);
+        const int x1 = (int) std::floor (centre.x + halfWidth);
+        if (x1 > x0)
+            bands.addWithoutMerging ({ x0, y0, x1 - x0, y1 - y0 });
+    }
+    return bands;
+}
+
+/** The disc in `bounds` with those `holes` cut out (even-odd) that lie well inside its edge, so
+    a fill leaves them untouched and gives every other pixel what the plain disc gives. */
+juce::Path discWithHoles (juce::Rectangle<float> bounds, const juce::RectangleList<int>& holes)
+{
+    juce::Path disc;
+    disc.addEllipse (bounds);
+    const auto c = bounds.getCentre();
+    const float limit = bounds.getWidth() * 0.5f - 1.5f;   // clear of the edge's smoothing and curve fitting
+    for (const auto& hole : holes)
+    {
+        const float dx = std::max (std::abs ((float) hole.getX() - c.x), std::abs ((float) hole.getRight() - c.x));
+        const float dy = std::max (std::abs ((float) hole.getY() - c.y), std::abs ((float) hole.getBottom() - c.y));
+        if (limit > 0.0f && dx * dx + dy * dy <= limit * limit)
+        {
+            disc.addRectangle (hole.toFloat());
+            disc.setUsingNonZeroWinding (false);
+        }
+    }
+    return disc;
+}
 } // namespace
 
 //==============================================================================
@@ -330,56 +407,98 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const juce::Point<float> centre { kx + r, ky + r };
 
     const auto& texture = knobTexture();
+    static const CapCoverage capCoverage = measureCap (texture);
 
-    // Scale: eleven dots, the middle one larger.
-    for (int i = 0; i <= 10; ++i)
+    // Scale: eleven dots, the middle one larger. The ten small ones share a colour and never
+    // touch, so one path draws them.
     {
-        const auto dotAngle = rotaryStartAngle + ((float) i / 10.0f) * (rotaryEndAngle - rotaryStartAngle);
-        const bool middle = i == 5;
-        g.setColour (scaleColour.withAlpha ((juce::uint8) (middle ? 0xe6 : 0xb8)));
-        fillDisc (g, pointOnDial (centre, dotAngle, r + 4.0f), middle ? 2.2f : 1.35f);
+        juce::Path smallDots;
+        for (int i = 0; i <= 10; ++i)
+        {
+            const auto dotAngle = rotaryStartAngle + ((float) i / 10.0f) * (rotaryEndAngle - rotaryStartAngle);
+            const auto at = pointOnDial (centre, dotAngle, r + 4.0f);
+            if (i == 5)
+            {
+                g.setColour (scaleColour.withAlpha ((juce::uint8) 0xe6));
+                fillDisc (g, at, 2.2f);
+            }
+            else
+            {
+                smallDots.addEllipse (at.x - 0.675f, at.y - 0.675f, 1.35f, 1.35f);
+            }
+        }
+        g.setColour (scaleColour.withAlpha ((juce::uint8) 0xb8));
+        g.fillPath (smallDots);
     }
 
-    // Contact shadow, widest and faintest first.
-    struct ShadowRing { float grow; juce::uint8 alpha; float drop; };
-    static constexpr ShadowRing shadows[] { { 7.5f, 0x04, 3.6f }, { 6.0f, 0x09, 2.88f }, { 4.5f, 0x0d, 2.16f },
-                                            { 3.0f, 0x12, 1.44f }, { 1.5f, 0x16, 0.72f } };
-    for (const auto& s : shadows)
-    {
-        g.setColour (juce::Colours::black.withAlpha (s.alpha));
-        fillDisc (g, centre.translated (0.0f, s.drop), std::max (0.0f, d + s.grow));
-    }
-
-    // Base ring.
     const auto s2 = std::max (0.0f, d + 2.5f);
     const juce::Rectangle<float> ring (kx - 1.25f, ky - 1.25f, s2, s2);
-    {
-        juce::ColourGradient gradient (juce::Colour (0xff555551), ring.getX() + 0.34f * s2, ring.getY(),
-                                       juce::Colour (0xff111314), ring.getX() + s2, ring.getY() + s2, false);
-        gradient.addColour (0.46, juce::Colour (0xff303230));
-        g.setGradientFill (gradient);
-        g.fillEllipse (ring);
-        g.setColour (juce::Colour (0xc20a0b0c));
-        g.drawEllipse (ring, 0.8f);
-    }
+    const auto capArea = ring.expanded (0.19f * s2);
+    const bool drawCap = texture.isValid();
+    const float capScale = drawCap ? capArea.getWidth() / (float) texture.getWidth() : 0.0f;
 
-    // Face.
-    const auto sf = std::max (0.0f, d - 1.8f);
-    const juce::Rectangle<float> face (kx + 0.9f, ky + 0.9f, sf, sf);
     {
-        juce::ColourGradient gradient (juce::Colour (0xff414340), face.getX() + 0.3f * r, face.getY() + 0.14f * r,
-                                       juce::Colour (0xff17191a), face.getX() + sf - 0.08f * r, face.getY() + sf, false);
-        gradient.addColour (0.48, juce::Colour (0xff292b2a));
-        g.setGradientFill (gradient);
-        g.fillEllipse (face);
+        // The cap's opaque middle hides the shadow, ring and face below it: they are drawn
+        // only around it. A sample of the cap is opaque when all four pixels it blends are, so
+        // the radius keeps a diagonal pixel's distance inside the opaque disc, and one more
+        // screen pixel for contexts drawn at another scale.
+        juce::RectangleList<int> hidden;
+        if (drawCap && capCoverage.opaqueRadius > 2.0f)
+            hidden = bandsInsideDisc (centre, (capCoverage.opaqueRadius - std::sqrt (2.0f)) * capScale - 1.0f);
+
+        // Contact shadow, widest and faintest first.
+        struct ShadowRing { float grow; juce::uint8 alpha; float drop; };
+        static constexpr ShadowRing shadows[] { { 7.5f, 0x04, 3.6f }, { 6.0f, 0x09, 2.88f }, { 4.5f, 0x0d, 2.16f },
+                                                { 3.0f, 0x12, 1.44f }, { 1.5f, 0x16, 0.72f } };
+        for (const auto& s : shadows)
+        {
+            const auto diameter = std::max (0.0f, d + s.grow);
+            g.setColour (juce::Colours::black.withAlpha (s.alpha));
+            g.fillPath (discWithHoles (juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, s.drop)), hidden));
+        }
+
+        // Base ring.
+        {
+            juce::ColourGradient gradient (juce::Colour (0xff555551), ring.getX() + 0.34f * s2, ring.getY(),
+                                           juce::Colour (0xff111314), ring.getX() + s2, ring.getY() + s2, false);
+            gradient.addColour (0.46, juce::Colour (0xff303230));
+            g.setGradientFill (gradient);
+            g.fillPath (discWithHoles (ring, hidden));
+            g.setColour (juce::Colour (0xc20a0b0c));
+            g.drawEllipse (ring, 0.8f);
+        }
+
+        // Face.
+        const auto sf = std::max (0.0f, d - 1.8f);
+        const juce::Rectangle<float> face (kx + 0.9f, ky + 0.9f, sf, sf);
+        {
+            juce::ColourGradient gradient (juce::Colour (0xff414340), face.getX() + 0.3f * r, face.getY() + 0.14f * r,
+                                           juce::Colour (0xff17191a), face.getX() + sf - 0.08f * r, face.getY() + sf, false);
+            gradient.addColour (0.48, juce::Colour (0xff292b2a));
+            g.setGradientFill (gradient);
+            g.fillPath (discWithHoles (face, hidden));
+        }
     }
 
     // Cap: the texture's disc fills 71 % of its square, so growing the ring's square by 19 % on
     // every side lays the cap over the ring. Not rotated: the pointer alone shows the value.
-    if (texture.isValid())
+    if (drawCap)
     {
+        // Samples outside the image's visible square blend nothing but transparent pixels.
+        juce::Graphics::ScopedSaveState capOnly (g);
+        if (! capCoverage.visible.isEmpty())
+        {
+            const auto& v = capCoverage.visible;
+            g.reduceClipRegion (juce::Rectangle<float> (capArea.getX() + ((float) v.getX() - 0.5f) * capScale,
+                                                        capArea.getY() + ((float) v.getY() - 0.5f) * capScale,
+                                                        ((float) v.getWidth() + 1.0f) * capScale,
+                                                        ((float) v.getHeight() + 1.0f) * capScale)
+                                    .expanded (1.0f)
+                                    .getSmallestIntegerContainer());
+        }
+        g.setOpacity (1.0f);   // images take the current colour's opacity: the cap is never see-through
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (texture, ring.expanded (0.19f * s2), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (texture, capArea, juce::RectanglePlacement::stretchToFit);
     }
     else
     {
