@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace vndess
 {
@@ -89,43 +94,6 @@ void prepareFollower (DeEsserFollower& f, double rate) noexcept
     f.meanSquareCoeff = static_cast<float> (std::exp (-1.0 / (0.005 * rate)));
     f.fastRelease = static_cast<float> (std::exp (-1.0 / (0.01 * rate)));
     f.slowRelease = static_cast<float> (std::exp (-1.0 / (0.03 * rate)));
-}
-
-// envelope / rms > 2 in float holds exactly when envelope > rms * (2 + 2^-23): the quotient rounds
-// above 2 only past the midpoint to the next float, and the product is exact in double. The
-// envelope's per-sample path then carries no division.
-constexpr double crestLimit = 2.0 + 0x1p-23;
-
-/** A follower's running values and coefficients, held in locals for the length of a sub-block. */
-struct FollowerState
-{
-    float envelope, meanSquare, attack, meanSquareCoeff, fastRelease, slowRelease;
-
-    static FollowerState from (const DeEsserFollower& f) noexcept
-    {
-        return { f.envelope, f.meanSquare, f.attack, f.meanSquareCoeff, f.fastRelease, f.slowRelease };
-    }
-
-    void storeTo (DeEsserFollower& f) const noexcept
-    {
-        f.envelope = envelope;
-        f.meanSquare = meanSquare;
-    }
-};
-
-inline void updateFollower (FollowerState& f, float s) noexcept
-{
-    // Both outcomes are computed and one is selected: on noise-like input the attack/release
-    // decision is a coin toss that a branch would mispredict.
-    const auto u = std::abs (s);
-    const auto attacked = f.attack * f.envelope + (1.0f - f.attack) * u;
-    // Crest test on the state before this sample: peaky material releases faster.
-    const auto rms = std::sqrt (f.meanSquare);
-    const auto peaky = rms > 1.0e-10f && static_cast<double> (f.envelope) > static_cast<double> (rms) * crestLimit;
-    const auto released = flushTiny (f.envelope * (peaky ? f.fastRelease : f.slowRelease), stateFloor);
-    f.envelope = u > f.envelope ? attacked : released;
-    f.meanSquare = flushTiny (f.meanSquareCoeff * f.meanSquare + (1.0f - f.meanSquareCoeff) * s * s,
-                              meanSquareFloor);
 }
 
 /** The lookahead delay over a run of samples, in place: the same as writing each sample at the
@@ -218,6 +186,92 @@ inline Lanes zeroWhereTiny (Lanes v, float floor) noexcept
     const LaneBits tiny = magnitude <= floor;
     return std::bit_cast<Lanes> (bits & ~tiny);
 }
+
+/** Lane-wise square root, correctly rounded like std::sqrt (without its errno path). */
+inline Lanes squareRoot (Lanes v) noexcept
+{
+#if defined(__SSE__)
+    return std::bit_cast<Lanes> (_mm_sqrt_ps (std::bit_cast<__m128> (v)));
+#else
+    Lanes r;
+    for (int lane = 0; lane < 4; ++lane)
+        r[lane] = std::sqrt (v[lane]);
+    return r;
+#endif
+}
+
+/** a where the mask is set, b elsewhere. */
+inline Lanes select (LaneBits mask, Lanes a, Lanes b) noexcept
+{
+    return std::bit_cast<Lanes> ((mask & std::bit_cast<LaneBits> (a)) | (~mask & std::bit_cast<LaneBits> (b)));
+}
+
+/** |v| < floor ? 0 : v, lane by lane. */
+inline Lanes flushTiny (Lanes v, float floor) noexcept
+{
+    const auto bits = std::bit_cast<LaneBits> (v);
+    const LaneBits tiny = std::bit_cast<Lanes> (bits & 0x7fffffff) < floor;
+    return std::bit_cast<Lanes> (bits & ~tiny);
+}
+
+/** The followers of a chunk side by side: lane c follows channel c's sibilance band, lane 2 + c its
+    body. Each lane does exactly the scalar follower's arithmetic. */
+struct FollowerLanes
+{
+    Lanes envelope, meanSquare, attack, meanSquareCoeff, fastRelease, slowRelease;
+
+    static const DeEsserFollower& follower (const DeEsserChannel* channels, int lane) noexcept
+    {
+        const auto& ch = channels[lane & 1];
+        return lane < 2 ? ch.sibilance : ch.body;
+    }
+
+    static FollowerLanes from (const DeEsserChannel* channels) noexcept
+    {
+        FollowerLanes f {};
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto& source = follower (channels, lane);
+            f.envelope[lane] = source.envelope;
+            f.meanSquare[lane] = source.meanSquare;
+            f.attack[lane] = source.attack;
+            f.meanSquareCoeff[lane] = source.meanSquareCoeff;
+            f.fastRelease[lane] = source.fastRelease;
+            f.slowRelease[lane] = source.slowRelease;
+        }
+        return f;
+    }
+
+    void storeTo (DeEsserChannel* channels, int numChannels) const noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            channels[c].sibilance.envelope = envelope[c];
+            channels[c].sibilance.meanSquare = meanSquare[c];
+            channels[c].body.envelope = envelope[2 + c];
+            channels[c].body.meanSquare = meanSquare[2 + c];
+        }
+    }
+
+    void update (Lanes s) noexcept
+    {
+        // Both outcomes are computed and one is selected: on noise-like input the attack/release
+        // decision is a coin toss that a branch would mispredict.
+        const auto u = std::bit_cast<Lanes> (std::bit_cast<LaneBits> (s) & 0x7fffffff);
+        const auto attacked = attack * envelope + (1.0f - attack) * u;
+
+        // Crest test on the state before this sample: peaky material releases faster.
+        // envelope / rms > 2 in float holds exactly when envelope > 2 rms: the quotient rounds
+        // above 2 only beyond 2 (1 + 2^-24), and the next float above 2 rms already lies beyond
+        // 2 rms (1 + 2^-24). So the envelope's path carries no division.
+        const auto rms = squareRoot (meanSquare);
+        const LaneBits peaky = (rms > 1.0e-10f) & (envelope > 2.0f * rms);
+        const auto released = flushTiny (envelope * select (peaky, fastRelease, slowRelease), stateFloor);
+
+        envelope = select (u > envelope, attacked, released);
+        meanSquare = flushTiny (meanSquareCoeff * meanSquare + (1.0f - meanSquareCoeff) * s * s, meanSquareFloor);
+    }
+};
 
 // Samples per pass of the active path: its per-sample scratch lives on the stack.
 constexpr int activeChunkLength = 256;
@@ -449,8 +503,9 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
 {
     static_assert (numCh == 1 || numCh == 2);
     static_assert (numCh == 2 || ! sharedReduction);
+    constexpr auto channelCount = static_cast<std::size_t> (numCh);
 
-    const float* input[numCh];
+    const float* input[channelCount];
     for (int c = 0; c < numCh; ++c)
         input[c] = channelData[c] + start;
 
@@ -492,22 +547,20 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
 
         float split[5];
         std::copy (std::begin (splitCoeffs), std::end (splitCoeffs), split);
-        float splitState[numCh][4];
-        float bodyLowPass[numCh];
-        FollowerState sibilance[numCh], body[numCh];
+        float splitState[channelCount][4];
+        float bodyLowPass[channelCount];
+        auto followers = FollowerLanes::from (channels);
         for (int c = 0; c < numCh; ++c)
         {
             std::copy (std::begin (channels[c].splitState), std::end (channels[c].splitState), splitState[c]);
             bodyLowPass[c] = channels[c].bodyLowPass;
-            sibilance[c] = FollowerState::from (channels[c].sibilance);
-            body[c] = FollowerState::from (channels[c].body);
         }
         const auto lowPassCoeff = bodyLowPassCoeff;
         const auto window = detectorWindow;
 
         for (int i = 0; i < numSamples; ++i)
         {
-            float x[numCh];
+            float x[channelCount];
             for (int c = 0; c < numCh; ++c)
                 x[c] = input[c][i];
 
@@ -546,16 +599,21 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             }
 
             // Linked detection: the loudest channel's sibilance against the loudest channel's body.
+            Lanes followed {};
+            for (int c = 0; c < numCh; ++c)
+            {
+                followed[c] = runBiquad (split, splitState[c], x[c]);
+                bodyLowPass[c] = flushTiny (bodyLowPass[c] + (x[c] - bodyLowPass[c]) * lowPassCoeff, stateFloor);
+                followed[2 + c] = bodyLowPass[c];
+            }
+            followers.update (followed);
+
             auto sibilanceLevel = 0.0f;
             auto bodyLevel = 0.0f;
             for (int c = 0; c < numCh; ++c)
             {
-                const auto splitOut = runBiquad (split, splitState[c], x[c]);
-                bodyLowPass[c] = flushTiny (bodyLowPass[c] + (x[c] - bodyLowPass[c]) * lowPassCoeff, stateFloor);
-                updateFollower (sibilance[c], splitOut);
-                updateFollower (body[c], bodyLowPass[c]);
-                sibilanceLevel = std::max (sibilanceLevel, sibilance[c].envelope);
-                bodyLevel = std::max (bodyLevel, body[c].envelope);
+                sibilanceLevel = std::max (sibilanceLevel, followers.envelope[c]);
+                bodyLevel = std::max (bodyLevel, followers.envelope[2 + c]);
             }
 
             auto t = 0.0f;
@@ -586,13 +644,12 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
         {
             std::copy (std::begin (splitState[c]), std::end (splitState[c]), channels[c].splitState);
             channels[c].bodyLowPass = bodyLowPass[c];
-            sibilance[c].storeTo (channels[c].sibilance);
-            body[c].storeTo (channels[c].body);
         }
+        followers.storeTo (channels, numCh);
     }
 
     // The lookahead as its own pass: the delayed input of the chunk.
-    float delayed[numCh][activeChunkLength];
+    float delayed[channelCount][activeChunkLength];
     for (int c = 0; c < numCh; ++c)
     {
         std::copy (input[c], input[c] + numSamples, delayed[c]);
@@ -600,14 +657,14 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
     }
 
     // Reduction, cut and output.
-    constexpr int numReductions = sharedReduction ? 1 : numCh;
+    constexpr std::size_t numReductions = sharedReduction ? 1 : channelCount;
     ReductionState reduction[numReductions];
-    for (int r = 0; r < numReductions; ++r)
+    for (std::size_t r = 0; r < numReductions; ++r)
         reduction[r] = ReductionState::from (channels[r]);
 
     float split[5];
     std::copy (std::begin (splitCoeffs), std::end (splitCoeffs), split);
-    float cutState[numCh][4], deltaState[numCh][4];
+    float cutState[channelCount][4], deltaState[channelCount][4];
     for (int c = 0; c < numCh; ++c)
     {
         std::copy (std::begin (channels[c].cutState), std::end (channels[c].cutState), cutState[c]);
