@@ -228,6 +228,9 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < Channels; ++c)
             channels[c][i] = sections[c]->processSample (channels[c][i]);
+
+    for (int c = 0; c < Channels; ++c)
+        sections[c]->snapToZero();
 }
 
 void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept

@@ -56,6 +56,15 @@ public:
 
     void reset() noexcept { s = {}; }
 
+    /** Zeroes state values within +-1e-8, as JUCE's filters do at the end of every block, so a
+        filter fed silence comes to rest at exactly zero. */
+    void snapToZero() noexcept
+    {
+        for (auto& v : s)
+            if (! (v < -1.0e-8f || v > 1.0e-8f))
+                v = 0.0f;
+    }
+
     /** True when processSample would return its input unchanged, bit for bit: an identity design
         (b0 = 1, every b equal to its a) with an all-zero state keeps the state at zero for any
         finite input, so the sample loops may skip it. A 0 dB shelf or bell normalises to one

@@ -520,11 +520,9 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     for (int choice = 1; choice <= 2; ++choice)
     {
         oversamplers[(size_t) choice].reset();
-        // Always two channels, whatever the bus layout: a mono instance hands it one.
-        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, (size_t) choice, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-        os->reset();
-        os->initProcessing ((size_t) blockSize);
+        // Room for two channels, whatever the bus layout: a mono instance hands it one.
+        auto os = std::make_unique<Oversampler>();
+        os->prepare (choice, blockSize);
         oversamplers[(size_t) choice] = std::move (os);
     }
 
@@ -916,10 +914,8 @@ void VornelAudioProcessor::processSubBlocks (juce::AudioBuffer<float>& buffer, i
             continue;
         }
 
-        // The oversampled block always has two channels; the stages get only ours.
         auto up = oversampler->processSamplesUp (subBlock);
-        auto ours = up.getSubsetChannelBlock (0, (size_t) context.numChannels);
-        processChainBlock (ours, n * context.oversamplingFactor, context);
+        processChainBlock (up, n * context.oversamplingFactor, context);
         oversampler->processSamplesDown (subBlock);
     }
 }

@@ -9,6 +9,7 @@
 #include "dsp/DistortionStage.h"
 #include "dsp/EnhancerStage.h"
 #include "dsp/Equaliser.h"
+#include "dsp/Oversampler.h"
 #include "dsp/StageSmoother.h"
 #include "dsp/TapeMachine.h"
 #include "dsp/TapeMachineSnapshot.h"
@@ -191,7 +192,7 @@ private:
     CompressorStage compressorStage;
     DeEsserStage deEsserStage;
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+    std::array<std::unique_ptr<Oversampler>, 3> oversamplers;
 
 public:
     juce::UndoManager undoManager { 30000, 30 };
