@@ -1292,17 +1292,35 @@ juce::Colour composited (juce::Colour below, juce::Colour above)
     return juce::Colour (pixel);
 }
 
-/** A section body: flat panel colour in the light theme, a soft top-to-bottom shade in the dark
-    one. `finish` maps each colour, so a tint laid over the body can be folded into it. */
-template <typename Finish>
-juce::FillType sectionBodyFill (const ThemePalette& p, bool dark, juce::Rectangle<float> r, Finish&& finish)
+/** A section body: flat panel colour in the light theme, a soft top-to-bottom shade in the dark one. */
+juce::FillType sectionBodyFill (const ThemePalette& p, bool dark, juce::Rectangle<float> r)
 {
     if (! dark)
-        return juce::FillType (finish (p.panelFill));
-    juce::ColourGradient body (finish (p.panelFill.interpolatedWith (juce::Colours::white, 0.025f)), r.getCentreX(), r.getY(),
-                               finish (p.panelFill.interpolatedWith (juce::Colours::black, 0.035f)), r.getCentreX(), r.getBottom(), false);
-    body.addColour (0.48, finish (p.panelFill));
+        return juce::FillType (p.panelFill);
+    juce::ColourGradient body (p.panelFill.interpolatedWith (juce::Colours::white, 0.025f), r.getCentreX(), r.getY(),
+                               p.panelFill.interpolatedWith (juce::Colours::black, 0.035f), r.getCentreX(), r.getBottom(), false);
+    body.addColour (0.48, p.panelFill);
     return juce::FillType (body);
+}
+
+/** Fills a pixel-aligned area with a vertical gradient of opaque colours and `over` laid on it,
+    row by row: each row is one plain fill of the colour the renderer's own gradient gives it
+    (same lookup table, same row-to-entry mapping, pixel centres at +0.5) with `over` blended in
+    as the renderer blends it. The same pixels as the two fills, without blending each pixel. */
+void fillVerticalGradientRows (juce::Graphics& g, juce::Rectangle<int> area, const juce::ColourGradient& gradient,
+                               juce::Colour over)
+{
+    constexpr int scaleBits = 12;
+    juce::HeapBlock<juce::PixelARGB> table;
+    const int lastEntry = gradient.createLookupTable (juce::AffineTransform(), table) - 1;
+    const int scale = juce::roundToInt ((double) ((juce::int64) lastEntry << scaleBits)
+                                        / (double) (gradient.point2.y - gradient.point1.y));
+    const int start = juce::roundToInt ((gradient.point1.y - 0.5f) * (float) scale);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        g.setColour (composited (juce::Colour (table[juce::jlimit (0, lastEntry, (y * scale - start) >> scaleBits)]), over));
+        g.fillRect (area.getX(), y, area.getWidth(), 1);
+    }
 }
 
 /** The part of a section that its opaque body and (when given) its tint cover completely: the
@@ -1405,9 +1423,16 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
     for (const auto& interior : interiors)
     {
         const auto tint = interior.tint.has_value() ? withAlphaByte (*interior.tint, 0x52) : juce::Colours::transparentBlack;
-        g.setFillType (sectionBodyFill (p, darkTheme, interior.section.toFloat(),
-                                        [tint] (juce::Colour body) { return composited (body, tint); }));
-        g.fillRect (interior.area);
+        const auto body = sectionBodyFill (p, darkTheme, interior.section.toFloat());
+        if (body.isGradient())
+        {
+            fillVerticalGradientRows (g, interior.area, *body.gradient, tint);
+        }
+        else
+        {
+            g.setColour (composited (body.colour, tint));
+            g.fillRect (interior.area);
+        }
     }
 
     if (! headerBounds.isEmpty())
@@ -1469,7 +1494,7 @@ void VornelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rect
     const auto r = area.toFloat();
     g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
     g.fillPath (roundedWithHoles (r.translated (0.0f, 1.0f), 5.5f, hidden));
-    g.setFillType (sectionBodyFill (p, darkTheme, r, [] (juce::Colour c) { return c; }));
+    g.setFillType (sectionBodyFill (p, darkTheme, r));
     g.fillPath (roundedWithHoles (r, 5.5f, hidden));
     g.setColour (withAlphaByte (p.panelOutline, 0xe0));
     g.drawRoundedRectangle (r, 5.5f, 0.8f);
