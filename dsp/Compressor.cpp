@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace kestrin
 {
@@ -90,81 +91,103 @@ void Compressor::process (float* const* channels, int numChannels, int numSample
 
     const auto belowKnee = belowKneeLevel (thresholdDb);
     const auto threshold = thresholdDb;
-
-    // Running state in locals for the call: stores to the audio cannot force it back through memory.
     const auto coefficient = detectorCoefficient;
     const auto attack = static_cast<double> (attackCoefficient);
     const auto release = static_cast<double> (releaseCoefficient);
-    float previousInput[2] = { detectorInput[0], detectorInput[1] };
-    float previousOutput[2] = { detectorOutput[0], detectorOutput[1] };
-    auto gain = gainState;
     auto lowest = 1.0f;
 
-    // The lines are one sample long as prepared: each sample is written and read back in place,
-    // so the output is the input times the gain and the line keeps the last input.
-    const auto inPlace = lineLength == 1;
-    auto* lines0 = delayLines[0].data();
-    auto* lines1 = delayLines[1].data();
-    auto write = writePosition;
-    auto read = readPosition;
+    // Detection and ballistics first, into a gain per sample, then the gain onto the audio: the
+    // detector's state stays in registers, and the gain loop vectorises.
+    constexpr int chunkLength = 256;
+    float gains[chunkLength];
 
-    for (int i = 0; i < numSamples; ++i)
+    auto detect = [&] (auto channelCount, int start, int n) noexcept
     {
-        auto level = 0.0f;
-        float x[2] {};
-        for (int c = 0; c < numCh; ++c)
+        constexpr auto count = static_cast<std::size_t> (decltype (channelCount)::value);
+        float previousInput[count], previousOutput[count];
+        for (std::size_t c = 0; c < count; ++c)
         {
-            x[c] = channels[c][i];
-            auto hp = (previousOutput[c] + x[c] - previousInput[c]) * coefficient;
-            if (std::abs (hp) < detectorFloor)
-                hp = 0.0f;
-            previousInput[c] = x[c];
-            previousOutput[c] = hp;
-            level = std::max (level, std::abs (hp));
+            previousInput[c] = detectorInput[c];
+            previousOutput[c] = detectorOutput[c];
         }
+        auto gain = gainState;
 
-        const auto t = level < belowKnee ? 1.0f : targetGain (level, threshold);
-        // The gain state runs in double precision: with a long release at 4x a float state's
-        // per-sample step falls below its rounding step short of unity, and the reduction would
-        // stall there for good (0.43 dB with a 2 s release at 4x 192 kHz).
-        const auto k = gain > t ? attack : release;
-        gain = t + k * (gain - t);
-        if (std::abs (gain) < 1.0e-15)
-            gain = 0.0;
-
-        const auto applied = applyGain ? static_cast<float> (gain) : 1.0f;
-
-        if (inPlace)
+        for (int i = 0; i < n; ++i)
         {
-            for (int c = 0; c < numCh; ++c)
-                channels[c][i] = x[c] * applied;
-        }
-        else
-        {
-            float* lines[2] = { lines0, lines1 };
-            for (int c = 0; c < numCh; ++c)
+            auto level = 0.0f;
+            for (std::size_t c = 0; c < count; ++c)
             {
-                lines[c][write] = x[c];
-                channels[c][i] = lines[c][read] * applied;
+                const auto x = channels[c][start + i];
+                auto hp = (previousOutput[c] + x - previousInput[c]) * coefficient;
+                if (std::abs (hp) < detectorFloor)
+                    hp = 0.0f;
+                previousInput[c] = x;
+                previousOutput[c] = hp;
+                level = std::max (level, std::abs (hp));
             }
-            write = write + 1 == lineLength ? 0 : write + 1;
-            read = read + 1 == lineLength ? 0 : read + 1;
+
+            const auto target = level < belowKnee ? 1.0f : targetGain (level, threshold);
+            // The gain state runs in double precision: with a long release at 4x a float state's
+            // per-sample step falls below its rounding step short of unity, and the reduction would
+            // stall there for good (0.43 dB with a 2 s release at 4x 192 kHz).
+            const auto k = gain > target ? attack : release;
+            gain = target + k * (gain - target);
+            if (std::abs (gain) < 1.0e-15)
+                gain = 0.0;
+
+            gains[i] = applyGain ? static_cast<float> (gain) : 1.0f;
         }
 
-        lowest = std::min (lowest, applied);
-    }
+        for (std::size_t c = 0; c < count; ++c)
+        {
+            detectorInput[c] = previousInput[c];
+            detectorOutput[c] = previousOutput[c];
+        }
+        gainState = gain;
+    };
 
-    if (inPlace)
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const auto n = std::min (chunkLength, numSamples - start);
+        if (numCh == 2)
+            detect (std::integral_constant<int, 2>(), start, n);
+        else
+            detect (std::integral_constant<int, 1>(), start, n);
+
+        for (int i = 0; i < n; ++i)
+            lowest = std::min (lowest, gains[i]);
+
         for (int c = 0; c < numCh; ++c)
-            delayLines[c][0] = previousInput[c];
-
-    writePosition = write;
-    readPosition = read;
-    detectorInput[0] = previousInput[0];
-    detectorInput[1] = previousInput[1];
-    detectorOutput[0] = previousOutput[0];
-    detectorOutput[1] = previousOutput[1];
-    gainState = gain;
+        {
+            auto* samples = channels[c] + start;
+            auto& line = delayLines[c];
+            if (lineLength == 1)
+            {
+                // The one-sample line as prepared: each sample is written and read straight back,
+                // so the output is the input times the gain and the line keeps the last input.
+                line[0] = samples[n - 1];
+                for (int i = 0; i < n; ++i)
+                    samples[i] *= gains[i];
+            }
+            else
+            {
+                auto write = writePosition;
+                auto read = readPosition;
+                for (int i = 0; i < n; ++i)
+                {
+                    line[write] = samples[i];
+                    samples[i] = line[read] * gains[i];
+                    write = write + 1 == lineLength ? 0 : write + 1;
+                    read = read + 1 == lineLength ? 0 : read + 1;
+                }
+            }
+        }
+        if (lineLength != 1)
+        {
+            writePosition = (writePosition + static_cast<std::size_t> (n)) % lineLength;
+            readPosition = (readPosition + static_cast<std::size_t> (n)) % lineLength;
+        }
+    }
 
     auto reduction = 0.0f;
     if (applyGain)
