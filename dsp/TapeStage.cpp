@@ -572,32 +572,40 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
         }
     }
 
+    // The running values in locals for the loop: the compiler cannot tell the channel buffers from
+    // these members, so it would store every one of them back after every sample.
+    auto levelMatch = tapeLevelMatchSmoother;
+    auto mixSmoother = tapeMixSmoother;
+    auto inputPowerState = tapeLevelMatchInputPower, outputPowerState = tapeLevelMatchOutputPower;
+    auto fadePosition = tapeCrossfade.position;
+    const auto fadeActive = tapeCrossfade.active, holdPrevious = tapeCrossfade.holdPrevious;
+    const auto fadeLength = tapeCrossfade.length;
+    const float held[2] { tapeCrossfade.heldSamples[0], tapeCrossfade.heldSamples[1] };
+    auto meter = meterSum;
+    float y[2] {};
+
     for (int i = 0; i < n; ++i)
     {
-        float x[2] {}, y[2] {};
+        float x[2] {};
         for (int c = 0; c < numChannels; ++c)
         {
             x[c] = channels[c][i];
             y[c] = wet[c][i];
-            meterSum += static_cast<double> (level[c][i]) * static_cast<double> (level[c][i]);
+            meter += static_cast<double> (level[c][i]) * static_cast<double> (level[c][i]);
         }
 
-        if (tapeCrossfade.active)
+        if (fadeActive)
         {
-            const auto r = static_cast<float> (tapeCrossfade.position + 1)
-                         / static_cast<float> (std::max (1, tapeCrossfade.length));
+            const auto r = static_cast<float> (fadePosition + 1) / static_cast<float> (std::max (1, fadeLength));
             const auto theta = std::min (1.0f, r) * juce::MathConstants<float>::pi / 2.0f;
             const auto rising = std::sin (theta);
             const auto falling = std::cos (theta);
 
             for (int c = 0; c < numChannels; ++c)
-                y[c] = y[c] * rising + (tapeCrossfade.holdPrevious ? tapeCrossfade.heldSamples[c] : faded[c][i]) * falling;
+                y[c] = y[c] * rising + (holdPrevious ? held[c] : faded[c][i]) * falling;
 
-            tapeCrossfade.position = std::min (tapeCrossfade.position + 1, tapeCrossfade.length);
+            fadePosition = std::min (fadePosition + 1, fadeLength);
         }
-
-        lastTapeOutput[0] = y[0];
-        lastTapeOutput[1] = numChannels > 1 ? y[1] : y[0];
 
         auto target = 1.0f;
         if (levelMatchOn)
@@ -609,15 +617,15 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
                 inputPower += x[c] * x[c];
                 outputPower += y[c] * y[c];
             }
-            tapeLevelMatchInputPower = alpha * tapeLevelMatchInputPower + beta * inputPower;
-            tapeLevelMatchOutputPower = alpha * tapeLevelMatchOutputPower + beta * outputPower;
-            target = std::clamp (std::sqrt ((tapeLevelMatchInputPower + 1e-10f) / (tapeLevelMatchOutputPower + 1e-10f)),
+            inputPowerState = alpha * inputPowerState + beta * inputPower;
+            outputPowerState = alpha * outputPowerState + beta * outputPower;
+            target = std::clamp (std::sqrt ((inputPowerState + 1e-10f) / (outputPowerState + 1e-10f)),
                                  0.12589253f, 7.943283f);
         }
-        tapeLevelMatchSmoother.setTargetValue (target);
-        const auto g = tapeLevelMatchSmoother.getNextValue();
+        levelMatch.setTargetValue (target);
+        const auto g = levelMatch.getNextValue();
 
-        const auto mix = tapeMixSmoother.getNextValue();
+        const auto mix = mixSmoother.getNextValue();
         for (int c = 0; c < numChannels; ++c)
         {
             auto out = y[c] * g;
@@ -625,5 +633,17 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
                 out = out * mix + x[c] * (1.0f - mix);
             channels[c][i] = out;
         }
+    }
+
+    tapeLevelMatchSmoother = levelMatch;
+    tapeMixSmoother = mixSmoother;
+    tapeLevelMatchInputPower = inputPowerState;
+    tapeLevelMatchOutputPower = outputPowerState;
+    tapeCrossfade.position = fadePosition;
+    meterSum = meter;
+    if (n > 0)
+    {
+        lastTapeOutput[0] = y[0];
+        lastTapeOutput[1] = numChannels > 1 ? y[1] : y[0];
     }
 }
