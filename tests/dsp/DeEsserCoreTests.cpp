@@ -229,6 +229,34 @@ TEST (DeEsserCore, DetectionIsLinkedAcrossChannels)
     EXPECT_NEAR (dropRight, dropLeft, 0.05);
 }
 
+TEST (DeEsserCore, ChannelJoiningLateEasesInFromItsOwnReduction)
+{
+    // A stereo core handed only its left channel for a while: the right channel's reduction state
+    // stays at rest, and once both channels arrive it rises on its own toward the linked target
+    // instead of jumping to the left channel's.
+    const auto rate = 44100.0;
+    vndess::DeEsserCore core;
+    core.prepare (rate, 441, 2, lookaheadFor (rate));
+    core.setParameters (80.0f, 1.0f, 0.0f);
+
+    auto s = makeStereo (22050);
+    addTone (s.left, 7000.0, 0.4, rate, 0, -1, 0.002);
+    addTone (s.right, 7000.0, 0.4, rate, 0, -1, 0.002);
+
+    run (core, s, 441, 1, 0, 4410);
+    ASSERT_GT (core.getChannel (0).reductionDb, 3.0f);
+    ASSERT_EQ (core.getChannel (1).reductionDb, 0.0f);
+
+    run (core, s, 16, 2, 4410, 4426);
+    EXPECT_GT (core.getChannel (1).reductionDb, 0.0f);
+    EXPECT_LT (core.getChannel (1).reductionDb, core.getChannel (0).reductionDb - 0.5f);
+
+    run (core, s, 441, 2, 4426, 22050);
+    EXPECT_NEAR (core.getChannel (1).reductionDb, core.getChannel (0).reductionDb, 1.0e-3f);
+    for (const auto v : s.right)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
 TEST (DeEsserCore, DeltaModeOutputsExactSilenceWithoutReductionAndTheRemovedBandWithIt)
 {
     const auto rate = 48000.0;
