@@ -223,14 +223,18 @@ template <int Channels>
 void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n) noexcept
 {
     // The channels side by side: each section is a recurrence, and two independent ones keep the
-    // processor busy while each waits on its previous result.
-    Filter* sections[] { &left, &right };
+    // processor busy while each waits on its previous result. Local copies keep the state in
+    // registers; the compiler cannot tell the members from the channel buffers.
+    Filter sections[] { left, right };
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < Channels; ++c)
-            channels[c][i] = sections[c]->processSample (channels[c][i]);
+            channels[c][i] = sections[c].processSample (channels[c][i]);
 
     for (int c = 0; c < Channels; ++c)
-        sections[c]->snapToZero();
+        sections[c].snapToZero();
+    left = sections[0];
+    if (Channels > 1)
+        right = sections[1];
 }
 
 void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept

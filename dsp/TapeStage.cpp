@@ -468,7 +468,10 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
                                  const float* gIn, const float* gOut, int n, int machine,
                                  const TapeModelSettings& model) noexcept
 {
-    auto& f = currentFilters();
+    // Local copies of the filters and machine states, written back at the end: the compiler cannot
+    // tell members from the channel buffers and would otherwise store every state after every
+    // sample, in the middle of each recurrence.
+    auto f = currentFilters();
     // Flat voicing and tone sections (a 0 dB shelf) with no state left pass their input through
     // unchanged, so they are skipped for the block; a section still ringing out keeps running.
     const auto runs = [] (const auto& sections)
@@ -482,7 +485,7 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
     const bool deShelf = runs (f.deEmphasisShelf), deLowShelf = runs (f.deEmphasisLowShelf);
     const bool bump = runs (f.lfBump), softening = runs (f.hfSoftening);
 
-    TapeMachineState* states[2] { &tapeMachineStates[0][machine], &tapeMachineStates[Channels - 1][machine] };
+    TapeMachineState states[2] { tapeMachineStates[0][machine], tapeMachineStates[Channels - 1][machine] };
 
     // Separate passes over the block, each with the channels side by side: every filter and the
     // model is a recurrence, and two independent channels keep the processor busy while each
@@ -500,7 +503,7 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
 
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < Channels; ++c)
-            wet[c][i] = processTapeMachineSample (*states[c], model, wet[c][i], &level[c][i]);
+            wet[c][i] = processTapeMachineSample (states[c], model, wet[c][i], &level[c][i]);
 
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < Channels; ++c)
@@ -516,6 +519,10 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
                 v = f.hfSoftening[c].processSample (v);
             wet[c][i] = f.dcBlocker[c].processSample (v) * gOut[i];
         }
+
+    currentFilters() = f;
+    for (int c = 0; c < Channels; ++c)
+        tapeMachineStates[c][machine] = states[c];
 }
 
 void TapeStage::processChunk (float* const* channels, int numChannels, int n, int machine,
