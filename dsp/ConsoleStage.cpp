@@ -433,22 +433,28 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             // rests at one value, and the same value gives the same power.
             float lastG4 = std::numeric_limits<float>::quiet_NaN(), g4Power = 1.0f;
 
+            // Filters and envelopes as locals, written back after the loop: stores into the audio
+            // could otherwise alias them and force a reload on every sample.
+            auto detectorFilter = punchDetectorFilter, lowMidFilter = punchLowMidFilter,
+                 presenceFilter = punchPresenceFilter;
+            auto envelopeFast = punchEnvelopeFast, envelopeSlow = punchEnvelopeSlow;
+
             for (int i = 0; i < length; ++i)
             {
                 const float dMid = stereo ? (dryLeft[i] + dryRight[i]) * 0.5f : dryLeft[i];
-                const float detector = std::abs (punchDetectorFilter.processSample (dMid));
+                const float detector = std::abs (detectorFilter.processSample (dMid));
 
-                const double fastCoefficient = punchEnvelopeFast < detector ? fastAttack : fastRelease;
-                punchEnvelopeFast = static_cast<float> (fastCoefficient * punchEnvelopeFast + (1.0 - fastCoefficient) * detector);
-                const double slowCoefficient = punchEnvelopeSlow < detector ? slowAttack : slowRelease;
-                punchEnvelopeSlow = static_cast<float> (slowCoefficient * punchEnvelopeSlow + (1.0 - slowCoefficient) * detector);
+                const double fastCoefficient = envelopeFast < detector ? fastAttack : fastRelease;
+                envelopeFast = static_cast<float> (fastCoefficient * envelopeFast + (1.0 - fastCoefficient) * detector);
+                const double slowCoefficient = envelopeSlow < detector ? slowAttack : slowRelease;
+                envelopeSlow = static_cast<float> (slowCoefficient * envelopeSlow + (1.0 - slowCoefficient) * detector);
 
-                const float transient = 2.2f * (punchEnvelopeFast - punchEnvelopeSlow) / (punchEnvelopeSlow + 0.0001f);
+                const float transient = 2.2f * (envelopeFast - envelopeSlow) / (envelopeSlow + 0.0001f);
                 const float transientNorm = std::clamp (transient, 0.0f, 1.0f);
 
                 const float mid = stereo ? (left[i] + right[i]) * 0.5f : left[i];
-                const float m1 = mid + k4 * transientNorm * (punchLowMidFilter.processSample (mid) - mid);
-                const float presence = punchPresenceFilter.processSample (dMid) - dMid;
+                const float m1 = mid + k4 * transientNorm * (lowMidFilter.processSample (mid) - mid);
+                const float presence = presenceFilter.processSample (dMid) - dMid;
                 const float m2 = (1.0f - k1) * m1 + k1 * dMid + (k3 + k2 * transientNorm) * presence;
 
                 const float g4 = std::max (1.0f, g3 + 0.25f * transientNorm);
@@ -474,6 +480,12 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
                     left[i] = midOut;
                 }
             }
+
+            punchDetectorFilter = detectorFilter;
+            punchLowMidFilter = lowMidFilter;
+            punchPresenceFilter = presenceFilter;
+            punchEnvelopeFast = envelopeFast;
+            punchEnvelopeSlow = envelopeSlow;
         }
         else
         {
@@ -485,7 +497,9 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             const float f3 = stereo ? (0.22f + 0.12f * a) * amount : 0.22f * amount;
             const float f4 = 1.0f - (0.1f + 0.16f * a) * amount;
             const float bellShare = 0.3f * amount;
-            auto& bell = focusBellFilters[stereo ? 0 : 1];
+            auto& bellMember = focusBellFilters[stereo ? 0 : 1];
+            // local copies, written back after the loop (no aliasing with the audio)
+            auto lowMidFilter = focusLowMidFilter, presenceFilter = focusPresenceFilter, bell = bellMember;
 
             auto* left = channels[0] + position;
             auto* right = stereo ? channels[1] + position : nullptr;
@@ -493,8 +507,8 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             for (int i = 0; i < length; ++i)
             {
                 const float mid = stereo ? (left[i] + right[i]) * 0.5f : left[i];
-                const float m1 = mid + f1 * (focusLowMidFilter.processSample (mid) - mid);
-                const float m2 = m1 + f2 * (focusPresenceFilter.processSample (m1) - m1);
+                const float m1 = mid + f1 * (lowMidFilter.processSample (mid) - mid);
+                const float m2 = m1 + f2 * (presenceFilter.processSample (m1) - m1);
                 const float m3 = m2 + bellShare * (bell.processSample (m2) - m2);
                 const float s = focusSaturate (gf * m3, hf) * gfCompensation;
                 // Blended against m2: the +6 dB bell reaches the output only through the saturator.
@@ -511,6 +525,10 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
                     left[i] = m4;
                 }
             }
+
+            focusLowMidFilter = lowMidFilter;
+            focusPresenceFilter = presenceFilter;
+            bellMember = bell;
         }
 
         // Trim.
@@ -519,10 +537,27 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             for (int c = 0; c < numChannels; ++c)
                 juce::FloatVectorOperations::multiply (channels[c] + position, trim, length);
 
-        // DC blocking.
-        for (int c = 0; c < numChannels; ++c)
-            for (auto* s = channels[c] + position; s < channels[c] + position + length; ++s)
-                *s = dcBlockers[c].processSample (*s);
+        // DC blocking: both channels in one loop on local copies, so the two recursions overlap.
+        {
+            auto blockerLeft = dcBlockers[0], blockerRight = dcBlockers[1];
+            auto* left = channels[0] + position;
+            if (stereo)
+            {
+                auto* right = channels[1] + position;
+                for (int i = 0; i < length; ++i)
+                {
+                    left[i] = blockerLeft.processSample (left[i]);
+                    right[i] = blockerRight.processSample (right[i]);
+                }
+                dcBlockers[1] = blockerRight;
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    left[i] = blockerLeft.processSample (left[i]);
+            }
+            dcBlockers[0] = blockerLeft;
+        }
 
         if (consoleCount >= analysisWindow)
             closeWindow (numChannels);
