@@ -29,11 +29,6 @@ constexpr float stateFloor = 1.0e-20f;
 constexpr float meanSquareFloor = 1.0e-30f;
 constexpr float reductionFloorDb = 1.0e-12f;
 
-inline float flushTiny (float v, float floor) noexcept
-{
-    return std::abs (v) < floor ? 0.0f : v;
-}
-
 /** RBJ band-pass with a constant 0 dB peak, designed in double and stored as float. */
 void designBandPass (float* c, double frequency, double q, double rate) noexcept
 {
@@ -72,17 +67,6 @@ void designPeak (float* c, const PeakShape& shape, double gainDb) noexcept
     c[2] = static_cast<float> ((1.0 - alpha * a) / a0);
     c[3] = c[1];
     c[4] = static_cast<float> ((1.0 - alpha / a) / a0);
-}
-
-/** Direct form I; state is x1, x2, y1, y2. */
-inline float runBiquad (const float* c, float* s, float x) noexcept
-{
-    const auto y = flushTiny (c[0] * x + c[1] * s[0] + c[2] * s[1] - c[3] * s[2] - c[4] * s[3], stateFloor);
-    s[1] = s[0];
-    s[0] = x;
-    s[3] = s[2];
-    s[2] = y;
-    return y;
 }
 
 void prepareFollower (DeEsserFollower& f, double rate) noexcept
@@ -163,6 +147,8 @@ struct ReductionState
 
 // Four floats side by side (GCC and Clang vector extensions): lane-wise IEEE arithmetic, the same
 // results as the scalar code, four at a time.
+// Every biquad here runs in direct form I, y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 summed in that
+// order, on such lanes.
 using Lanes = float __attribute__ ((vector_size (16)));
 using LaneBits = std::int32_t __attribute__ ((vector_size (16)));
 
@@ -178,7 +164,7 @@ inline void storeLanes (float* p, Lanes v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
-/** |v| <= floor ? 0 : v, lane by lane (NaN passes, as in the scalar form). */
+/** |v| <= floor ? 0 : v, lane by lane; NaN passes. */
 inline Lanes zeroWhereTiny (Lanes v, float floor) noexcept
 {
     const auto bits = std::bit_cast<LaneBits> (v);
@@ -545,16 +531,22 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
         auto count = sampleCount;
         auto counter = windowCounter;
 
-        float split[5];
-        std::copy (std::begin (splitCoeffs), std::end (splitCoeffs), split);
-        float splitState[channelCount][4];
-        float bodyLowPass[channelCount];
-        auto followers = FollowerLanes::from (channels);
+        // The split band-passes and the body low-passes in the followers' lane order: lane c runs
+        // channel c's band-pass, lane 2 + c its low-pass. Every lane runs both filters on its
+        // channel's input and keeps the one its follower needs; the other is never stored.
+        const auto splitB0 = splitCoeffs[0], splitB1 = splitCoeffs[1], splitB2 = splitCoeffs[2];
+        const auto splitA1 = splitCoeffs[3], splitA2 = splitCoeffs[4];
+        Lanes splitX1 {}, splitX2 {}, splitY1 {}, splitY2 {}, bodyLowPass {};
         for (int c = 0; c < numCh; ++c)
         {
-            std::copy (std::begin (channels[c].splitState), std::end (channels[c].splitState), splitState[c]);
-            bodyLowPass[c] = channels[c].bodyLowPass;
+            splitX1[c] = channels[c].splitState[0];
+            splitX2[c] = channels[c].splitState[1];
+            splitY1[c] = channels[c].splitState[2];
+            splitY2[c] = channels[c].splitState[3];
+            bodyLowPass[2 + c] = channels[c].bodyLowPass;
         }
+        const LaneBits sibilanceLanes { -1, -1, 0, 0 };
+        auto followers = FollowerLanes::from (channels);
         const auto lowPassCoeff = bodyLowPassCoeff;
         const auto window = detectorWindow;
 
@@ -599,14 +591,15 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             }
 
             // Linked detection: the loudest channel's sibilance against the loudest channel's body.
-            Lanes followed {};
-            for (int c = 0; c < numCh; ++c)
-            {
-                followed[c] = runBiquad (split, splitState[c], x[c]);
-                bodyLowPass[c] = flushTiny (bodyLowPass[c] + (x[c] - bodyLowPass[c]) * lowPassCoeff, stateFloor);
-                followed[2 + c] = bodyLowPass[c];
-            }
-            followers.update (followed);
+            const Lanes input4 { x[0], x[numCh - 1], x[0], x[numCh - 1] };
+            const auto split = flushTiny (splitB0 * input4 + splitB1 * splitX1 + splitB2 * splitX2
+                                              - splitA1 * splitY1 - splitA2 * splitY2, stateFloor);
+            splitX2 = splitX1;
+            splitX1 = input4;
+            splitY2 = splitY1;
+            splitY1 = split;
+            bodyLowPass = flushTiny (bodyLowPass + (input4 - bodyLowPass) * lowPassCoeff, stateFloor);
+            followers.update (select (sibilanceLanes, split, bodyLowPass));
 
             auto sibilanceLevel = 0.0f;
             auto bodyLevel = 0.0f;
@@ -642,8 +635,11 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
 
         for (int c = 0; c < numCh; ++c)
         {
-            std::copy (std::begin (splitState[c]), std::end (splitState[c]), channels[c].splitState);
-            channels[c].bodyLowPass = bodyLowPass[c];
+            channels[c].splitState[0] = splitX1[c];
+            channels[c].splitState[1] = splitX2[c];
+            channels[c].splitState[2] = splitY1[c];
+            channels[c].splitState[3] = splitY2[c];
+            channels[c].bodyLowPass = bodyLowPass[2 + c];
         }
         followers.storeTo (channels, numCh);
     }
@@ -662,14 +658,34 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
     for (std::size_t r = 0; r < numReductions; ++r)
         reduction[r] = ReductionState::from (channels[r]);
 
-    float split[5];
-    std::copy (std::begin (splitCoeffs), std::end (splitCoeffs), split);
-    float cutState[channelCount][4], deltaState[channelCount][4];
+    // The channels' cut and delta filters side by side in lanes 0 and 1, each lane with its own
+    // cut coefficients (the same ones while the reduction is shared).
+    Lanes cutB0 {}, cutB1 {}, cutB2 {}, cutA1 {}, cutA2 {};
+    auto loadCut = [&] (int c) noexcept
+    {
+        const auto& coeffs = reduction[sharedReduction ? 0 : c].cutCoeffs;
+        cutB0[c] = coeffs[0];
+        cutB1[c] = coeffs[1];
+        cutB2[c] = coeffs[2];
+        cutA1[c] = coeffs[3];
+        cutA2[c] = coeffs[4];
+    };
+    Lanes cutX1 {}, cutX2 {}, cutY1 {}, cutY2 {}, deltaX1 {}, deltaX2 {}, deltaY1 {}, deltaY2 {};
     for (int c = 0; c < numCh; ++c)
     {
-        std::copy (std::begin (channels[c].cutState), std::end (channels[c].cutState), cutState[c]);
-        std::copy (std::begin (channels[c].deltaState), std::end (channels[c].deltaState), deltaState[c]);
+        loadCut (c);
+        const auto& ch = channels[c];
+        cutX1[c] = ch.cutState[0];
+        cutX2[c] = ch.cutState[1];
+        cutY1[c] = ch.cutState[2];
+        cutY2[c] = ch.cutState[3];
+        deltaX1[c] = ch.deltaState[0];
+        deltaX2[c] = ch.deltaState[1];
+        deltaY1[c] = ch.deltaState[2];
+        deltaY2[c] = ch.deltaState[3];
     }
+    const auto splitB0 = splitCoeffs[0], splitB1 = splitCoeffs[1], splitB2 = splitCoeffs[2];
+    const auto splitA1 = splitCoeffs[3], splitA2 = splitCoeffs[4];
 
     const auto f0 = block.designFrequencyHz;
     const PeakShape shape { block.peakAlpha, block.peakMinusTwoCos };
@@ -681,8 +697,9 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
     for (int i = 0; i < numSamples; ++i)
     {
         const auto t = target[i];
-        for (auto& s : reduction)
+        for (std::size_t j = 0; j < numReductions; ++j)
         {
+            auto& s = reduction[j];
             auto g = s.targetReductionDb;
             const auto coeff = t > g ? attack : release;
             g = coeff * g + (1.0f - coeff) * t;
@@ -703,39 +720,71 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
                 designPeak (s.cutCoeffs, shape, static_cast<double> (-r));
                 s.cutFrequencyHz = f0;
                 s.cutDepthDb = r;
+                if constexpr (sharedReduction)
+                {
+                    loadCut (0);
+                    loadCut (1);
+                }
+                else
+                {
+                    loadCut (static_cast<int> (j));
+                }
             }
+        }
+
+        const Lanes xd { delayed[0][i], delayed[numCh - 1][i], 0.0f, 0.0f };
+        const Lanes r { reduction[0].reductionDb, reduction[numReductions - 1].reductionDb, 0.0f, 0.0f };
+
+        const auto cut = flushTiny (cutB0 * xd + cutB1 * cutX1 + cutB2 * cutX2 - cutA1 * cutY1 - cutA2 * cutY2, stateFloor);
+        cutX2 = cutX1;
+        cutX1 = xd;
+        cutY2 = cutY1;
+        cutY1 = cut;
+
+        // Up to 0.01 dB of reduction the delayed input passes (or, for delta, silence); above it
+        // the cut is blended in by depth, w = min(1, R / (range + 0.01)).
+        const LaneBits quiet = r <= 0.01f;
+        const auto depth = r * block.mixScale;
+        const auto w = select (depth < 1.0f, depth, Lanes {} + 1.0f);
+        const auto mixed = (1.0f - w) * xd + w * cut;
+
+        Lanes out;
+        if (deltaOn)
+        {
+            // The delta band-pass runs only on samples with a reduction.
+            const auto removed = xd - mixed;
+            const auto band = flushTiny (splitB0 * removed + splitB1 * deltaX1 + splitB2 * deltaX2
+                                             - splitA1 * deltaY1 - splitA2 * deltaY2, stateFloor);
+            deltaX2 = select (quiet, deltaX2, deltaX1);
+            deltaX1 = select (quiet, deltaX1, removed);
+            deltaY2 = select (quiet, deltaY2, deltaY1);
+            deltaY1 = select (quiet, deltaY1, band);
+            out = select (quiet, Lanes {}, 4.0f * band);
+        }
+        else
+        {
+            out = select (quiet, xd, mixed);
         }
 
         for (int c = 0; c < numCh; ++c)
         {
-            const auto& s = reduction[sharedReduction ? 0 : c];
-            const auto r = s.reductionDb;
-            const auto xd = delayed[c][i];
-            const auto cut = runBiquad (s.cutCoeffs, cutState[c], xd);
-
-            float out;
-            if (r <= 0.01f)
-            {
-                out = deltaOn ? 0.0f : xd;
-            }
-            else
-            {
-                const auto w = std::min (1.0f, r * block.mixScale);
-                out = (1.0f - w) * xd + w * cut;
-                if (deltaOn)
-                    out = 4.0f * runBiquad (split, deltaState[c], xd - out);
-            }
-            channelData[c][start + i] = out;
-
-            largestReduction = std::max (largestReduction, r);
+            channelData[c][start + i] = out[c];
+            largestReduction = std::max (largestReduction, r[c]);
         }
     }
 
     for (int c = 0; c < numCh; ++c)
     {
         reduction[sharedReduction ? 0 : c].storeTo (channels[c]);
-        std::copy (std::begin (cutState[c]), std::end (cutState[c]), channels[c].cutState);
-        std::copy (std::begin (deltaState[c]), std::end (deltaState[c]), channels[c].deltaState);
+        auto& ch = channels[c];
+        ch.cutState[0] = cutX1[c];
+        ch.cutState[1] = cutX2[c];
+        ch.cutState[2] = cutY1[c];
+        ch.cutState[3] = cutY2[c];
+        ch.deltaState[0] = deltaX1[c];
+        ch.deltaState[1] = deltaX2[c];
+        ch.deltaState[2] = deltaY1[c];
+        ch.deltaState[3] = deltaY2[c];
     }
 
     return largestReduction;
