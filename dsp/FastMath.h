@@ -4,11 +4,12 @@
 // errno, without library calls and without data-dependent branches, so the compiler can inline them
 // and vectorise a loop over a block. Selects (?:), std::min/max and bit casts only.
 //
-// The forms are the classic single-precision ones in the Cephes tradition (S. L. Moshier's
-// public-domain library): Cody-Waite range reduction to a short minimax polynomial for exp,
-// an exponent/mantissa split around sqrt(1/2) for log, tanh from an odd polynomial near zero and
-// 1 - 2/(e^{2|x|} + 1) beyond, atan reduced to |x| <= tan(pi/8) through the identities for 1/x and
-// (x - 1)/(x + 1). The coefficients are Cephes' published single-precision ones.
+// The forms are the classic ones: the exponentials split into a power of two and a short series
+// evaluated in double (then rounded once to float); the logarithms split into exponent and a
+// mantissa around sqrt(1/2) with a minimax polynomial for ln(1 + f); tanh from an odd polynomial
+// near zero and 1 - 2/(e^{2|x|} + 1) beyond; atan reduced to |x| <= tan(pi/8) through the
+// identities for 1/x and (x - 1)/(x + 1). The polynomial coefficients for log, tanh and atan are
+// the published single-precision ones of the Cephes library (S. L. Moshier, public domain).
 //
 // Special values: NaN propagates everywhere; exp-type functions go to +inf and 0 at the ends of the
 // float range; log-type functions give -inf for 0, NaN for negative input, +inf for +inf; tanh and
@@ -23,44 +24,34 @@ namespace vornel::fastmath
 {
 namespace detail
 {
-    /** v * 2^n for n in [-300, 300], going through two normal scale factors so results reach the
-        subnormal range and overflow to infinity where the true value does. */
-    inline float scaleByPowerOfTwo (float v, std::int32_t n) noexcept
-    {
-        const std::int32_t half = n >> 1;
-        const auto a = std::bit_cast<float> (static_cast<std::uint32_t> (half + 127) << 23);
-        const auto b = std::bit_cast<float> (static_cast<std::uint32_t> (n - half + 127) << 23);
-        return v * a * b;
-    }
-
-    /** e^r for |r| <= ln(2)/2 (Cephes expf polynomial, about 1 ulp). */
-    inline float expPolynomial (float r) noexcept
-    {
-        const float p = ((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r
-                          + 4.1665795894e-2f) * r + 1.6666665459e-1f) * r + 5.0000001201e-1f;
-        return p * (r * r) + r + 1.0f;
-    }
-
-    /** base^x written as 2^n * e^r, where x is first clamped to [lowest, highest] (chosen so the
-        clamped ends give exactly 0 and +inf) and n = round(x / step). The step is split into a
-        short high part, so n * stepHigh is exact and x - n * stepHigh loses nothing, plus a low
-        correction; r = (x - n * step) * toNatural then has no error beyond one rounding. */
-    inline float expReduced (float x, float lowest, float highest, float inverseStep, float stepHigh,
-                             float stepLow, float toNatural) noexcept
+    /** 2^y for a double y, within about 2e-10 relative, so the float result is off by at most
+        one rounding: y is clamped to [-151, 129] (the ends give exactly 0 and +inf in float),
+        split into n + f with |f| <= 1/2, and 2^f = e^{f ln 2} taken from its Taylor series to
+        degree 8 (truncation below 2e-10 for |f ln 2| <= 0.35), evaluated in Estrin's scheme for
+        a short dependency chain; 2^n goes straight into the exponent bits. Working in double needs
+        no Cody-Waite split and no subnormal special case. */
+    inline double exp2Core (double y) noexcept
     {
         // max/min keep NaN: each returns its first argument when the comparison fails.
-        const float clamped = std::min (std::max (x, lowest), highest);
+        const double clamped = std::min (std::max (y, -151.0), 129.0);
 
-        // Adding 1.5 * 2^23 rounds to the nearest integer and leaves it in the low mantissa bits,
+        // Adding 1.5 * 2^52 rounds to the nearest integer and leaves it in the low mantissa bits,
         // which avoids a float-to-int conversion (undefined for NaN).
-        constexpr float roundingShift = 12582912.0f;
-        const float shifted = clamped * inverseStep + roundingShift;
-        const float n = shifted - roundingShift;
-        const auto exponent = static_cast<std::int32_t> (std::bit_cast<std::uint32_t> (shifted)
-                                                         - std::bit_cast<std::uint32_t> (roundingShift));
+        constexpr double roundingShift = 6755399441055744.0;
+        const double shifted = clamped + roundingShift;
+        const double n = shifted - roundingShift;
+        const auto exponent = std::bit_cast<std::uint64_t> (shifted) - std::bit_cast<std::uint64_t> (roundingShift);
 
-        const float r = ((clamped - n * stepHigh) - n * stepLow) * toNatural;
-        return scaleByPowerOfTwo (expPolynomial (r), exponent);
+        // (ln 2)^k / k!: the series of e^{f ln 2}
+        const double f = clamped - n;
+        const double f2 = f * f, f4 = f2 * f2;
+        const double low = (1.0 + f * 0.693147180559945309) + f2 * (0.240226506959100712 + f * 0.0555041086648215800);
+        const double high = (0.00961812910762847717 + f * 0.00133335581464284434)
+                          + f2 * (0.000154035303933816100 + f * 1.52527338040598384e-05)
+                          + f4 * 1.32154867901443052e-06;
+        const double power = low + f4 * high;
+
+        return power * std::bit_cast<double> ((exponent + 1023u) << 52);
     }
 
     /** Splits a positive finite x into x = 2^exponent * (1 + f) with 1 + f in [sqrt(1/2), sqrt(2))
@@ -79,10 +70,13 @@ namespace detail
         exponent = static_cast<float> (biased - 126 - (low ? 1 : 0) - (subnormal ? 25 : 0));
         const float f = (low ? m + m : m) - 1.0f; // exact (Sterbenz)
 
-        const float z = f * f;
-        const float p = ((((((((7.0376836292e-2f * f - 1.1514610310e-1f) * f + 1.1676998740e-1f) * f
-                               - 1.2420140846e-1f) * f + 1.4249322787e-1f) * f - 1.6668057665e-1f) * f
-                             + 2.0000714765e-1f) * f - 2.4999993993e-1f) * f + 3.3333331174e-1f);
+        // ln(1 + f) = f - f^2/2 + f^3 P(f), P in Estrin's scheme for a short dependency chain
+        const float z = f * f, z2 = z * z;
+        const float p01 = 3.3333331174e-1f - 2.4999993993e-1f * f;
+        const float p23 = 2.0000714765e-1f - 1.6668057665e-1f * f;
+        const float p45 = 1.4249322787e-1f - 1.2420140846e-1f * f;
+        const float p67 = 1.1676998740e-1f - 1.1514610310e-1f * f;
+        const float p = (p01 + z * p23) + z2 * ((p45 + z * p67) + z2 * 7.0376836292e-2f);
         return f + (p * f * z - 0.5f * z);
     }
 
@@ -99,24 +93,19 @@ namespace detail
 /** e^x. */
 inline float exp (float x) noexcept
 {
-    // ln 2 = 0.693359375 (exact in 9 bits) - 2.12194440e-4
-    return detail::expReduced (x, -104.0f, 89.0f, 1.44269504088896341f, 0.693359375f,
-                               -2.12194440e-4f, 1.0f);
+    return static_cast<float> (detail::exp2Core (static_cast<double> (x) * 1.44269504088896341));
 }
 
 /** 2^x. */
 inline float exp2 (float x) noexcept
 {
-    return detail::expReduced (x, -151.0f, 129.0f, 1.0f, 1.0f, 0.0f, 0.693147180559945309f);
+    return static_cast<float> (detail::exp2Core (static_cast<double> (x)));
 }
 
-/** 10^(dB / 20). Reduced by whole 20 log10(2) dB steps, so large attenuations keep full relative
-    accuracy (scaling dB by ln(10)/20 first would cost an ulp of the exponent). */
+/** 10^(dB / 20). */
 inline float dbToGain (float dB) noexcept
 {
-    // 20 log10(2) = 6.0206298828125 (16 bits) - 2.99695329e-5
-    return detail::expReduced (dB, -1000.0f, 1000.0f, 0.166096404744368118f, 6.0206298828125f,
-                               -2.99695329e-5f, 0.115129254649702285f);
+    return static_cast<float> (detail::exp2Core (static_cast<double> (dB) * 0.166096404744368118));
 }
 
 /** log2(x). */
@@ -155,9 +144,10 @@ inline float tanh (float x) noexcept
     const float nearZero = ((((-5.70498872745e-3f * s + 2.06390887954e-2f) * s - 5.37397155531e-2f) * s
                              + 1.33314422036e-1f) * s - 3.33332819422e-1f) * s * ax + ax;
 
-    // Beyond 9.1, tanh rounds to 1 in float; the clamp keeps e^{2x} finite (and NaN passes).
-    const float e = fastmath::exp (2.0f * std::min (ax, 9.1f));
-    const float farFromZero = 1.0f - 2.0f / (e + 1.0f);
+    // In double the far formula keeps its accuracy down to the seam; from |x| = 45 e^{2|x|} is
+    // held at 2^129 and the result is exactly 1.
+    const double e = detail::exp2Core (static_cast<double> (ax) * 2.88539008177792681);
+    const auto farFromZero = static_cast<float> (1.0 - 2.0 / (e + 1.0));
 
     const float magnitude = ax < 0.625f ? nearZero : farFromZero;
     const auto sign = std::bit_cast<std::uint32_t> (x) & 0x80000000u;
