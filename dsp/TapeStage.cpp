@@ -396,6 +396,33 @@ void TapeStage::startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& 
     tapeCrossfade.active = true;
 }
 
+void TapeStage::rememberMachine (int machine, const TapeMachineSnapshot& snapshot) noexcept
+{
+    lastTapeMachine = std::clamp (machine, 0, 2);
+    lastTapeSnapshot = snapshot;
+}
+
+void TapeStage::stepBlock (bool tapeOn, int machine, const TapeMachineSnapshot& live, bool saturationDirty,
+                           bool toneDirty, bool resetRequested) noexcept
+{
+    const bool changed = machine != lastTapeMachine || live.speed != lastTapeSnapshot.speed;
+    if (tapeOn && (resetRequested || changed))
+    {
+        // Runs both tape updates itself once the filter sets are exchanged.
+        startTapeCrossfade (lastTapeMachine, lastTapeSnapshot);
+    }
+    else
+    {
+        if (! tapeOn && tapeCrossfade.active)
+            cancelTapeCrossfade();
+        if (saturationDirty)
+            updateTapeSaturationParams();
+        if (toneDirty)
+            updateTapeToneFiltersIfNeeded();
+    }
+    rememberMachine (machine, live);
+}
+
 void TapeStage::cancelTapeCrossfade() noexcept
 {
     tapeCrossfade = {};

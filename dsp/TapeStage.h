@@ -83,6 +83,16 @@ public:
         voicing when the machine changed. */
     void updateTapeToneFiltersIfNeeded() noexcept;
 
+    /** The block driver's tape step: while the stage is on, a change of machine or speed since
+        the last block, or a reset request, starts a crossfade from the remembered machine;
+        otherwise a stage that is off drops its crossfade and the flagged updates run. Then the
+        block's machine and snapshot are remembered for the next. */
+    void stepBlock (bool tapeOn, int machine, const TapeMachineSnapshot& live, bool saturationDirty,
+                    bool toneDirty, bool resetRequested) noexcept;
+
+    /** The machine and snapshot the next stepBlock compares with (after preparation or a reset). */
+    void rememberMachine (int machine, const TapeMachineSnapshot& snapshot) noexcept;
+
     void startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept;
     void cancelTapeCrossfade() noexcept;
 
@@ -138,6 +148,8 @@ private:
     int currentSet = 0;
 
     TapeCrossfade tapeCrossfade;
+    int lastTapeMachine = 1; // Classic
+    TapeMachineSnapshot lastTapeSnapshot {};
     float lastTapeOutput[2] {};
 
     int toneCacheMachine = -1, toneCacheSpeed = -1;

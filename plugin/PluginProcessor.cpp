@@ -557,8 +557,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     // The latency timer must never report a latency from before this preparation.
     pendingLatency.store (latency);
 
-    lastTapeMachine = choiceIndex (params.tapeMachine, 2);
-    lastTapeSnapshot = readLiveTapeSnapshot();
+    tapeStage.rememberMachine (choiceIndex (params.tapeMachine, 2), readLiveTapeSnapshot());
     cancelTapeCrossfade();
     tapeStateResetRequested.store (false);
 
@@ -583,8 +582,7 @@ void VornelAudioProcessor::reset()
     clearListenProbe();
     resetStages();
 
-    lastTapeMachine = choiceIndex (params.tapeMachine, 2);
-    lastTapeSnapshot = readLiveTapeSnapshot();
+    tapeStage.rememberMachine (choiceIndex (params.tapeMachine, 2), readLiveTapeSnapshot());
     cancelTapeCrossfade();
     tapeStateResetRequested.store (false);
 
@@ -866,25 +864,8 @@ void VornelAudioProcessor::consumeTapeFlags (ChainContext& context)
     const auto toneDirty = tapeToneDirty.exchange (false);
     const auto resetRequested = tapeStateResetRequested.exchange (false);
 
-    const auto changed = context.tapeMachine != lastTapeMachine
-                      || context.liveTapeSnapshot.speed != lastTapeSnapshot.speed;
-
-    if (context.tapeOn && (resetRequested || changed))
-    {
-        startTapeCrossfade (lastTapeMachine, lastTapeSnapshot);
-    }
-    else
-    {
-        if (! context.tapeOn && isTapeCrossfadeActive())
-            cancelTapeCrossfade();
-        if (saturationDirty)
-            updateTapeSaturationParams();
-        if (toneDirty)
-            updateTapeToneFiltersIfNeeded();
-    }
-
-    lastTapeMachine = context.tapeMachine;
-    lastTapeSnapshot = context.liveTapeSnapshot;
+    tapeStage.stepBlock (context.tapeOn, context.tapeMachine, context.liveTapeSnapshot, saturationDirty,
+                         toneDirty, resetRequested);
 }
 
 void VornelAudioProcessor::processSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, const ChainContext& context)
@@ -1207,20 +1188,9 @@ void VornelAudioProcessor::updateTapeToneFiltersIfNeeded() noexcept
     tapeStage.updateTapeToneFiltersIfNeeded();
 }
 
-void VornelAudioProcessor::startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept
-{
-    // Runs both tape updates itself once the filter sets are exchanged.
-    tapeStage.startTapeCrossfade (fromMachine, fromSnapshot);
-}
-
 void VornelAudioProcessor::cancelTapeCrossfade() noexcept
 {
     tapeStage.cancelTapeCrossfade();
-}
-
-bool VornelAudioProcessor::isTapeCrossfadeActive() const noexcept
-{
-    return tapeStage.getCrossfade().active;
 }
 
 void VornelAudioProcessor::applyCompressorParameters() noexcept

@@ -168,8 +168,6 @@ public:
 
 private:
     // Tape change memory of the block driver: the machine and live settings of the last block.
-    int lastTapeMachine = Classic;
-    TapeMachineSnapshot lastTapeSnapshot {};
 
     // Master-bypass dry path: every input sample passes through this ring, so the dry signal is
     // the input delayed by exactly the reported latency whenever the bypass fades it in.
@@ -386,9 +384,7 @@ private:
     void updateCoefficients (int numSamples, bool force) noexcept;
     void updateTapeSaturationParams() noexcept;
     void updateTapeToneFiltersIfNeeded() noexcept;
-    void startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept;
     void cancelTapeCrossfade() noexcept;
-    bool isTapeCrossfadeActive() const noexcept;
     void applyCompressorParameters() noexcept;
     void updateMagicProcessors() noexcept;
     void updateDcBlockFilters (double rate) noexcept;

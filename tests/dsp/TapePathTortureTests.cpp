@@ -5,8 +5,6 @@
 #include "dsp/DistortionStage.h"
 #include "dsp/TapeStage.h"
 
-#include "TapeBlockDriver.h"
-
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 
@@ -74,8 +72,7 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
         tape.resetSmoothers (chainRate);
         tape.updateTapeSaturationParams();
         tape.updateTapeToneFiltersIfNeeded();
-        TapeBlockDriver driver;
-        driver.remember (machine, liveSnapshot (params));
+        tape.rememberMachine (machine, liveSnapshot (params));
 
         const int n = 512 << os;
         std::vector<float> left ((size_t) n), right ((size_t) n);
@@ -110,7 +107,7 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
             const auto live = liveSnapshot (params);
             const auto currentMachine = std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2);
             vornel::test::AllocationCounter counter;
-            driver.step (tape, true, currentMachine, live, true, true, resetRequest);
+            tape.stepBlock (true, currentMachine, live, true, true, resetRequest);
             distortion.setSmootherTargets();
             tape.setSmootherTargets();
             distortion.process (channels, 2, n, chainRate, true);

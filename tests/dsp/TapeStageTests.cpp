@@ -1,7 +1,5 @@
 #include "dsp/TapeStage.h"
 
-#include "TapeBlockDriver.h"
-
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 
@@ -50,7 +48,7 @@ struct TapeRig
         stage.resetSmoothers (chainRate());
         stage.updateTapeSaturationParams();
         stage.updateTapeToneFiltersIfNeeded();
-        driver.remember (machine(), live());
+        stage.rememberMachine (machine(), live());
     }
 
     void block (float* left, float* right, int n, bool resetRequested = false)
@@ -61,7 +59,7 @@ struct TapeRig
         const auto snapshot = live();
         float* channels[] { left, right };
         vornel::test::AllocationCounter counter;
-        driver.step (stage, isOn, m, snapshot, true, true, resetRequested);
+        stage.stepBlock (isOn, m, snapshot, true, true, resetRequested);
         stage.setSmootherTargets();
         stage.process (channels, right != nullptr ? 2 : 1, n, isOn, m, snapshot);
         stageAllocations += counter.count();
@@ -81,7 +79,6 @@ struct TapeRig
 
     vornel::test::ParameterFixture params;
     TapeStage stage;
-    TapeBlockDriver driver;
     std::atomic<float> tapeLevelDb { 0.0f };
     std::int64_t stageAllocations = 0;
     double host;
