@@ -1,6 +1,7 @@
 // Cost of an open editor: one full paint of the face into an image with the software renderer,
 // and one timer tick with moving meters, alone and followed by painting the areas it invalidates
-// (the INPUT column, the console column and the tape and compressor row).
+// (the INPUT column, the console column and the tape and compressor row). Each editor is painted
+// once before timing, so one-off costs (typeface scan, glyph cache, knob image decode) stay out.
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -30,6 +31,9 @@ struct OpenEditor
         VornelEditorTestAccess::stopTimer (*editor);
         for (int i = 0; i < 30; ++i)   // let any theme fade finish
             VornelEditorTestAccess::tick (*editor);
+        juce::Image warmUp (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (warmUp);
+        editor->paintEntireComponent (g, true);
     }
 
     /** Feeds the meters a new reading, as a running audio thread would between two ticks. */
@@ -54,6 +58,19 @@ struct OpenEditor
     std::unique_ptr<VornelAudioProcessorEditor> editor;
 };
 
+/** One full paint; out of line so that a profiler can count exactly the timed paints. */
+[[gnu::noinline]] void paintFullEditor (VornelAudioProcessorEditor& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+}
+
+[[gnu::noinline]] void paintFace (VornelAudioProcessorEditor& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    VornelEditorTestAccess::paintFaceOnly (editor, g);
+}
+
 void editorFullPaint (benchmark::State& state)
 {
     OpenEditor open (state.range (0) != 0);
@@ -62,8 +79,7 @@ void editorFullPaint (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, 1100, 670, true, juce::SoftwareImageType());
     for (auto _ : state)
     {
-        juce::Graphics g (image);
-        open.editor->paintEntireComponent (g, true);
+        paintFullEditor (*open.editor, image);
         benchmark::DoNotOptimize (image.getPixelData());
     }
 }
@@ -77,8 +93,7 @@ void editorFacePaint (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, 1100, 670, true, juce::SoftwareImageType());
     for (auto _ : state)
     {
-        juce::Graphics g (image);
-        VornelEditorTestAccess::paintFaceOnly (*open.editor, g);
+        paintFace (*open.editor, image);
         benchmark::DoNotOptimize (image.getPixelData());
     }
 }

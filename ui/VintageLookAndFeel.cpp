@@ -64,45 +64,20 @@ CapCoverage measureCap (const juce::Image& image)
     return coverage;
 }
 
-/** Whole-pixel bands inside a disc, for keeping hidden drawing out of it. */
-juce::RectangleList<int> bandsInsideDisc (juce::Point<float> centre, float radius)
-{
-    juce::RectangleList<int> bands;
-    constexpr int bandHeight = 4;
-    const int top = (int) std::ceil (centre.y - radius);
-    const int bottom = (int) std::floor (centre.y + radius);
-    for (int y0 = top; y0 < bottom; y0 += bandHeight)
-    {
-        const int y1 = std::min (bottom, y0 + bandHeight);
-        const float dy = std::max (std::abs ((float) y0 - centre.y), std::abs ((float) y1 - centre.y));
-        if (dy >= radius)
-            continue;
-        const float halfWidth = std::sqrt (radius * radius - dy * dy);
-        const int x0 = (int) std::ceil (centre.x - halfWidth);
-        const int x1 = (int) std::floor (centre.x + halfWidth);
-        if (x1 > x0)
-            bands.addWithoutMerging ({ x0, y0, x1 - x0, y1 - y0 });
-    }
-    return bands;
-}
-
-/** The disc in `bounds` with those `holes` cut out (even-odd) that lie well inside its edge, so
-    a fill leaves them untouched and gives every other pixel what the plain disc gives. */
-juce::Path discWithHoles (juce::Rectangle<float> bounds, const juce::RectangleList<int>& holes)
+/** The disc in `bounds` less an inner disc (even-odd) where that one lies well inside it, so a
+    fill gives every pixel outside the inner disc exactly what the plain disc gives and leaves
+    the inner disc alone (its rim pixels in part). */
+juce::Path discAround (juce::Rectangle<float> bounds, juce::Point<float> holeCentre, float holeRadius)
 {
     juce::Path disc;
     disc.addEllipse (bounds);
-    const auto c = bounds.getCentre();
-    const float limit = bounds.getWidth() * 0.5f - 1.5f;   // clear of the edge's smoothing and curve fitting
-    for (const auto& hole : holes)
+    // Clear of the outer edge's smoothing and of the curve's flattening.
+    const float room = bounds.getWidth() * 0.5f - bounds.getCentre().getDistanceFrom (holeCentre) - 2.5f;
+    const float r = std::min (holeRadius, room);
+    if (r > 1.0f)
     {
-        const float dx = std::max (std::abs ((float) hole.getX() - c.x), std::abs ((float) hole.getRight() - c.x));
-        const float dy = std::max (std::abs ((float) hole.getY() - c.y), std::abs ((float) hole.getBottom() - c.y));
-        if (limit > 0.0f && dx * dx + dy * dy <= limit * limit)
-        {
-            disc.addRectangle (hole.toFloat());
-            disc.setUsingNonZeroWinding (false);
-        }
+        disc.addEllipse (holeCentre.x - r, holeCentre.y - r, 2.0f * r, 2.0f * r);
+        disc.setUsingNonZeroWinding (false);
     }
     return disc;
 }
@@ -439,12 +414,10 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     {
         // The cap's opaque middle hides the shadow, ring and face below it: they are drawn
-        // only around it. A sample of the cap is opaque when all four pixels it blends are, so
-        // the radius keeps a diagonal pixel's distance inside the opaque disc, and one more
-        // screen pixel for contexts drawn at another scale.
-        juce::RectangleList<int> hidden;
-        if (drawCap && capCoverage.opaqueRadius > 2.0f)
-            hidden = bandsInsideDisc (centre, (capCoverage.opaqueRadius - std::sqrt (2.0f)) * capScale - 1.0f);
+        // only around it. A sample of the cap is opaque when all four image pixels it blends
+        // are, so the hidden radius stays a diagonal image pixel inside the opaque disc, and
+        // 1.5 screen pixels more for the hole's smoothed rim and contexts drawn at another scale.
+        const float hiddenRadius = drawCap ? (capCoverage.opaqueRadius - std::sqrt (2.0f)) * capScale - 1.5f : 0.0f;
 
         // Contact shadow, widest and faintest first.
         struct ShadowRing { float grow; juce::uint8 alpha; float drop; };
@@ -454,7 +427,8 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
         {
             const auto diameter = std::max (0.0f, d + s.grow);
             g.setColour (juce::Colours::black.withAlpha (s.alpha));
-            g.fillPath (discWithHoles (juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, s.drop)), hidden));
+            g.fillPath (discAround (juce::Rectangle<float> (diameter, diameter).withCentre (centre.translated (0.0f, s.drop)),
+                                    centre, hiddenRadius));
         }
 
         // Base ring.
@@ -463,7 +437,7 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
                                            juce::Colour (0xff111314), ring.getX() + s2, ring.getY() + s2, false);
             gradient.addColour (0.46, juce::Colour (0xff303230));
             g.setGradientFill (gradient);
-            g.fillPath (discWithHoles (ring, hidden));
+            g.fillPath (discAround (ring, centre, hiddenRadius));
             g.setColour (juce::Colour (0xc20a0b0c));
             g.drawEllipse (ring, 0.8f);
         }
@@ -476,7 +450,7 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
                                            juce::Colour (0xff17191a), face.getX() + sf - 0.08f * r, face.getY() + sf, false);
             gradient.addColour (0.48, juce::Colour (0xff292b2a));
             g.setGradientFill (gradient);
-            g.fillPath (discWithHoles (face, hidden));
+            g.fillPath (discAround (face, centre, hiddenRadius));
         }
     }
 
