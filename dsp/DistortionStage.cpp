@@ -140,47 +140,82 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     auto lastDrive = std::numeric_limits<float>::quiet_NaN();
     float high = 1.0f, low = 1.0f, norm = 1.0f;
 
-    auto& blocker0 = distortionDcBlockers[0];
-    auto& blocker1 = distortionDcBlockers[1];
+    // Two passes over pieces of the sub-block: the first advances the smoothers and calls the
+    // waveshape, the second runs the blockers, the tone splitter and the mix for both channels
+    // in one loop on local state. Every value meets the same operations in the same order as in
+    // one pass, so the output is the same to the bit; the recursions just stay in registers
+    // instead of going through memory around each waveshape call.
+    constexpr int pieceLength = 64;
+    float shaped[2][pieceLength], mixes[pieceLength], highs[pieceLength], lows[pieceLength];
 
-    for (int i = 0; i < n; ++i)
+    auto blockers = distortionDcBlockers;
+    float lowpass[2] { distToneLowpass[0], distToneLowpass[1] };
+
+    for (int start = 0; start < n; start += pieceLength)
     {
-        const auto drive = distDriveSmoother.getNextValue();
-        const auto mix = distMixSmoother.getNextValue();
-        const auto tone = distToneSmoother.getNextValue();
+        const int length = std::min (pieceLength, n - start);
 
-        if (mix < 1e-6f)
+        for (int i = 0; i < length; ++i)
         {
-            // Dry: the blockers still see (silent) input so their state decays; the splitter rests.
-            blocker0.processSample (0.0f);
-            if (numChannels > 1)
-                blocker1.processSample (0.0f);
-            continue;
+            const auto drive = distDriveSmoother.getNextValue();
+            const auto mix = distMixSmoother.getNextValue();
+            const auto tone = distToneSmoother.getNextValue();
+            mixes[i] = mix;
+
+            if (mix < 1e-6f)
+            {
+                // Dry: the blockers still see (silent) input so their state decays; the splitter
+                // rests.
+                shaped[0][i] = shaped[1][i] = 0.0f;
+                continue;
+            }
+
+            if (! (tone == lastTone))
+            {
+                lastTone = tone;
+                high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
+                low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
+            }
+            highs[i] = high;
+            lows[i] = low;
+
+            if (! (drive == lastDrive))
+            {
+                lastDrive = drive;
+                norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
+            }
+
+            for (int c = 0; c < numChannels; ++c)
+                shaped[c][i] = shape (channels[c][start + i] * drive) * norm;
         }
 
-        if (! (tone == lastTone))
+        const auto finish = [&] (int c, int i) noexcept
         {
-            lastTone = tone;
-            high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
-            low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
-        }
-
-        if (! (drive == lastDrive))
-        {
-            lastDrive = drive;
-            norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto& sample = channels[c][i];
-            const auto dry = sample;
-            auto y = shape (dry * drive) * norm;
-            y = distortionDcBlockers[(size_t) c].processSample (y);
-            auto& lp = distToneLowpass[c];
+            const auto y = blockers[(size_t) c].processSample (shaped[c][i]);
+            if (mixes[i] < 1e-6f)
+                return;
+            auto& sample = channels[c][start + i];
+            auto& lp = lowpass[c];
             lp = lp + (y - lp) * a;
-            const auto out = lp * low + (y - lp) * high;
-            sample = dry * (1.0f - mix) + out * mix;
-        }
+            const auto out = lp * lows[i] + (y - lp) * highs[i];
+            sample = sample * (1.0f - mixes[i]) + out * mixes[i];
+        };
+
+        if (numChannels > 1)
+            for (int i = 0; i < length; ++i)
+            {
+                finish (0, i);
+                finish (1, i);
+            }
+        else
+            for (int i = 0; i < length; ++i)
+                finish (0, i);
+    }
+
+    // Mono leaves channel 1's blocker and splitter as they were.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        distortionDcBlockers[(size_t) c] = blockers[(size_t) c];
+        distToneLowpass[c] = lowpass[c];
     }
 }
