@@ -1384,13 +1384,27 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         addInterior (bottomLeftBounds, bottomLeftBounds, p.tapeTint);
     }
 
-    std::vector<juce::Rectangle<int>> hidden;
+    std::vector<juce::Rectangle<int>> underTints;
     for (const auto& interior : interiors)
-        hidden.push_back (interior.area);
+        underTints.push_back (interior.area);
+
+    // What lies below the section bodies shows only round their edges: the window, the outer
+    // panel and the section shadows leave out the part each opaque body covers completely (all
+    // but its 5.5 corners), cut in three pieces that do not overlap.
+    std::vector<juce::Rectangle<int>> underBodies;
+    if (p.panelFill.isOpaque())
+        for (const auto& area : { headerBounds, inputBounds, tapeCompBounds, bottomLeftBounds, eqBounds, bottomRightBounds })
+            if (area.getWidth() > 12 && area.getHeight() > 14)
+            {
+                const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+                underBodies.push_back ({ x + 6, y, w - 12, 7 });
+                underBodies.push_back ({ x, y + 7, w, h - 14 });
+                underBodies.push_back ({ x + 6, y + h - 7, w - 12, 7 });
+            }
 
     {
         juce::Graphics::ScopedSaveState unclipped (g);
-        for (const auto& area : hidden)
+        for (const auto& area : underBodies)
             g.excludeClipRegion (area);
         g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false));
         g.fillAll();
@@ -1398,14 +1412,14 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto outer = face::outerPanel (getWidth(), getHeight());
     g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
-    g.fillPath (roundedWithHoles (outer.translated (0.0f, 1.0f), 8.0f, hidden));
+    g.fillPath (roundedWithHoles (outer.translated (0.0f, 1.0f), 8.0f, underBodies));
     g.setColour (withAlphaByte (p.panelFill, 0x94));
-    g.fillPath (roundedWithHoles (outer, 8.0f, hidden));
+    g.fillPath (roundedWithHoles (outer, 8.0f, underBodies));
     g.setColour (withAlphaByte (p.panelOutline, 0xd1));
     g.drawRoundedRectangle (outer, 8.0f, 0.8f);
 
     for (const auto& area : { headerBounds, inputBounds, tapeCompBounds, bottomLeftBounds, eqBounds, bottomRightBounds })
-        drawSectionPanel (g, area, hidden);
+        drawSectionPanel (g, area, underBodies, underTints);
 
     const std::pair<juce::Rectangle<int>, juce::Colour> tints[] {
         { face::tapeTintHalf (tapeCompBounds), p.tapeTint }, { face::compTintHalf (tapeCompBounds), p.compTint },
@@ -1416,7 +1430,7 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         if (r.getWidth() > 0.0f && r.getHeight() > 0.0f)
         {
             g.setColour (withAlphaByte (tint.second, 0x52));
-            g.fillPath (roundedWithHoles (r, 4.8f, hidden));
+            g.fillPath (roundedWithHoles (r, 4.8f, underTints));
         }
     }
 
@@ -1486,16 +1500,17 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 void VornelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area,
-                                                   const std::vector<juce::Rectangle<int>>& hidden) const
+                                                   const std::vector<juce::Rectangle<int>>& underBodies,
+                                                   const std::vector<juce::Rectangle<int>>& underTints) const
 {
     if (area.isEmpty())
         return;
     const auto& p = currentPalette;
     const auto r = area.toFloat();
     g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
-    g.fillPath (roundedWithHoles (r.translated (0.0f, 1.0f), 5.5f, hidden));
+    g.fillPath (roundedWithHoles (r.translated (0.0f, 1.0f), 5.5f, underBodies));
     g.setFillType (sectionBodyFill (p, darkTheme, r));
-    g.fillPath (roundedWithHoles (r, 5.5f, hidden));
+    g.fillPath (roundedWithHoles (r, 5.5f, underTints));
     g.setColour (withAlphaByte (p.panelOutline, 0xe0));
     g.drawRoundedRectangle (r, 5.5f, 0.8f);
     if (darkTheme)

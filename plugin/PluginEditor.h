@@ -64,8 +64,10 @@ private:
     void vblankCallback (double nowSeconds);
 
     // Painting of the face: panels, lamps, tape deck and meters.
-    /** `hidden`: pixel-aligned areas that a later opaque fill covers; the panel leaves them alone. */
-    void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>& hidden) const;
+    /** The pixel-aligned areas that later opaque fills cover: the panel's shadow leaves out
+        `underBodies`, its body `underTints`. */
+    void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>& underBodies,
+                           const std::vector<juce::Rectangle<int>>& underTints) const;
     void drawActivityLed (juce::Graphics& g, juce::Rectangle<int> area, float activity) const;
     void drawTapeDeck (juce::Graphics& g) const;
     void drawTapeReel (juce::Graphics& g, float centreX, float centreY, float radius, float angle, bool full) const;
