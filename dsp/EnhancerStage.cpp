@@ -2,7 +2,6 @@
 
 #include "dsp/BiquadDesign.h"
 #include "dsp/ConsoleStage.h"
-#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,7 +173,7 @@ void EnhancerStage::processAir (float* const* channels, int numChannels, int sta
         const float bl = bell[c].processSample (x);
         const float s = x + k1 * (sh - x) + k2 * (bl - x);
         const float h = exciter[c].processSample (s) - s;
-        return s + k3 * (vornel::fastmath::tanh (exciterDrive * h) - h) - k4 * (bl - x);
+        return s + k3 * (std::tanh (exciterDrive * h) - h) - k4 * (bl - x);
     };
 
     auto* left = channels[0] + start;
@@ -226,7 +225,7 @@ void EnhancerStage::processWidth (float* const* channels, int start, int length)
         const float hi = highpass.processSample (side);
         const float mid = (l + r) * 0.5f * g3;
         // +1 dB on the reshaped side.
-        const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (vornel::fastmath::tanh (drive * hi) - hi)));
+        const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (std::tanh (drive * hi) - hi)));
         left[i] = mid + sideOut;
         right[i] = mid - sideOut;
     }
