@@ -414,10 +414,13 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     {
         // The cap's opaque middle hides the shadow, ring and face below it: they are drawn
-        // only around it. A sample of the cap is opaque when all four image pixels it blends
-        // are, so the hidden radius stays a diagonal image pixel inside the opaque disc, and
-        // 1.5 screen pixels more for the hole's smoothed rim and contexts drawn at another scale.
-        const float hiddenRadius = drawCap ? (capCoverage.opaqueRadius - std::sqrt (2.0f)) * capScale - 1.5f : 0.0f;
+        // only around it, and the face not at all when it lies wholly inside. A sample of the
+        // cap is opaque when all four image pixels it blends are, that is a diagonal image
+        // pixel inside the opaque disc; a screen pixel that a shape's rim touches has its
+        // sample within half a pixel diagonal of that rim (plus a hair for curve fitting).
+        const float opaqueSamples = drawCap ? (capCoverage.opaqueRadius - std::sqrt (2.0f)) * capScale : 0.0f;
+        const float rimReach = 0.7072f / std::min (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()) + 0.05f;
+        const float hiddenRadius = opaqueSamples - rimReach;
 
         // Contact shadow, widest and faintest first.
         struct ShadowRing { float grow; juce::uint8 alpha; float drop; };
@@ -450,7 +453,8 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
                                            juce::Colour (0xff17191a), face.getX() + sf - 0.08f * r, face.getY() + sf, false);
             gradient.addColour (0.48, juce::Colour (0xff292b2a));
             g.setGradientFill (gradient);
-            g.fillPath (discAround (face, centre, hiddenRadius));
+            if (sf * 0.5f > hiddenRadius)
+                g.fillPath (discAround (face, centre, hiddenRadius));
         }
     }
 
