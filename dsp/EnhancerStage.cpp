@@ -161,44 +161,21 @@ void EnhancerStage::processAir (float* const* channels, int numChannels, int sta
     const float k5 = 0.5f * a + 1.03f;
     const float exciterDrive = 1.5f * k5;
 
-    // The filters run as local copies written back at the end: the stores into the audio could
-    // otherwise alias their state and force a reload on every sample.
-    Filter shelf[maxChannels] { airShelfFilters[0], airShelfFilters[1] };
-    Filter bell[maxChannels] { airBellFilters[0], airBellFilters[1] };
-    Filter exciter[maxChannels] { airExciterFilters[0], airExciterFilters[1] };
-
-    const auto airSample = [&] (int c, float x) noexcept
-    {
-        const float sh = shelf[c].processSample (x);
-        const float bl = bell[c].processSample (x);
-        const float s = x + k1 * (sh - x) + k2 * (bl - x);
-        const float h = exciter[c].processSample (s) - s;
-        return s + k3 * (std::tanh (exciterDrive * h) - h) - k4 * (bl - x);
-    };
-
-    auto* left = channels[0] + start;
-    if (numChannels < 2)
-    {
-        for (int i = 0; i < length; ++i)
-            left[i] = airSample (0, left[i]);
-    }
-    else
-    {
-        // Both channels in one loop: their filter chains are independent, so the processor
-        // overlaps them instead of waiting on one channel's recursion at a time.
-        auto* right = channels[1] + start;
-        for (int i = 0; i < length; ++i)
-        {
-            left[i] = airSample (0, left[i]);
-            right[i] = airSample (1, right[i]);
-        }
-    }
-
     for (int c = 0; c < numChannels; ++c)
     {
-        airShelfFilters[c] = shelf[c];
-        airBellFilters[c] = bell[c];
-        airExciterFilters[c] = exciter[c];
+        auto& shelf = airShelfFilters[c];
+        auto& bell = airBellFilters[c];
+        auto& exciter = airExciterFilters[c];
+
+        for (auto* sp = channels[c] + start; sp < channels[c] + start + length; ++sp)
+        {
+            const float x = *sp;
+            const float sh = shelf.processSample (x);
+            const float bl = bell.processSample (x);
+            const float s = x + k1 * (sh - x) + k2 * (bl - x);
+            const float h = exciter.processSample (s) - s;
+            *sp = s + k3 * (std::tanh (exciterDrive * h) - h) - k4 * (bl - x);
+        }
     }
 }
 
@@ -215,23 +192,19 @@ void EnhancerStage::processWidth (float* const* channels, int start, int length)
 
     auto* left = channels[0] + start;
     auto* right = channels[1] + start;
-    auto lowpass = widthLowpassFilter, highpass = widthHighpassFilter; // local: no aliasing with the audio
 
     for (int i = 0; i < length; ++i)
     {
         const float l = left[i], r = right[i];
         const float side = (l - r) * 0.5f;
-        const float lo = lowpass.processSample (side);
-        const float hi = highpass.processSample (side);
+        const float lo = widthLowpassFilter.processSample (side);
+        const float hi = widthHighpassFilter.processSample (side);
         const float mid = (l + r) * 0.5f * g3;
         // +1 dB on the reshaped side.
         const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (std::tanh (drive * hi) - hi)));
         left[i] = mid + sideOut;
         right[i] = mid - sideOut;
     }
-
-    widthLowpassFilter = lowpass;
-    widthHighpassFilter = highpass;
 }
 
 void EnhancerStage::processPiece (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
