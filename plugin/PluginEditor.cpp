@@ -1390,16 +1390,17 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
 
     // What lies below the section bodies shows only round their edges: the window, the outer
     // panel and the section shadows leave out the part each opaque body covers completely (all
-    // but its 5.5 corners), cut in three pieces that do not overlap.
+    // but its 5.5 corners, and a pixel along the edges for screens of fractional scale), cut in
+    // three pieces that do not overlap.
     std::vector<juce::Rectangle<int>> underBodies;
     if (p.panelFill.isOpaque())
         for (const auto& area : { headerBounds, inputBounds, tapeCompBounds, bottomLeftBounds, eqBounds, bottomRightBounds })
             if (area.getWidth() > 12 && area.getHeight() > 14)
             {
                 const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-                underBodies.push_back ({ x + 6, y, w - 12, 7 });
-                underBodies.push_back ({ x, y + 7, w, h - 14 });
-                underBodies.push_back ({ x + 6, y + h - 7, w - 12, 7 });
+                underBodies.push_back ({ x + 6, y + 1, w - 12, 6 });
+                underBodies.push_back ({ x + 1, y + 7, w - 2, h - 14 });
+                underBodies.push_back ({ x + 6, y + h - 7, w - 12, 6 });
             }
 
     {
