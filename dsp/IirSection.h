@@ -13,8 +13,12 @@
         IirSection<2> shelf;                       // starts as a second-order identity
         shelf.setCoefficients ({ b0, b1, b2, a0, a1, a2 });
         y = shelf.processSample (x);
-*/
-template <int Order>
+
+    With Sample = double the same float coefficients run with double arithmetic and state: a
+    section whose poles sit close to 1 (a bell at 40 Hz, a 5 Hz high-pass, worse at 4x) amplifies
+    its own float rounding into audible noise, which double keeps below the float output's own
+    resolution. Input and output stay float. */
+template <int Order, typename Sample = float>
 class IirSection
 {
     static_assert (Order == 1 || Order == 2, "first- and second-order sections only");
@@ -31,26 +35,27 @@ public:
         int k = 0;
         for (int i = 0; i < numCoefficients; ++i)
             if (i != Order + 1)
-                c[k++] = values[static_cast<std::size_t> (i)] * a0Inv;
+                c[k++] = static_cast<Sample> (values[static_cast<std::size_t> (i)] * a0Inv);
     }
 
     /** b0..bN, a1..aN after normalisation. */
-    const std::array<float, 2 * Order + 1>& getCoefficients() const noexcept { return c; }
+    const std::array<Sample, 2 * Order + 1>& getCoefficients() const noexcept { return c; }
 
-    float processSample (float x) noexcept
+    float processSample (float input) noexcept
     {
+        const Sample x = input;
         if constexpr (Order == 1)
         {
             const auto y = c[0] * x + s[0];
             s[0] = c[1] * x - c[2] * y;
-            return y;
+            return static_cast<float> (y);
         }
         else
         {
             const auto y = c[0] * x + s[0];
             s[0] = c[1] * x - c[3] * y + s[1];
             s[1] = c[2] * x - c[4] * y;
-            return y;
+            return static_cast<float> (y);
         }
     }
 
@@ -61,8 +66,8 @@ public:
     void snapToZero() noexcept
     {
         for (auto& v : s)
-            if (! (v < -1.0e-8f || v > 1.0e-8f))
-                v = 0.0f;
+            if (! (v < Sample (-1.0e-8f) || v > Sample (1.0e-8f)))
+                v = Sample (0);
     }
 
     /** True when processSample would return its input unchanged, bit for bit: an identity design
@@ -71,22 +76,22 @@ public:
         unless a0 x (1 / a0) rounds below 1; then it colours by a rounding error and keeps running. */
     bool isPassThrough() const noexcept
     {
-        if (c[0] != 1.0f)
+        if (c[0] != Sample (1))
             return false;
         for (int k = 1; k <= Order; ++k)
-            if (c[(std::size_t) k] != c[(std::size_t) (k + Order)] || s[(std::size_t) (k - 1)] != 0.0f)
+            if (c[(std::size_t) k] != c[(std::size_t) (k + Order)] || s[(std::size_t) (k - 1)] != Sample (0))
                 return false;
         return true;
     }
 
 private:
-    std::array<float, 2 * Order + 1> c = identity();
-    std::array<float, Order> s {};
+    std::array<Sample, 2 * Order + 1> c = identity();
+    std::array<Sample, Order> s {};
 
-    static constexpr std::array<float, 2 * Order + 1> identity() noexcept
+    static constexpr std::array<Sample, 2 * Order + 1> identity() noexcept
     {
-        std::array<float, 2 * Order + 1> v {};
-        v[0] = 1.0f;
+        std::array<Sample, 2 * Order + 1> v {};
+        v[0] = Sample (1);
         return v;
     }
 };

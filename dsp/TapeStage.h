@@ -113,10 +113,13 @@ private:
         state); every second-order role starts as a second-order identity. */
     struct TapeFilterSet
     {
-        IirSection<2> preEmphasisShelf[2], deEmphasisShelf[2];
-        IirSection<2> preEmphasisLowShelf[2], deEmphasisLowShelf[2];
-        IirSection<2> lfBump[2], hfSoftening[2];
-        IirSection<1> dcBlocker[2];
+        // Double arithmetic: the bump bell (38 to 72 Hz), the 100 Hz shelves and the 5 Hz
+        // blocker would otherwise add their float rounding noise (up to -66 dB at 4x).
+        using Section = IirSection<2, double>;
+        Section preEmphasisShelf[2], deEmphasisShelf[2];
+        Section preEmphasisLowShelf[2], deEmphasisLowShelf[2];
+        Section lfBump[2], hfSoftening[2];
+        IirSection<1, double> dcBlocker[2];
 
         float process (int channel, float x, TapeMachineState& state, const TapeModelSettings& model,
                        float* level) noexcept;

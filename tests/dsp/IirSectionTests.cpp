@@ -114,3 +114,48 @@ TEST (IirSection, PassesThroughOnlyAsAnExactIdentityWithZeroState)
     onePole.setCoefficients (DcBlocker::coefficientsFor (48000.0));
     EXPECT_FALSE (onePole.isPassThrough());
 }
+
+TEST (IirSection, DoubleArithmeticKeepsLowBellsAndBlockersFreeOfRoundingNoise)
+{
+    // The tape stage's bump bell and 5 Hz blocker at a 192 kHz chain rate: poles within a few
+    // thousandths of 1. In float the bell's own rounding noise reaches -66 dB RMS; with the
+    // same float coefficients in double both stay below -150 dB. The reference runs the same
+    // coefficients in long double.
+    const auto bell = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (192000.0, 38.0f, 0.82f, 1.4f);
+    const auto blocker = DcBlocker::coefficientsFor (192000.0);
+
+    IirSection<2> floatBell;
+    IirSection<2, double> doubleBell;
+    IirSection<1, double> doubleBlocker;
+    floatBell.setCoefficients (bell);
+    doubleBell.setCoefficients (bell);
+    doubleBlocker.setCoefficients (blocker);
+
+    const auto& cb = doubleBell.getCoefficients();
+    const auto& cd = doubleBlocker.getCoefficients();
+    long double s0 = 0, s1 = 0, t0 = 0;
+
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> noise (-0.6f, 0.6f);
+    double floatError = 0.0, doubleError = 0.0;
+    const int n = 192000;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = noise (random);
+        const long double xl = x;
+        const long double y = cb[0] * xl + s0;
+        s0 = cb[1] * xl - cb[3] * y + s1;
+        s1 = cb[2] * xl - cb[4] * y;
+        const long double z = cd[0] * y + t0;
+        t0 = cd[1] * y - cd[2] * z;
+
+        const auto viaFloat = floatBell.processSample (x);
+        const auto viaDouble = doubleBlocker.processSample (doubleBell.processSample (x));
+        floatError += (double) ((viaFloat - y) * (viaFloat - y));
+        doubleError += (double) ((viaDouble - z) * (viaDouble - z));
+    }
+
+    const auto db = [n] (double sum) { return 10.0 * std::log10 (sum / n); };
+    EXPECT_GT (db (floatError), -100.0) << "float was expected to be noisy here";
+    EXPECT_LT (db (doubleError), -140.0);
+}

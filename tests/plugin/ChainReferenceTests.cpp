@@ -10,6 +10,8 @@
 
 // The whole chain against recordings of its own output, made before the speed work: noise, a
 // sweep and transients through a table of settings that reach every waveshaper, machine and mode.
+// (Made again once, when the tape stage's low filters moved to double arithmetic: that took their
+// rounding noise out of the output, -94, -85 and -75 dBFS RMS in "Default" at 1x, 2x and 4x.)
 // Faster arithmetic may move the output only below -100 dBFS, or no further than the chain's own
 // rounding noise where that lies higher.
 //
@@ -173,10 +175,10 @@ TEST (ChainReference, EverySettingNullsBelowMinus100DbfsOrWithinItsOwnRoundingFl
         const auto* reference = static_cast<const float*> (bytes.getData());
 
         // The chain's own rounding floor: the same build with the input one float step louder.
-        // Its float filters and saturators with feedback (a 5 Hz DC blocker, a tape machine driven
-        // hard) carry rounding noise that any change of arithmetic reshuffles, however exact in
-        // itself; so the null must reach -100 dBFS or, where the chain's own floor lies above
-        // that, stay within 6 dB of it.
+        // Where float filters near their poles and saturators with feedback (a tape machine
+        // driven hard) amplify rounding, any change of arithmetic, however exact in itself,
+        // reshuffles that noise; so the null must reach -100 dBFS or, where the chain's own floor
+        // lies above that, stay within 6 dB of it.
         const auto nudged = render (setting, 1.0f + 1.1920929e-7f);
 
         // Per segment (noise, sweep, transients) and channel: RMS of the residual, the usual
