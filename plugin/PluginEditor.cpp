@@ -1316,10 +1316,11 @@ void fillVerticalGradientRows (juce::Graphics& g, juce::Rectangle<int> area, con
     const int scale = juce::roundToInt ((double) ((juce::int64) lastEntry << scaleBits)
                                         / (double) (gradient.point2.y - gradient.point1.y));
     const int start = juce::roundToInt ((gradient.point1.y - 0.5f) * (float) scale);
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    const auto rows = area.getIntersection (g.getClipBounds());
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
     {
         g.setColour (composited (juce::Colour (table[juce::jlimit (0, lastEntry, (y * scale - start) >> scaleBits)]), over));
-        g.fillRect (area.getX(), y, area.getWidth(), 1);
+        g.fillRect (rows.getX(), y, rows.getWidth(), 1);
     }
 }
 
@@ -1407,8 +1408,16 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState unclipped (g);
         for (const auto& area : underBodies)
             g.excludeClipRegion (area);
-        g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false));
-        g.fillAll();
+        const juce::ColourGradient background (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false);
+        if (p.backgroundTop.isOpaque() && p.backgroundBottom.isOpaque())
+        {
+            fillVerticalGradientRows (g, getLocalBounds(), background, juce::Colours::transparentBlack);
+        }
+        else
+        {
+            g.setGradientFill (background);
+            g.fillAll();
+        }
     }
 
     const auto outer = face::outerPanel (getWidth(), getHeight());
