@@ -64,9 +64,10 @@ CapCoverage measureCap (const juce::Image& image)
     return coverage;
 }
 
-/** The disc in `bounds` less an inner disc (even-odd) where that one lies well inside it, so a
-    fill gives every pixel outside the inner disc exactly what the plain disc gives and leaves
-    the inner disc alone (its rim pixels in part). */
+/** The disc in `bounds` less an octagon inscribed in the circle of `holeRadius` round
+    `holeCentre` (even-odd), where that lies well inside the disc: a fill gives every pixel
+    outside the octagon exactly what the plain disc gives and leaves the octagon alone (its rim
+    pixels in part). Straight sides keep the cut cheap to scan, unlike a second flat-topped arc. */
 juce::Path discAround (juce::Rectangle<float> bounds, juce::Point<float> holeCentre, float holeRadius)
 {
     juce::Path disc;
@@ -76,7 +77,16 @@ juce::Path discAround (juce::Rectangle<float> bounds, juce::Point<float> holeCen
     const float r = std::min (holeRadius, room);
     if (r > 1.0f)
     {
-        disc.addEllipse (holeCentre.x - r, holeCentre.y - r, 2.0f * r, 2.0f * r);
+        const float a = r * 0.3826834f, c = r * 0.9238795f;   // sin, cos of 22.5 degrees
+        disc.startNewSubPath (holeCentre.x - a, holeCentre.y - c);
+        disc.lineTo (holeCentre.x + a, holeCentre.y - c);
+        disc.lineTo (holeCentre.x + c, holeCentre.y - a);
+        disc.lineTo (holeCentre.x + c, holeCentre.y + a);
+        disc.lineTo (holeCentre.x + a, holeCentre.y + c);
+        disc.lineTo (holeCentre.x - a, holeCentre.y + c);
+        disc.lineTo (holeCentre.x - c, holeCentre.y + a);
+        disc.lineTo (holeCentre.x - c, holeCentre.y - a);
+        disc.closeSubPath();
         disc.setUsingNonZeroWinding (false);
     }
     return disc;
