@@ -1303,12 +1303,13 @@ juce::FillType sectionBodyFill (const ThemePalette& p, bool dark, juce::Rectangl
     return juce::FillType (body);
 }
 
-/** Fills a pixel-aligned area with a vertical gradient of opaque colours and `over` laid on it,
-    row by row: each row is one plain fill of the colour the renderer's own gradient gives it
-    (same lookup table, same row-to-entry mapping, pixel centres at +0.5) with `over` blended in
-    as the renderer blends it. The same pixels as the two fills, without blending each pixel. */
+/** Fills a pixel-aligned area with a vertical gradient of opaque colours and the `layers` laid
+    on it in turn, row by row: each row is one plain fill of the colour the renderer's own
+    gradient gives it (same lookup table, same row-to-entry mapping, pixel centres at +0.5) with
+    each layer blended in as the renderer blends it. The same pixels as the separate fills,
+    without blending each pixel. */
 void fillVerticalGradientRows (juce::Graphics& g, juce::Rectangle<int> area, const juce::ColourGradient& gradient,
-                               juce::Colour over)
+                               std::initializer_list<juce::Colour> layers)
 {
     constexpr int scaleBits = 12;
     juce::HeapBlock<juce::PixelARGB> table;
@@ -1319,7 +1320,10 @@ void fillVerticalGradientRows (juce::Graphics& g, juce::Rectangle<int> area, con
     const auto rows = area.getIntersection (g.getClipBounds());
     for (int y = rows.getY(); y < rows.getBottom(); ++y)
     {
-        g.setColour (composited (juce::Colour (table[juce::jlimit (0, lastEntry, (y * scale - start) >> scaleBits)]), over));
+        auto colour = juce::Colour (table[juce::jlimit (0, lastEntry, (y * scale - start) >> scaleBits)]);
+        for (const auto layer : layers)
+            colour = composited (colour, layer);
+        g.setColour (colour);
         g.fillRect (rows.getX(), y, rows.getWidth(), 1);
     }
 }
@@ -1404,14 +1408,31 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
                 underBodies.push_back ({ x + 6, y + h - 7, w - 12, 6 });
             }
 
+    // The window shade is opaque, so it is filled row by row. Between the rounded ends of the
+    // outer panel and of its shadow each row is that shade with the shadow and the panel over
+    // it, all the way across: one fill per row there, and the panel and its shadow are drawn as
+    // shapes only at their ends.
+    const auto outer = face::outerPanel (getWidth(), getHeight());
+    const auto outerShadowColour = withAlphaByte (juce::Colours::black, 0x0b);
+    const auto outerColour = withAlphaByte (p.panelFill, 0x94);
+    const juce::ColourGradient background (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false);
+    std::vector<juce::Rectangle<int>> underOuterMiddle = underBodies;
     {
         juce::Graphics::ScopedSaveState unclipped (g);
         for (const auto& area : underBodies)
             g.excludeClipRegion (area);
-        const juce::ColourGradient background (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false);
-        if (p.backgroundTop.isOpaque() && p.backgroundBottom.isOpaque())
+        const auto o = outer.toNearestIntEdges();
+        if (p.backgroundTop.isOpaque() && p.backgroundBottom.isOpaque() && o.toFloat() == outer && o.getHeight() > 17)
         {
-            fillVerticalGradientRows (g, getLocalBounds(), background, juce::Colours::transparentBlack);
+            // Full width from the shadow's top corner end (y + 1 + 8) to the panel's bottom one (y + h - 8).
+            const juce::Rectangle<int> middle (o.getX(), o.getY() + 9, o.getWidth(), o.getHeight() - 17);
+            {
+                juce::Graphics::ScopedSaveState outsideMiddle (g);
+                g.excludeClipRegion (middle);
+                fillVerticalGradientRows (g, getLocalBounds(), background, {});
+            }
+            fillVerticalGradientRows (g, middle, background, { outerShadowColour, outerColour });
+            underOuterMiddle = { middle };
         }
         else
         {
@@ -1420,11 +1441,10 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         }
     }
 
-    const auto outer = face::outerPanel (getWidth(), getHeight());
-    g.setColour (withAlphaByte (juce::Colours::black, 0x0b));
-    g.fillPath (roundedWithHoles (outer.translated (0.0f, 1.0f), 8.0f, underBodies));
-    g.setColour (withAlphaByte (p.panelFill, 0x94));
-    g.fillPath (roundedWithHoles (outer, 8.0f, underBodies));
+    g.setColour (outerShadowColour);
+    g.fillPath (roundedWithHoles (outer.translated (0.0f, 1.0f), 8.0f, underOuterMiddle));
+    g.setColour (outerColour);
+    g.fillPath (roundedWithHoles (outer, 8.0f, underOuterMiddle));
     g.setColour (withAlphaByte (p.panelOutline, 0xd1));
     g.drawRoundedRectangle (outer, 8.0f, 0.8f);
 
@@ -1450,7 +1470,7 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         const auto body = sectionBodyFill (p, darkTheme, interior.section.toFloat());
         if (body.isGradient())
         {
-            fillVerticalGradientRows (g, interior.area, *body.gradient, tint);
+            fillVerticalGradientRows (g, interior.area, *body.gradient, { tint });
         }
         else
         {
