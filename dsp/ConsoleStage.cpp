@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadDesign.h"
 #include "dsp/DcBlocker.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,10 +373,10 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
         if (mode == thick)
         {
             const float bias = std::clamp ((0.18f + 0.12f * d) * amount, 0.0f, 0.45f);
-            const float biasOffset = std::tanh (bias);
+            const float biasOffset = vornel::fastmath::tanh (bias);
             for (int c = 0; c < numChannels; ++c)
                 for (auto* s = channels[c] + position; s < channels[c] + position + length; ++s)
-                    *s = (std::tanh (drive * *s + bias) - biasOffset) * makeUp;
+                    *s = (vornel::fastmath::tanh (drive * *s + bias) - biasOffset) * makeUp;
         }
         else if (mode == punch)
         {
@@ -400,7 +401,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             const float w2 = (0.04f + 0.08f * a) * amount;
             const float w3 = (0.16f + 0.2f * d) * amount;
             const float b2 = std::clamp (0.14f + 0.12f * d * amount, 0.0f, 0.45f);
-            const float b2Offset = std::tanh (b2);
+            const float b2Offset = vornel::fastmath::tanh (b2);
             const float g2Compensation = 1.0f / std::pow (g2, 0.72f);
 
             for (int c = 0; c < numChannels; ++c)
@@ -411,7 +412,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
                 {
                     const float x = *sp;
                     const float s = x + w1 * (shelf.processSample (x) - x) + w2 * (lowMid.processSample (x) - x);
-                    *sp = s + w3 * ((std::tanh (g2 * s + b2) - b2Offset) * g2Compensation - s);
+                    *sp = s + w3 * ((vornel::fastmath::tanh (g2 * s + b2) - b2Offset) * g2Compensation - s);
                 }
             }
         }
@@ -462,7 +463,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
                 if (! (g4 == lastG4))
                 {
                     lastG4 = g4;
-                    g4Power = std::pow (g4, 0.84f);
+                    g4Power = vornel::fastmath::exp2 (0.84f * vornel::fastmath::log2 (g4));
                 }
                 const float saturated = punchSoftClip (g4 * m2, t2) / g4Power;
                 const float midOut = m2 + k5 * (saturated - m2);

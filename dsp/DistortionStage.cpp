@@ -1,6 +1,7 @@
 #include "dsp/DistortionStage.h"
 
 #include "dsp/DcBlocker.h"
+#include "dsp/FastMath.h"
 #include "plugin/JuceCompat.h"
 
 #include <cmath>
@@ -28,25 +29,25 @@ float DistortionStage::distWaveshapeTube (float x) noexcept
 {
     // The positive half follows tanh (x), the negative half the later-saturating
     // tanh (0.82 x) / 0.82, blended smoothly around 0 so the slope at 0 stays 1.
-    const auto w = (std::tanh (4.0f * x) + 1.0f) * 0.5f;
+    const auto w = (vornel::fastmath::tanh (4.0f * x) + 1.0f) * 0.5f;
 
     // Where the weight has rounded to exactly 1 or 0 the other half is multiplied by 0 and drops
     // out exactly, so its tanh need not be evaluated (the result is the same to the bit).
     if (w == 1.0f)
-        return std::tanh (x);
+        return vornel::fastmath::tanh (x);
     if (w == 0.0f)
-        return std::tanh (0.82f * x) / 0.82f;
-    return w * std::tanh (x) + (1.0f - w) * std::tanh (0.82f * x) / 0.82f;
+        return vornel::fastmath::tanh (0.82f * x) / 0.82f;
+    return w * vornel::fastmath::tanh (x) + (1.0f - w) * vornel::fastmath::tanh (0.82f * x) / 0.82f;
 }
 
 float DistortionStage::distWaveshapeIron (float x) noexcept
 {
-    return std::tanh (x + 0.15f * x * x * x / (x * x + 1.0f));
+    return vornel::fastmath::tanh (x + 0.15f * x * x * x / (x * x + 1.0f));
 }
 
 float DistortionStage::distWaveshapeExcite (float x) noexcept
 {
-    return std::tanh (x + 0.2f * std::tanh (4.0f * x * x * x));
+    return vornel::fastmath::tanh (x + 0.2f * vornel::fastmath::tanh (4.0f * x * x * x));
 }
 
 float DistortionStage::distWaveshapeClip (float x) noexcept

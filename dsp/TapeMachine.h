@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,7 +87,7 @@ inline float hysteresisSaturator (TapeMachineState& st, float x) noexcept
     const auto w = u + 0.25f * h;
     const auto k = 1.0f + 0.8f * st.characterAmount;
     // The negative half follows tanh (k w) / k: an asymmetry that grows with the character.
-    const auto s = w >= 0.0f ? std::tanh (w) : std::tanh (k * w) / k;
+    const auto s = w >= 0.0f ? vornel::fastmath::tanh (w) : vornel::fastmath::tanh (k * w) / k;
     // Near silence the saturator blends towards the unsaturated value.
     const auto z = u + (s - u) * std::min (1.0f, 8.0f * std::abs (v));
     st.hysteresis = std::abs (z) < 1e-15f ? 0.0f : z;
@@ -129,7 +131,7 @@ inline float processTapeMachineSample (TapeMachineState& st, const TapeModelSett
             *level = st.driveGain * y;
         const auto z = hysteresisSaturator (st, y);
         const auto c = sidechainCompressor (st, z);
-        const auto t = std::tanh (m.saturationDrive * (c + m.saturationBias * st.smoothB));
+        const auto t = vornel::fastmath::tanh (m.saturationDrive * (c + m.saturationBias * st.smoothB));
         const auto e = c + (t - c) * m.blend;
         st.smoothC = 0.996f * st.smoothC + 0.004f * e;
         const auto f = e + (st.smoothC - e) * m.lowpassBlend;
@@ -159,8 +161,8 @@ inline float processTapeMachineSample (TapeMachineState& st, const TapeModelSett
     const auto pre = m.preGain * (s + m.slopeWeight * d);
     if (level != nullptr)
         *level = pre;
-    const auto t = std::tanh (pre);
-    const auto a = 0.63661975f * std::atan (m.arctanDrive * t);
+    const auto t = vornel::fastmath::tanh (pre);
+    const auto a = 0.63661975f * vornel::fastmath::atan (m.arctanDrive * t);
     const auto blended = t + (a - t) * m.blend;
     const auto n = blended + m.smoothAWeight * st.smoothA;
     const auto q = sidechainCompressor (st, n);

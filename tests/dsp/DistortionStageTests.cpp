@@ -1,4 +1,5 @@
 #include "dsp/DistortionStage.h"
+#include "dsp/FastMath.h"
 
 #include "support/ParameterFixture.h"
 
@@ -106,8 +107,8 @@ TEST (DistortionWaveshapes, MatchTheirCurvesAtChosenInputs)
     // Tube skips the half whose weight has rounded to 0; the result stays the full blend's bits.
     for (float x = -40.0f; x <= 40.0f; x += 0.0078125f)
     {
-        const auto w = (std::tanh (4.0f * x) + 1.0f) * 0.5f;
-        const auto full = w * std::tanh (x) + (1.0f - w) * std::tanh (0.82f * x) / 0.82f;
+        const auto w = (vornel::fastmath::tanh (4.0f * x) + 1.0f) * 0.5f;
+        const auto full = w * vornel::fastmath::tanh (x) + (1.0f - w) * vornel::fastmath::tanh (0.82f * x) / 0.82f;
         const auto tube = DistortionStage::distWaveshapeTube (x);
         ASSERT_EQ (std::memcmp (&tube, &full, sizeof (float)), 0) << "Tube at " << x;
     }

@@ -12,7 +12,11 @@
 namespace
 {
 // The model written out sample by sample exactly as the data sheet states it, recomputing every
-// derived value on each call; the stage's per-block settings must reproduce it bit for bit.
+// derived value on each call; the stage's per-block settings must reproduce it bit for bit. It
+// takes tanh and atan from the same fast functions as the stage (their own accuracy against the
+// exact functions is tested on their own).
+using vornel::fastmath::atan;
+using vornel::fastmath::tanh;
 float referenceGain (float v) { return tapeGainFromDb (v); }
 
 float referenceH (TapeMachineState& s, float x)
@@ -26,7 +30,7 @@ float referenceH (TapeMachineState& s, float x)
     const float h = s.memoryAmount * s.rateScale * s.hysteresis + (1.0f - s.memoryAmount) * u;
     const float w = u + 0.25f * h;
     const float k = 1.0f + 0.8f * s.characterAmount;
-    const float sat = w >= 0.0f ? std::tanh (w) : std::tanh (k * w) / k;
+    const float sat = w >= 0.0f ? tanh (w) : tanh (k * w) / k;
     const float z = u + (sat - u) * std::min (1.0f, 8.0f * std::abs (v));
     s.hysteresis = std::abs (z) < 1e-15f ? 0.0f : z;
     if (std::abs (v) < 1e-15f)
@@ -63,7 +67,7 @@ float referenceModel (TapeMachineState& s, int machine, float input, float drive
         if (level) *level = s.driveGain * y;
         const float z = referenceH (s, y);
         const float c = referenceC (s, z);
-        const float t = std::tanh ((1.0f + 0.1f * character + 0.06f * memory) * (c + (0.035f * character + 0.015f) * s.smoothB));
+        const float t = tanh ((1.0f + 0.1f * character + 0.06f * memory) * (c + (0.035f * character + 0.015f) * s.smoothB));
         const float e = c + (t - c) * (0.1f * memory + 0.12f);
         s.smoothC = 0.996f * s.smoothC + 0.004f * e;
         const float f = e + (s.smoothC - e) * (0.06f + 0.06f * memory);
@@ -89,8 +93,8 @@ float referenceModel (TapeMachineState& s, int machine, float input, float drive
     s.smoothA = 0.986f * s.smoothA + 0.014f * (sIn + (0.1f * memory + 0.06f) * s.smoothB);
     const float pre = (0.92f + 0.16f * character) * (sIn + (0.03f + 0.03f * character) * d);
     if (level) *level = pre;
-    const float t = std::tanh (pre);
-    const float a = 0.63661975f * std::atan ((1.04f + 0.24f * character) * t);
+    const float t = tanh (pre);
+    const float a = 0.63661975f * atan ((1.04f + 0.24f * character) * t);
     const float m = t + (a - t) * (0.18f + 0.22f * character);
     const float n = m + (0.05f * memory + 0.02f) * s.smoothA;
     const float q = referenceC (s, n);
