@@ -29,15 +29,13 @@ float DistortionStage::distWaveshapeTube (float x) noexcept
 {
     // The positive half follows tanh (x), the negative half the later-saturating
     // tanh (0.82 x) / 0.82, blended smoothly around 0 so the slope at 0 stays 1.
-    const auto w = (vornel::fastmath::tanh (4.0f * x) + 1.0f) * 0.5f;
-
-    // Where the weight has rounded to exactly 1 or 0 the other half is multiplied by 0 and drops
-    // out exactly, so its tanh need not be evaluated (the result is the same to the bit).
-    if (w == 1.0f)
-        return vornel::fastmath::tanh (x);
-    if (w == 0.0f)
-        return vornel::fastmath::tanh (0.82f * x) / 0.82f;
-    return w * vornel::fastmath::tanh (x) + (1.0f - w) * vornel::fastmath::tanh (0.82f * x) / 0.82f;
+    // tanh (4x) comes from t = tanh (x) by the double-angle identity tanh (2a) = 2 tanh a /
+    // (1 + tanh^2 a), twice: two divisions instead of a third tanh. No branches.
+    const auto t = vornel::fastmath::tanh (x);
+    const auto t2 = 2.0f * t / (1.0f + t * t);
+    const auto t4 = 2.0f * t2 / (1.0f + t2 * t2);
+    const auto w = (t4 + 1.0f) * 0.5f;
+    return w * t + (1.0f - w) * vornel::fastmath::tanh (0.82f * x) / 0.82f;
 }
 
 float DistortionStage::distWaveshapeIron (float x) noexcept
@@ -147,7 +145,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     // one pass, so the output is the same to the bit; the recursions just stay in registers
     // instead of going through memory around each waveshape call.
     constexpr int pieceLength = 64;
-    float shaped[2][pieceLength], mixes[pieceLength], highs[pieceLength], lows[pieceLength];
+    float shaped[2][pieceLength], mixes[pieceLength], highs[pieceLength], lows[pieceLength], norms[pieceLength];
 
     auto blockers = distortionDcBlockers;
     float lowpass[2] { distToneLowpass[0], distToneLowpass[1] };
@@ -166,8 +164,8 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
             if (mix < 1e-6f)
             {
                 // Dry: the blockers still see (silent) input so their state decays; the splitter
-                // rests.
-                shaped[0][i] = shaped[1][i] = 0.0f;
+                // rests. Every shape gives 0 for 0, so the shaping pass writes 0 x 0 here.
+                shaped[0][i] = shaped[1][i] = norms[i] = 0.0f;
                 continue;
             }
 
@@ -186,9 +184,26 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
                 norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
             }
 
+            norms[i] = norm;
             for (int c = 0; c < numChannels; ++c)
-                shaped[c][i] = shape (channels[c][start + i] * drive) * norm;
+                shaped[c][i] = channels[c][start + i] * drive;
         }
+
+        // The waveshape in its own pass, called directly: inlined, several samples go at once.
+        const auto shapeAll = [&] (auto waveshape) noexcept
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < length; ++i)
+                    shaped[c][i] = waveshape (shaped[c][i]) * norms[i];
+        };
+        if (shape == distWaveshapeTube)
+            shapeAll ([] (float x) noexcept { return distWaveshapeTube (x); });
+        else if (shape == distWaveshapeIron)
+            shapeAll ([] (float x) noexcept { return distWaveshapeIron (x); });
+        else if (shape == distWaveshapeExcite)
+            shapeAll ([] (float x) noexcept { return distWaveshapeExcite (x); });
+        else
+            shapeAll ([] (float x) noexcept { return distWaveshapeClip (x); });
 
         const auto finish = [&] (int c, int i) noexcept
         {

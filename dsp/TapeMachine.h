@@ -112,47 +112,48 @@ inline float sidechainCompressor (TapeMachineState& st, float p) noexcept
 }
 } // namespace tape_model_detail
 
-/** One sample of one channel through one machine, with the per-block settings already derived.
-    Writes the model's drive level into `level` when it is not null. */
-inline float processTapeMachineSample (TapeMachineState& st, const TapeModelSettings& m,
-                                       float input, float* level) noexcept
+namespace tape_model_detail
 {
-    using namespace tape_model_detail;
+/** Vintage: pre-emphasis smoothing, the hysteresis saturator, the compressor, a biased tanh stage
+    and a smoothed low-pass blend. */
+inline float vintageSample (TapeMachineState& st, const TapeModelSettings& m, float input, float* level) noexcept
+{
+    const auto s = input * m.inputGain * m.inputScale;
+    const auto d = s - st.previousInput;
+    st.previousInput = s;
+    st.smoothA = 0.997f * st.smoothA + 0.003f * d;
+    st.smoothB = 0.994f * st.smoothB + 0.006f * s;
+    const auto y = s + m.smoothAWeight * st.smoothA + m.smoothBWeight * st.smoothB;
+    if (level != nullptr)
+        *level = st.driveGain * y;
+    const auto z = hysteresisSaturator (st, y);
+    const auto c = sidechainCompressor (st, z);
+    const auto t = vornel::fastmath::tanh (m.saturationDrive * (c + m.saturationBias * st.smoothB));
+    const auto e = c + (t - c) * m.blend;
+    st.smoothC = 0.996f * st.smoothC + 0.004f * e;
+    const auto f = e + (st.smoothC - e) * m.lowpassBlend;
+    return m.outputFactor * f / m.outputDivisor;
+}
 
-    if (m.machine == 2) // Vintage
-    {
-        const auto s = input * m.inputGain * m.inputScale;
-        const auto d = s - st.previousInput;
-        st.previousInput = s;
-        st.smoothA = 0.997f * st.smoothA + 0.003f * d;
-        st.smoothB = 0.994f * st.smoothB + 0.006f * s;
-        const auto y = s + m.smoothAWeight * st.smoothA + m.smoothBWeight * st.smoothB;
-        if (level != nullptr)
-            *level = st.driveGain * y;
-        const auto z = hysteresisSaturator (st, y);
-        const auto c = sidechainCompressor (st, z);
-        const auto t = vornel::fastmath::tanh (m.saturationDrive * (c + m.saturationBias * st.smoothB));
-        const auto e = c + (t - c) * m.blend;
-        st.smoothC = 0.996f * st.smoothC + 0.004f * e;
-        const auto f = e + (st.smoothC - e) * m.lowpassBlend;
-        return m.outputFactor * f / m.outputDivisor;
-    }
+/** Classic: the hysteresis saturator, a smoothed weight, the compressor and a smoothed blend. */
+inline float classicSample (TapeMachineState& st, const TapeModelSettings& m, float input, float* level) noexcept
+{
+    const auto s = input * m.inputScale;
+    if (level != nullptr)
+        *level = st.driveGain * s;
+    const auto z = hysteresisSaturator (st, s);
+    st.smoothA = 0.991f * st.smoothA + 0.009f * z;
+    const auto p = z + m.smoothAWeight * st.smoothA;
+    const auto q = sidechainCompressor (st, p);
+    const auto k = m.blend;
+    st.smoothC = 0.988f * st.smoothC + 0.012f * q;
+    return m.outputFactor * ((1.0f - k) * q + k * st.smoothC) / m.outputDivisor;
+}
 
-    if (m.machine == 1) // Classic
-    {
-        const auto s = input * m.inputScale;
-        if (level != nullptr)
-            *level = st.driveGain * s;
-        const auto z = hysteresisSaturator (st, s);
-        st.smoothA = 0.991f * st.smoothA + 0.009f * z;
-        const auto p = z + m.smoothAWeight * st.smoothA;
-        const auto q = sidechainCompressor (st, p);
-        const auto k = m.blend;
-        st.smoothC = 0.988f * st.smoothC + 0.012f * q;
-        return m.outputFactor * ((1.0f - k) * q + k * st.smoothC) / m.outputDivisor;
-    }
-
-    // Master
+/** Master: slope-weighted drive into tanh, an arctangent blend, the compressor and an offset that
+    follows the output's smoothed magnitude. */
+inline float masterSample (TapeMachineState& st, const TapeModelSettings& m, float input, float* level) noexcept
+{
     const auto s = input * m.inputGain * m.inputScale;
     const auto d = s - st.previousInput;
     st.previousInput = s;
@@ -170,6 +171,21 @@ inline float processTapeMachineSample (TapeMachineState& st, const TapeModelSett
     // The subtracted term follows the output's smoothed magnitude: an asymmetry that grows with
     // level and with compression.
     return m.outputFactor * (q - m.offsetWeight * st.smoothC * m.offsetDepth) / m.outputDivisor;
+}
+} // namespace tape_model_detail
+
+/** One sample of one channel through one machine, with the per-block settings already derived.
+    Writes the model's drive level into `level` when it is not null. A loop over a block can
+    instead pick the machine once and call its own function (see TapeStage). */
+inline float processTapeMachineSample (TapeMachineState& st, const TapeModelSettings& m,
+                                       float input, float* level) noexcept
+{
+    using namespace tape_model_detail;
+    if (m.machine == 2)
+        return vintageSample (st, m, input, level);
+    if (m.machine == 1)
+        return classicSample (st, m, input, level);
+    return masterSample (st, m, input, level);
 }
 
 /** One sample of one channel through machine `machine` (0 Master, 1 Classic, 2 Vintage) with a

@@ -528,9 +528,20 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
             wet[c][i] = v;
         }
 
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < Channels; ++c)
-            wet[c][i] = processTapeMachineSample (states[c], model, wet[c][i], &level[c][i]);
+    // The machine chosen once for the block, so its model inlines into the loop.
+    const auto runModel = [&] (auto machineSample) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < Channels; ++c)
+                wet[c][i] = machineSample (states[c], model, wet[c][i], &level[c][i]);
+    };
+    using namespace tape_model_detail;
+    if (model.machine == 2)
+        runModel ([] (auto&&... a) noexcept { return vintageSample (a...); });
+    else if (model.machine == 1)
+        runModel ([] (auto&&... a) noexcept { return classicSample (a...); });
+    else
+        runModel ([] (auto&&... a) noexcept { return masterSample (a...); });
 
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < Channels; ++c)

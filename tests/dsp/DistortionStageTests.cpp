@@ -1,5 +1,4 @@
 #include "dsp/DistortionStage.h"
-#include "dsp/FastMath.h"
 
 #include "support/ParameterFixture.h"
 
@@ -7,7 +6,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -104,14 +102,10 @@ TEST (DistortionWaveshapes, MatchTheirCurvesAtChosenInputs)
         for (float x = -8.0f; x <= 8.0f; x += 0.03125f)
             EXPECT_NEAR (curve.shape (x), curve.reference (x), 2e-6) << curve.name << " at " << x;
 
-    // Tube skips the half whose weight has rounded to 0; the result stays the full blend's bits.
+    // Far out, where the blend weight is all but 0 or 1 (tanh (4x) comes from tanh (x) by the
+    // double-angle identity), Tube still follows its formula.
     for (float x = -40.0f; x <= 40.0f; x += 0.0078125f)
-    {
-        const auto w = (vornel::fastmath::tanh (4.0f * x) + 1.0f) * 0.5f;
-        const auto full = w * vornel::fastmath::tanh (x) + (1.0f - w) * vornel::fastmath::tanh (0.82f * x) / 0.82f;
-        const auto tube = DistortionStage::distWaveshapeTube (x);
-        ASSERT_EQ (std::memcmp (&tube, &full, sizeof (float)), 0) << "Tube at " << x;
-    }
+        ASSERT_NEAR (DistortionStage::distWaveshapeTube (x), tubeReference (x), 2e-6) << "Tube at " << x;
 }
 
 TEST (DistortionWaveshapes, ClipKneeJoinsValueAndSlopeAndTubeHasUnitSlopeAtZero)
