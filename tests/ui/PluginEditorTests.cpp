@@ -577,6 +577,47 @@ TEST_F (EditorTest, DarkStateOpensDarkAndAThemeChangedElsewhereIsAdopted)
     EXPECT_LT (Access::fadeProgress (*editor), 1.0f);
 }
 
+TEST_F (EditorTest, PaintingOneAreaGivesExactlyThePixelsOfAFullPaint)
+{
+    // The timer repaints only the areas whose displays moved; each must match a full paint, across
+    // section edges, the outer panel's corners, the shaded middles of the sections and the knobs.
+    // The outermost pixels of an area are left out: there the renderer's own smoothing of shapes
+    // cut by the clip differs by a level or two from an uncut paint.
+    const auto paintInto = [this] (juce::Rectangle<int> area) {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        if (! area.isEmpty())
+            g.reduceClipRegion (area);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+
+    for (const bool dark : { false, true })
+    {
+        processor->uiThemeDark.store (dark);
+        openEditor();
+        Access::stopTimer (*editor);
+        const auto full = paintInto ({});
+
+        const juce::Rectangle<int> areas[] { { 0, 0, 40, 40 },      { 180, 20, 45, 340 }, { 300, 201, 7, 3 },
+                                             { 10, 330, 1080, 25 }, { 1050, 630, 50, 40 }, { 660, 120, 130, 80 },
+                                             { 0, 660, 1100, 10 }, { 240, 346, 590, 312 } };
+        for (const auto& area : areas)
+        {
+            const auto part = paintInto (area);
+            const auto inner = area.reduced (1);
+            int mismatches = 0;
+            juce::Point<int> first;
+            for (int y = inner.getY(); y < inner.getBottom(); ++y)
+                for (int x = inner.getX(); x < inner.getRight(); ++x)
+                    if (part.getPixelAt (x, y) != full.getPixelAt (x, y) && mismatches++ == 0)
+                        first = { x, y };
+            EXPECT_EQ (mismatches, 0) << (dark ? "dark " : "light ") << area.toString() << ", first at " << first.toString();
+        }
+        editor.reset();
+    }
+}
+
 TEST_F (EditorTest, ConsoleModeChangeCrossFadesToThatModesPalette)
 {
     openEditor();
