@@ -136,6 +136,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     // JUCE lays out for this size at once, while the controls still have their defaults.
     setSize (1100, 670);
     setLookAndFeel (&vintageLookAndFeel);
+    setOpaque (true);   // the face starts with an opaque shade over the whole window: nothing behind needs painting
 
     // Title and subtitle.
     addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
