@@ -1403,10 +1403,10 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         for (const auto& area : { headerBounds, inputBounds, tapeCompBounds, bottomLeftBounds, eqBounds, bottomRightBounds })
             if (area.getWidth() > 12 && area.getHeight() > 14)
             {
-                const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+                const int x = area.getX(), y = area.getY(), w = area.getWidth(), bottom = area.getBottom();
                 underBodies.push_back ({ x + 6, y + 1, w - 12, 6 });
-                underBodies.push_back ({ x + 1, y + 7, w - 2, h - 14 });
-                underBodies.push_back ({ x + 6, y + h - 7, w - 12, 6 });
+                underBodies.push_back ({ x + 1, y + 7, w - 2, bottom - y - 14 });
+                underBodies.push_back ({ x + 6, bottom - 7, w - 12, 6 });
             }
 
     // The window shade is opaque, so it is filled row by row. Between the rounded ends of the
