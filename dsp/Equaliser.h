@@ -104,12 +104,14 @@ public:
     const juce::AudioBuffer<float>& getListenBuffer() const noexcept { return listenBuffer; }
 
 private:
-    using Filter = IirSection<2>;
+    // Double arithmetic on the float designs: a low band or the high-pass at 2x or 4x has poles
+    // so close to 1 that float rounding alone put noise into the output (-61 dB RMS in one case).
+    using Filter = IirSection<2, double>;
 
     struct PassFilterSet
     {
         Filter running, secondSection;
-        IirSection<1> firstOrder;
+        IirSection<1, double> firstOrder;
     };
 
     struct BandParameters
