@@ -3,7 +3,7 @@
 // The "rtf" counter is the real-time factor: seconds of audio processed per second of CPU.
 
 #include "plugin/PluginProcessor.h"
-#include "presets/FactoryPresets.h"
+#include "tests/support/ChainSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -15,47 +15,20 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-void set (VornelAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-void applyDefault (VornelAudioProcessor& p)
-{
-    const auto& table = getFactoryPresets();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].name == "Default")
-            p.presetManager->loadFactoryPreset ((int) i);
-}
-
-void switchEveryStageOn (VornelAudioProcessor& p)
-{
-    applyDefault (p);
-    for (auto* id : { "EQ_BYPASS", "HP_ON", "LS_ON", "B1_ON", "B2_ON", "B3_ON", "B4_ON", "HS_ON", "LP_ON",
-                      "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR", "MAGIC_WIDEN",
-                      "OUTPUT_PROTECT_ON" })
-        set (p, id, 1.0f);
-    set (p, "B2_GAIN", 3.0f);
-    set (p, "HS_GAIN", 4.0f);
-    set (p, "DEESS_AMOUNT", 50.0f);
-    set (p, "CONSOLE_MODE", 2.0f); // Punch: the console's most expensive mode
-    set (p, "CONSOLE_AMOUNT", 60.0f);
-    set (p, "DIST_DRIVE", 12.0f);
-    set (p, "SAT_DRIVE", 18.0f);
-}
-
 void processChain (benchmark::State& state)
 {
     const auto oversampling = (int) state.range (0);
     const auto everyStage = state.range (1) != 0;
 
+    using namespace vornel::test;
     VornelAudioProcessor processor;
+    applyDefaultPreset (processor);
     if (everyStage)
+    {
         switchEveryStageOn (processor);
-    else
-        applyDefault (processor);
-    set (processor, "OS_FACTOR", (float) oversampling);
+        setParameter (processor, "CONSOLE_MODE", 2.0f); // Punch: the console's most expensive mode
+    }
+    setParameter (processor, "OS_FACTOR", (float) oversampling);
 
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);

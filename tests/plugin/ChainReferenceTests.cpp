@@ -1,5 +1,4 @@
-#include "plugin/PluginProcessor.h"
-#include "presets/FactoryPresets.h"
+#include "support/ChainSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,35 +31,6 @@ struct Setting
     bool everyStage;
     std::vector<std::pair<const char*, float>> values;
 };
-
-void set (VornelAudioProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-void applyDefault (VornelAudioProcessor& p)
-{
-    const auto& table = getFactoryPresets();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].name == "Default")
-            p.presetManager->loadFactoryPreset ((int) i);
-}
-
-void switchEveryStageOn (VornelAudioProcessor& p)
-{
-    for (auto* id : { "EQ_BYPASS", "HP_ON", "LS_ON", "B1_ON", "B2_ON", "B3_ON", "B4_ON", "HS_ON", "LP_ON",
-                      "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR", "MAGIC_WIDEN",
-                      "OUTPUT_PROTECT_ON" })
-        set (p, id, 1.0f);
-    set (p, "B2_GAIN", 3.0f);
-    set (p, "HS_GAIN", 4.0f);
-    set (p, "DEESS_AMOUNT", 50.0f);
-    set (p, "CONSOLE_AMOUNT", 60.0f);
-    set (p, "DIST_DRIVE", 12.0f);
-    set (p, "SAT_DRIVE", 18.0f);
-}
 
 const std::vector<Setting>& settings()
 {
@@ -121,13 +91,14 @@ juce::AudioBuffer<float> makeInput()
 
 juce::AudioBuffer<float> render (const Setting& setting, float inputGain = 1.0f)
 {
+    using namespace vornel::test;
     VornelAudioProcessor processor;
-    applyDefault (processor);
+    applyDefaultPreset (processor);
     if (setting.everyStage)
         switchEveryStageOn (processor);
     for (const auto& [id, value] : setting.values)
-        set (processor, id, value);
-    set (processor, "OS_FACTOR", static_cast<float> (setting.oversampling));
+        setParameter (processor, id, value);
+    setParameter (processor, "OS_FACTOR", static_cast<float> (setting.oversampling));
 
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
