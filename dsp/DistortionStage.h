@@ -12,8 +12,8 @@
     compensates the drive by 1 / sqrt (drive), removes DC at 5 Hz, tilts the spectrum around
     1500 Hz by "DIST_TONE" dB and blends with the dry signal by "DIST_MIX". Runs at the chain rate.
 
-    Lifecycle: bindParameters once; prepare, then updateDcBlockFilters and resetSmoothers with the
-    chain rate (again on a change of oversampling); setSmootherTargets once per block; process per
+    Lifecycle: bindParameters once; updateDcBlockFilters and resetSmoothers with the chain rate
+    (again on a change of oversampling); setSmootherTargets once per block; process per
     sub-block. */
 class DistortionStage
 {
@@ -30,9 +30,6 @@ public:
 
     /** Caches the raw values of "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX". */
     void bindParameters (juce::AudioProcessorValueTreeState& apvts);
-
-    /** Sizes the dry buffers for sub-blocks of `blockSize` host samples at up to 4x oversampling. */
-    void prepare (int blockSize, int numChannels);
 
     /** Clears both DC blockers and the tone splitter. */
     void reset() noexcept;
