@@ -24,22 +24,23 @@ class IirSection
     static_assert (Order == 1 || Order == 2, "first- and second-order sections only");
 
 public:
-    static constexpr int numCoefficients = 2 * (Order + 1);
+    static constexpr std::size_t numCoefficients = 2 * (static_cast<std::size_t> (Order) + 1);
+    static constexpr std::size_t numNormalised = 2 * static_cast<std::size_t> (Order) + 1;
 
     /** Assigns b0..bN, a0..aN; the stored set is normalised by a0 (a0 of 0 gives all zeros, as JUCE
         does). The state is kept. */
     void setCoefficients (const std::array<float, numCoefficients>& values) noexcept
     {
-        const auto a0 = values[Order + 1];
+        const auto a0 = values[static_cast<std::size_t> (Order) + 1];
         const auto a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
-        int k = 0;
-        for (int i = 0; i < numCoefficients; ++i)
-            if (i != Order + 1)
-                c[k++] = static_cast<Sample> (values[static_cast<std::size_t> (i)] * a0Inv);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < numCoefficients; ++i)
+            if (i != static_cast<std::size_t> (Order) + 1)
+                c[k++] = static_cast<Sample> (values[i] * a0Inv);
     }
 
     /** b0..bN, a1..aN after normalisation. */
-    const std::array<Sample, 2 * Order + 1>& getCoefficients() const noexcept { return c; }
+    const std::array<Sample, numNormalised>& getCoefficients() const noexcept { return c; }
 
     float processSample (float input) noexcept
     {
@@ -85,12 +86,12 @@ public:
     }
 
 private:
-    std::array<Sample, 2 * Order + 1> c = identity();
-    std::array<Sample, Order> s {};
+    std::array<Sample, numNormalised> c = identity();
+    std::array<Sample, static_cast<std::size_t> (Order)> s {};
 
-    static constexpr std::array<Sample, 2 * Order + 1> identity() noexcept
+    static constexpr std::array<Sample, numNormalised> identity() noexcept
     {
-        std::array<Sample, 2 * Order + 1> v {};
+        std::array<Sample, numNormalised> v {};
         v[0] = Sample (1);
         return v;
     }
