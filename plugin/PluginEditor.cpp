@@ -53,7 +53,7 @@ bool isOn (float rawValue) noexcept
 class VornelUpdateIndicator final : public hvk::updates::Indicator
 {
 public:
-    explicit VornelUpdateIndicator (hvk::updates::Service& service) : Indicator (service) {}
+    explicit VornelUpdateIndicator (hvk::updates::Service& updateService) : Indicator (updateService) {}
 
 protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override
