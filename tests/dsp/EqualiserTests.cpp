@@ -1,5 +1,7 @@
 #include "dsp/Equaliser.h"
 
+#include "dsp/BiquadDesign.h"
+
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 
@@ -393,4 +395,48 @@ TEST (Equaliser, ProcessesAndDesignsWithoutAllocating)
     fx.eq.clearFilterStates();
     fx.eq.reset();
     EXPECT_EQ (counter.count(), 0);
+}
+
+TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
+{
+    // A 30 Hz high-pass and a -6 dB low shelf at 100 Hz at a 192 kHz chain rate: poles within a
+    // few thousandths of 1, where float arithmetic alone put its rounding noise into the output
+    // (-73 dB RMS here). Against the same designs run in long double the residual must stay below
+    // -120 dB (double arithmetic gives about -158 dB).
+    EqFixture fx (192000.0);
+    fx.onlyBand (1);
+    fx.params.set ("HP_ON", 1.0f);
+    fx.params.set ("HP_FREQ", 30.0f);
+    fx.setBand (1, 100.0f, 0.7f, -6.0f);
+    fx.eq.updateCoefficients (512, true, fx.rate);
+
+    const auto input = noise (96000, 21, 0.6f);
+    auto left = input, right = input;
+    fx.process (left, right);
+
+    struct Reference
+    {
+        std::array<float, 6> c;
+        long double s0 = 0, s1 = 0;
+        long double run (long double x)
+        {
+            const long double y = c[0] * x + s0;
+            s0 = c[1] * x - c[4] * y + s1;
+            s1 = c[2] * x - c[5] * y;
+            return y;
+        }
+    };
+    Reference highPass { BiquadDesign::highPass (fx.rate, fx.eq.currentFrequency (0), 0.707) };
+    const auto gain = fx.eq.currentGain (1);
+    Reference shelf { BiquadDesign::lowShelf (fx.rate, fx.eq.currentFrequency (1), Equaliser::designQ (1, fx.eq.currentQ (1), gain),
+                                              std::pow (10.0, static_cast<double> (gain) / 20.0)) };
+
+    double error = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const auto expected = shelf.run (highPass.run (input[i]));
+        error += (double) ((left[i] - expected) * (left[i] - expected));
+    }
+    EXPECT_LT (10.0 * std::log10 (error / (double) input.size()), -120.0);
+    EXPECT_EQ (left, right);
 }
