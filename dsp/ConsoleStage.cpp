@@ -1,6 +1,7 @@
 #include "dsp/ConsoleStage.h"
 
 #include "dsp/BiquadDesign.h"
+#include "dsp/BlockPieces.h"
 #include "dsp/DcBlocker.h"
 #include "dsp/FastMath.h"
 
@@ -220,17 +221,9 @@ void ConsoleStage::process (float* const* channels, int numChannels, int n, int 
 
     // The frame never hands more than the prepared capacity; should it, work through it in pieces
     // rather than run past the work buffers.
-    const int capacity = (int) consoleDryBuffers[0].size();
-    if (capacity == 0)
-        return;
-
-    for (int start = 0; start < n; start += capacity)
-    {
-        float* piece[maxChannels] = {};
-        for (int c = 0; c < channelCount; ++c)
-            piece[c] = channels[c] + start;
-        processPiece (piece, channelCount, std::min (capacity, n - start), osIndex, mode, amount);
-    }
+    forEachPiece<maxChannels> (channels, channelCount, n, (int) consoleDryBuffers[0].size(),
+                               [&] (float* const* piece, int length)
+                               { processPiece (piece, channelCount, length, osIndex, mode, amount); });
 }
 
 void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept

@@ -1,6 +1,7 @@
 #include "dsp/EnhancerStage.h"
 
 #include "dsp/BiquadDesign.h"
+#include "dsp/BlockPieces.h"
 #include "dsp/ConsoleStage.h"
 
 #include <algorithm>
@@ -104,17 +105,9 @@ void EnhancerStage::process (float* const* channels, int numChannels, int n, boo
         return;
 
     // The frame never hands more than the prepared capacity; should it, work through it in pieces.
-    const int capacity = (int) dryBuffers[0].size();
-    if (capacity == 0)
-        return;
-
-    for (int start = 0; start < n; start += capacity)
-    {
-        float* piece[maxChannels] = {};
-        for (int c = 0; c < channelCount; ++c)
-            piece[c] = channels[c] + start;
-        processPiece (piece, channelCount, std::min (capacity, n - start), air, widen);
-    }
+    forEachPiece<maxChannels> (channels, channelCount, n, (int) dryBuffers[0].size(),
+                               [&] (float* const* piece, int length)
+                               { processPiece (piece, channelCount, length, air, widen); });
 }
 
 void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
