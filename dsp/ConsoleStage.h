@@ -81,8 +81,10 @@ public:
     static float punchSoftClip (float x, float threshold) noexcept;
 
 private:
-    // The per-sample filters: inlined fixed-order sections, bit-identical to JUCE's IIR filter.
-    using Section = IirSection<2>;
+    // The per-sample filters: inlined fixed-order sections. Double arithmetic on the float
+    // designs: at 4x the 170 Hz shelf and the low-mid bells sit so close to their poles that float
+    // rounding alone put noise into the output (-86 dB RMS for the shelf).
+    using Section = IirSection<2, double>;
 
     void processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept;
     void publishInactiveLevel (const float* const* channels, int numChannels, int n) noexcept;

@@ -9,9 +9,10 @@
 
 // The whole chain against recordings of its own output, made before the speed work: noise, a
 // sweep and transients through a table of settings that reach every waveshaper, machine and mode.
-// (Made again when the tape stage's low filters and then the equaliser moved to double arithmetic:
-// that took their rounding noise out of the output, -94, -85 and -75 dBFS RMS in "Default" at 1x,
-// 2x and 4x for the tape stage, -61 to -86 dBFS RMS in the settings below with the equaliser on.)
+// (Made again when the tape stage's low filters, the equaliser and the console's filters moved to
+// double arithmetic: that took their rounding noise out of the output, -94, -85 and -75 dBFS RMS in
+// "Default" at 1x, 2x and 4x for the tape stage, -61 to -86 dBFS RMS in the settings below with the
+// equaliser on, -99 to -120 dBFS RMS for the console.)
 // Faster arithmetic may move the output only below -100 dBFS, or no further than the chain's own
 // rounding noise where that lies higher.
 //
