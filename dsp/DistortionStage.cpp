@@ -5,6 +5,7 @@
 #include "plugin/JuceCompat.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -23,29 +24,49 @@ float load (const std::atomic<float>* value, float fallback) noexcept
 {
     return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
 }
-} // namespace
 
-float DistortionStage::distWaveshapeTube (float x) noexcept
+// The three tanh waveshapes for one float or four at once (vornel::fastmath::Float4): the same
+// operations lane by lane, so a block shaped four samples at a time is the same to the bit.
+template <typename Value>
+Value tube (Value x) noexcept
 {
     // The positive half follows tanh (x), the negative half the later-saturating
     // tanh (0.82 x) / 0.82, blended smoothly around 0 so the slope at 0 stays 1.
     // tanh (4x) comes from t = tanh (x) by the double-angle identity tanh (2a) = 2 tanh a /
     // (1 + tanh^2 a), twice: two divisions instead of a third tanh. No branches.
-    const auto t = vornel::fastmath::tanh (x);
-    const auto t2 = 2.0f * t / (1.0f + t * t);
-    const auto t4 = 2.0f * t2 / (1.0f + t2 * t2);
-    const auto w = (t4 + 1.0f) * 0.5f;
+    const Value t = vornel::fastmath::tanh (x);
+    const Value t2 = 2.0f * t / (1.0f + t * t);
+    const Value t4 = 2.0f * t2 / (1.0f + t2 * t2);
+    const Value w = (t4 + 1.0f) * 0.5f;
     return w * t + (1.0f - w) * vornel::fastmath::tanh (0.82f * x) / 0.82f;
 }
 
-float DistortionStage::distWaveshapeIron (float x) noexcept
+template <typename Value>
+Value iron (Value x) noexcept
 {
     return vornel::fastmath::tanh (x + 0.15f * x * x * x / (x * x + 1.0f));
 }
 
-float DistortionStage::distWaveshapeExcite (float x) noexcept
+template <typename Value>
+Value excite (Value x) noexcept
 {
     return vornel::fastmath::tanh (x + 0.2f * vornel::fastmath::tanh (4.0f * x * x * x));
+}
+} // namespace
+
+float DistortionStage::distWaveshapeTube (float x) noexcept
+{
+    return tube (x);
+}
+
+float DistortionStage::distWaveshapeIron (float x) noexcept
+{
+    return iron (x);
+}
+
+float DistortionStage::distWaveshapeExcite (float x) noexcept
+{
+    return excite (x);
 }
 
 float DistortionStage::distWaveshapeClip (float x) noexcept
@@ -189,19 +210,37 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
                 shaped[c][i] = channels[c][start + i] * drive;
         }
 
-        // The waveshape in its own pass, called directly: inlined, several samples go at once.
+        // The waveshape in its own pass, called directly; the tanh shapes four samples at a time.
         const auto shapeAll = [&] (auto waveshape) noexcept
         {
             for (int c = 0; c < numChannels; ++c)
                 for (int i = 0; i < length; ++i)
                     shaped[c][i] = waveshape (shaped[c][i]) * norms[i];
         };
+        const auto shapeAllByFour = [&] (auto waveshape) noexcept
+        {
+            using vornel::fastmath::Float4;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                int i = 0;
+                for (; i + 4 <= length; i += 4)
+                {
+                    Float4 x, scale;
+                    std::memcpy (&x, shaped[c] + i, sizeof (x));
+                    std::memcpy (&scale, norms + i, sizeof (scale));
+                    x = waveshape (x) * scale;
+                    std::memcpy (shaped[c] + i, &x, sizeof (x));
+                }
+                for (; i < length; ++i)
+                    shaped[c][i] = waveshape (shaped[c][i]) * norms[i];
+            }
+        };
         if (shape == distWaveshapeTube)
-            shapeAll ([] (float x) noexcept { return distWaveshapeTube (x); });
+            shapeAllByFour ([] (auto x) noexcept { return tube (x); });
         else if (shape == distWaveshapeIron)
-            shapeAll ([] (float x) noexcept { return distWaveshapeIron (x); });
+            shapeAllByFour ([] (auto x) noexcept { return iron (x); });
         else if (shape == distWaveshapeExcite)
-            shapeAll ([] (float x) noexcept { return distWaveshapeExcite (x); });
+            shapeAllByFour ([] (auto x) noexcept { return excite (x); });
         else
             shapeAll ([] (float x) noexcept { return distWaveshapeClip (x); });
 

@@ -179,4 +179,63 @@ inline float atan (float x) noexcept
     const auto sign = std::bit_cast<std::uint32_t> (x) & 0x80000000u;
     return std::bit_cast<float> (std::bit_cast<std::uint32_t> (magnitude) | sign);
 }
+//==============================================================================
+// Four floats in one register, for loops that shape a block four samples at a time (GCC and Clang
+// vector extensions). Each function on Float4 gives, lane by lane, exactly the bits of its float
+// version: the same operations in the same order, no fused multiply-add on this target.
+using Float4 = float __attribute__ ((vector_size (16)));
+
+namespace detail
+{
+    using Double4 = double __attribute__ ((vector_size (32)));
+    using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
+    using UInt64x4 = std::uint64_t __attribute__ ((vector_size (32)));
+    using Int32x4 = std::int32_t __attribute__ ((vector_size (16)));
+    using UInt32x4 = std::uint32_t __attribute__ ((vector_size (16)));
+
+    /** Lane by lane: mask ? a : b (mask lanes all ones or all zeros). */
+    template <typename Vector, typename Mask>
+    inline Vector select (Mask mask, Vector a, Vector b) noexcept
+    {
+        return (Vector) (((Mask) a & mask) | ((Mask) b & ~mask));
+    }
+} // namespace detail
+
+/** tanh on four lanes. */
+inline Float4 tanh (Float4 x) noexcept
+{
+    using namespace detail;
+    const auto ax = (Float4) ((UInt32x4) x & 0x7fffffffu);
+
+    const Float4 s = ax * ax;
+    const Float4 nearZero = ((((-5.70498872745e-3f * s + 2.06390887954e-2f) * s - 5.37397155531e-2f) * s
+                              + 1.33314422036e-1f) * s - 3.33332819422e-1f) * s * ax + ax;
+
+    // exp2Core on four lanes, written out here: a function taking or returning four doubles
+    // would pass them differently with and without AVX.
+    const Double4 y = __builtin_convertvector (ax, Double4) * 2.88539008177792681;
+    const Double4 lowest = Double4 {} - 151.0, highest = Double4 {} + 129.0;
+    const auto belowLowest = (Int64x4) (y < lowest);
+    Double4 clamped = (Double4) (((Int64x4) lowest & belowLowest) | ((Int64x4) y & ~belowLowest)); // std::max (y, -151)
+    const auto aboveHighest = (Int64x4) (highest < clamped);
+    clamped = (Double4) (((Int64x4) highest & aboveHighest) | ((Int64x4) clamped & ~aboveHighest)); // std::min (., 129)
+
+    const Double4 roundingShift = Double4 {} + 6755399441055744.0;
+    const Double4 shifted = clamped + roundingShift;
+    const Double4 n = shifted - roundingShift;
+    const UInt64x4 exponent = (UInt64x4) shifted - (UInt64x4) roundingShift;
+
+    const Double4 f = clamped - n;
+    const Double4 f2 = f * f, f4 = f2 * f2;
+    const Double4 low = (1.0 + f * 0.693147180559945309) + f2 * (0.240226506959100712 + f * 0.0555041086648215800);
+    const Double4 high = (0.00961812910762847717 + f * 0.00133335581464284434)
+                       + f2 * (0.000154035303933816100 + f * 1.52527338040598384e-05)
+                       + f4 * 1.32154867901443052e-06;
+    const Double4 e = (low + f4 * high) * (Double4) ((exponent + 1023u) << 52);
+    const auto farFromZero = __builtin_convertvector (1.0 - 2.0 / (e + 1.0), Float4);
+
+    const auto magnitude = select ((Int32x4) (ax < 0.625f), nearZero, farFromZero);
+    const auto sign = (UInt32x4) x & 0x80000000u;
+    return (Float4) ((UInt32x4) magnitude | sign);
+}
 } // namespace vornel::fastmath

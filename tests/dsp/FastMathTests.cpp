@@ -253,3 +253,36 @@ TEST (FastMath, TanhAndAtanAreOddMonotonicAndBounded)
     }
 }
 } // namespace
+
+TEST (FastMath, FourLaneTanhGivesTheBitsOfTheFloatOne)
+{
+    // The distortion shapes blocks four samples at a time; the stage's output must not depend on
+    // where a block starts. Every lane against the float function: a dense sweep, tiny and huge
+    // values, the seam at 0.625, zeros, infinities and NaN.
+    std::vector<float> inputs { 0.0f, -0.0f, 0.625f, -0.625f, std::nextafter (0.625f, 0.0f), 1e-30f, -1e-40f,
+                                3e38f, -3e38f, 44.9f, 45.1f, std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    for (float x = -50.0f; x <= 50.0f; x += 0.000917f)
+        inputs.push_back (x);
+    while (inputs.size() % 4 != 0)
+        inputs.push_back (0.5f);
+
+    for (size_t i = 0; i < inputs.size(); i += 4)
+    {
+        const vornel::fastmath::Float4 lanes { inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3] };
+        const auto result = vornel::fastmath::tanh (lanes);
+        for (int k = 0; k < 4; ++k)
+        {
+            const float expected = vornel::fastmath::tanh (inputs[i + (size_t) k]);
+            const float got = result[k];
+            if (std::isnan (expected))
+            {
+                ASSERT_TRUE (std::isnan (got));
+            }
+            else
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (got), std::bit_cast<std::uint32_t> (expected)) << "at " << inputs[i + (size_t) k];
+            }
+        }
+    }
+}
