@@ -3,6 +3,7 @@
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
 #include "dsp/ConsoleStage.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ void EnhancerStage::processAir (float* const* channels, int numChannels, int sta
             const float bl = bell.processSample (x);
             const float s = x + k1 * (sh - x) + k2 * (bl - x);
             const float h = exciter.processSample (s) - s;
-            *sp = s + k3 * (std::tanh (exciterDrive * h) - h) - k4 * (bl - x);
+            *sp = s + k3 * (vornel::fastmath::tanh (exciterDrive * h) - h) - k4 * (bl - x);
         }
     }
 }
@@ -194,7 +195,7 @@ void EnhancerStage::processWidth (float* const* channels, int start, int length)
         const float hi = widthHighpassFilter.processSample (side);
         const float mid = (l + r) * 0.5f * g3;
         // +1 dB on the reshaped side.
-        const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (std::tanh (drive * hi) - hi)));
+        const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (vornel::fastmath::tanh (drive * hi) - hi)));
         left[i] = mid + sideOut;
         right[i] = mid - sideOut;
     }
