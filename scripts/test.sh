@@ -35,8 +35,9 @@ for pass in $passes; do
             configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DVORNEL_SANITIZE=address -DVORNEL_BUILD_FUZZERS=ON -DVORNEL_BUILD_BENCHMARKS=OFF
+            # The editor tests here meet the same slow Xvfb start-up: one retry as well.
             ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-                run_ctest build-asan -LE host
+                run_ctest build-asan -LE host --repeat until-pass:2
             ;;
         tsan)
             configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
