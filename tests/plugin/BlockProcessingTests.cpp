@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ChainSettings.h"
 #include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ struct Driver
 
     void set (const char* id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        vornel::test::setParameter (processor, id, plain);
     }
 
     /** Every stage out of the signal path (the de-esser's lookahead stays) and no output clamp,

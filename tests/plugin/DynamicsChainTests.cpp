@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ChainSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ struct DynamicsDriver
 
     void set (const char* id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        vornel::test::setParameter (processor, id, plain);
     }
 
     /** Processes the whole buffer in place in blocks of `block`; returns the largest de-esser

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ChainSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,7 @@ struct TortureDriver
 
     void set (const juce::String& id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        vornel::test::setParameter (processor, id, plain);
     }
 
     /** Every stage in the path and working: all bands cut or boosted, both pass filters, tape,

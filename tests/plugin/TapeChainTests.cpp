@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ChainSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ namespace
 {
 void set (VornelAudioProcessor& processor, const char* id, float plain)
 {
-    auto* p = processor.apvts.getParameter (id);
-    ASSERT_NE (p, nullptr) << id;
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    vornel::test::setParameter (processor, id, plain);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ChainSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ struct ToneDriver
 
     void set (const char* id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        vornel::test::setParameter (processor, id, plain);
     }
 
     juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int block)

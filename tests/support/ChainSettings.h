@@ -8,11 +8,11 @@
 namespace vornel::test
 {
 /** Writes a plain value through the parameter, as a host would; throws for an unknown ID. */
-inline void setParameter (VornelAudioProcessor& processor, const char* id, float plain)
+inline void setParameter (VornelAudioProcessor& processor, const juce::String& id, float plain)
 {
     auto* parameter = processor.apvts.getParameter (id);
     if (parameter == nullptr)
-        throw std::invalid_argument (std::string ("no parameter ") + id);
+        throw std::invalid_argument ("no parameter " + id.toStdString());
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 

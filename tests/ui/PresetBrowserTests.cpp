@@ -3,6 +3,7 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "support/ChainSettings.h"
 #include "support/FakeDesktopServices.h"
 #include "support/TestHome.h"
 
@@ -173,8 +174,7 @@ protected:
 
     void setPlain (const char* id, float plain)
     {
-        auto* p = processor->apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        vornel::test::setParameter (*processor, id, plain);
     }
 
     /** Saves the current settings as a user preset, as the manager does for "Save As...". */
