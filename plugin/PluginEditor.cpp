@@ -268,6 +268,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
 
     // Console row.
     addTextLabel (consoleTitleLabel, 11.0f, juce::Justification::centredLeft, "COLOR");
+    // Narrow cells: the default 5-pixel margins left "CO..." and "Rele..." of the words.
+    consoleTitleLabel.setBorderSize ({ 1, 3, 1, 0 });
     configureLabel (consoleLedLabel, 10.0f, juce::Justification::centredRight);
     consoleLedLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (consoleLedLabel);
@@ -502,8 +504,11 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     compSimpleAttackLabel.setText ("Attack", juce::dontSendNotification);
     configureLabel (compSimpleReleaseLabel, 10.0f, juce::Justification::centredLeft);
     compSimpleReleaseLabel.setText ("Release", juce::dontSendNotification);
-    addAndMakeVisible (compSimpleAttackLabel);
-    addAndMakeVisible (compSimpleReleaseLabel);
+    for (auto* label : { &compSimpleAttackLabel, &compSimpleReleaseLabel })
+    {
+        label->setBorderSize ({ 1, 3, 1, 0 });
+        addAndMakeVisible (*label);
+    }
     {
         struct TimeButton { juce::TextButton* button; int group; const char* parameterId; float milliseconds; };
         const TimeButton timeButtons[] {
