@@ -6,6 +6,7 @@
 #include "ui/MeterBallistics.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace
@@ -267,6 +268,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
 
     // Console row.
     addTextLabel (consoleTitleLabel, 11.0f, juce::Justification::centredLeft, "COLOR");
+    // Narrow cells: the default 5-pixel margins left "CO..." and "Rele..." of the words.
+    consoleTitleLabel.setBorderSize ({ 1, 3, 1, 0 });
     configureLabel (consoleLedLabel, 10.0f, juce::Justification::centredRight);
     consoleLedLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (consoleLedLabel);
@@ -501,8 +504,11 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     compSimpleAttackLabel.setText ("Attack", juce::dontSendNotification);
     configureLabel (compSimpleReleaseLabel, 10.0f, juce::Justification::centredLeft);
     compSimpleReleaseLabel.setText ("Release", juce::dontSendNotification);
-    addAndMakeVisible (compSimpleAttackLabel);
-    addAndMakeVisible (compSimpleReleaseLabel);
+    for (auto* label : { &compSimpleAttackLabel, &compSimpleReleaseLabel })
+    {
+        label->setBorderSize ({ 1, 3, 1, 0 });
+        addAndMakeVisible (*label);
+    }
     {
         struct TimeButton { juce::TextButton* button; int group; const char* parameterId; float milliseconds; };
         const TimeButton timeButtons[] {
@@ -623,6 +629,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     lastConsoleMode = consoleModeIndex();
     lastConsoleAmount = std::clamp (rawValue ("CONSOLE_AMOUNT") * 0.01f, 0.0f, 1.0f);
 
+    keepKeyboardFocusOffControls();
+
     currentPalette = fadeFromPalette = vornel::ui::themePaletteFor (darkTheme, lastConsoleMode);
     applyUxTheme();
     resized();
@@ -646,6 +654,28 @@ void VornelAudioProcessorEditor::configureLabel (juce::Label& label, float heigh
 {
     label.setFont (vornel::compat::makeFont (height, true));
     label.setJustificationType (justification);
+}
+
+void VornelAudioProcessorEditor::keepKeyboardFocusOffControls()
+{
+    // Keys belong to the host (Return and Space are transport keys in many) and to a value box
+    // being typed into. A clicked button or knob keeping the focus turned the next Return into
+    // another click on it. The editor itself takes the focus a click leaves, so that focus does
+    // not climb to some focusable control around the editor either.
+    setWantsKeyboardFocus (true);
+    std::function<void (juce::Component&)> release = [&release] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+                || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+            {
+                child->setWantsKeyboardFocus (false);
+                child->setMouseClickGrabsKeyboardFocus (false);
+            }
+            release (*child);
+        }
+    };
+    release (*this);
 }
 
 float VornelAudioProcessorEditor::rawValue (const char* parameterId) const
@@ -824,6 +854,9 @@ void VornelAudioProcessorEditor::applyUxTheme()
     lf.setColour (juce::TextButton::buttonOnColourId, p.accent);
     lf.setColour (juce::TextButton::textColourOffId, p.controlText);
     lf.setColour (juce::TextButton::textColourOnId, p.controlTextOn);
+    lf.setColour (juce::TooltipWindow::backgroundColourId, p.editorFill);
+    lf.setColour (juce::TooltipWindow::textColourId, p.textSecondary);
+    lf.setColour (juce::TooltipWindow::outlineColourId, p.panelOutline);
 
     for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton, &consoleThickButton, &magicAirButton,
                      &consolePunchButton, &consoleFocusButton, &magicWidenButton })
@@ -1618,7 +1651,9 @@ void VornelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
     const float a = consoleActivity;
     const auto slider = consoleAmountSlider.getBounds();
-    if (! (a > 0.02f) || slider.isEmpty())
+    // In Clean mode the amount does nothing and its slider is dimmed: a bar drawn over it would
+    // hide the value it still shows. The lamp keeps showing the activity.
+    if (! (a > 0.02f) || slider.isEmpty() || ! consoleAmountSlider.isEnabled())
         return;
     const auto& p = currentPalette;
     const auto bar = vornel::ui::face::consoleActivityBar (slider, a);

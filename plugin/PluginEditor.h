@@ -79,6 +79,7 @@ private:
     juce::Colour meterOutlineColour() const;
 
     void configureLabel (juce::Label& label, float height, juce::Justification justification);
+    void keepKeyboardFocusOffControls();
     void applyUxTheme();
     void refreshUxSwitchText();
     void syncSectionControlStates();
@@ -139,6 +140,10 @@ private:
     VornelAudioProcessor& processorRef;
     juce::AudioProcessorValueTreeState& valueTreeState;
     VintageLookAndFeel vintageLookAndFeel;
+
+    // Shows the tooltips of the controls on hover. A child of the editor rather than a desktop
+    // window, so that it lives and dies with the editor inside any host.
+    juce::TooltipWindow tooltipWindow { this, 700 };
 
     // Header.
     juce::Label titleLabel;
@@ -326,6 +331,7 @@ private:
 
     friend struct VornelEditorTestAccess;
     friend struct VornelPresetBrowserTestAccess;
+    friend struct VornelEditorUserTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelAudioProcessorEditor)
 };

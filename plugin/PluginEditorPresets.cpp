@@ -224,6 +224,31 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
     window->setLookAndFeel (&getVornelAlertWindowLookAndFeel());
     applyVornelAlertPalette (*window, palette);
     window->sendLookAndFeelChange();
+
+    auto* nameEditor = window->getTextEditor ("name");
+    juce::Button* confirm = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            // The name field comes first in the focus order, so typing goes into it at once.
+            button->setExplicitFocusOrder (2);
+            if (button->getButtonText() == confirmText)
+                confirm = button;
+        }
+    jassert (nameEditor != nullptr && confirm != nullptr);
+    nameEditor->setExplicitFocusOrder (1);
+
+    // An empty name is refused where the user can see it: the dialog stays open and says why.
+    confirm->onClick = [window, nameEditor, message] {
+        if (enteredName (*window).isEmpty())
+        {
+            window->setMessage ("The name cannot be empty. " + message);
+            nameEditor->grabKeyboardFocus();
+            return;
+        }
+        window->exitModalState (1);
+    };
+    nameEditor->onReturnKey = [confirm] { confirm->triggerClick(); };
     return window;
 }
 } // namespace

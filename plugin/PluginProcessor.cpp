@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/JuceCompat.h"
+#include "common/UnitText.h"
 #include "plugin/PluginEditor.h"
 #include "presets/FactoryPresets.h"
 
@@ -14,9 +15,18 @@ using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 void addFloat (ParameterList& list, const juce::String& id, const juce::String& name,
                float start, float end, float step, float skew, float defaultValue)
 {
+    // Typed values may carry a unit with a prefix: "2k" is 2000 Hz, "1.5 s" is 1500 ms.
+    juce::AudioParameterFloatAttributes attributes;
+    if (id.endsWith ("_FREQ"))
+        attributes = attributes.withValueFromStringFunction ([] (const juce::String& text) { return (float) vornel::hertzFromText (text); });
+    else if (id.endsWith ("_MS"))
+        attributes = attributes.withValueFromStringFunction ([] (const juce::String& text) {
+            return (float) vornel::millisecondsFromText (text);
+        });
+
     list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
                                                                  juce::NormalisableRange<float> (start, end, step, skew),
-                                                                 defaultValue));
+                                                                 defaultValue, attributes));
 }
 
 void addBool (ParameterList& list, const juce::String& id, const juce::String& name, bool defaultValue)

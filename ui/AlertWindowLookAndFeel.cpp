@@ -8,8 +8,10 @@ void applyTextEditorColours (juce::Component& c, const ThemePalette& p)
     c.setColour (juce::TextEditor::textColourId, p.textSecondary);
     c.setColour (juce::TextEditor::outlineColourId, p.editorOutline);
     c.setColour (juce::TextEditor::focusedOutlineColourId, p.accent);
-    c.setColour (juce::TextEditor::highlightColourId, p.accent);
-    c.setColour (juce::TextEditor::highlightedTextColourId, p.controlTextOn);
+    // A translucent accent under the field's own text colour: selected text in the accent (light
+    // theme) or in chalk (dark theme) on the full accent could not be read.
+    c.setColour (juce::TextEditor::highlightColourId, p.accent.withAlpha (0.3f));
+    c.setColour (juce::TextEditor::highlightedTextColourId, p.textSecondary);
 }
 } // namespace
 

@@ -94,7 +94,8 @@ ThemePalette makeGraphiteTheme (juce::Colour base)
     p.deckInkDark = juce::Colour (0xffabaaa4);
     p.reelFace = juce::Colour (0xff434645);
     p.unread15 = p.unread16 = p.unread17 = p.unread18 = unread;
-    p.outputKnobThumb = unread;
+    // The light theme's near-black thumb would vanish on the slate panels: chalk stands out.
+    p.outputKnobThumb = chalk;
     p.unread20 = p.unread21 = kIvoryAccent;
     p.consoleText = p.unread23 = p.unread24 = p.unread25 = chalk;
     p.textPrimary = juce::Colour (0xf0d3d0c9);

@@ -196,9 +196,14 @@ juce::AlertWindow* VintageLookAndFeel::createAlertWindow (const juce::String& ti
 {
     auto* window = getVornelAlertWindowLookAndFeel().createAlertWindow (title, message, button1, button2, button3,
                                                                         iconType, numButtons, associatedComponent);
-    // Boxes take the colours on screen at the moment they open, mid-fade included.
+    // Boxes take the colours on screen at the moment they open, mid-fade included. The window
+    // laid its title and message out in the default colours while it was built: a look-and-feel
+    // change lays them out again in the new ones.
     if (window != nullptr && palette.has_value())
+    {
         applyVornelAlertPalette (*window, *palette);
+        window->sendLookAndFeelChange();
+    }
 
     return window;
 }
@@ -504,6 +509,20 @@ juce::Label* VintageLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
     label->setFont (makeFont (11.0f));
+
+    // JUCE gives the box's typing editor the box's transparent background made opaque, that is
+    // black, whatever the theme: the editor takes the theme's text-field colours instead.
+    if (palette.has_value())
+    {
+        const auto& p = *palette;
+        label->setColour (juce::TextEditor::backgroundColourId, p.editorFill);
+        label->setColour (juce::TextEditor::textColourId, p.textSecondary);
+        label->setColour (juce::TextEditor::outlineColourId, p.editorOutline);
+        label->setColour (juce::TextEditor::focusedOutlineColourId, p.accent);
+        label->setColour (juce::TextEditor::highlightColourId, p.accent.withAlpha (0.3f));
+        label->setColour (juce::TextEditor::highlightedTextColourId, p.textSecondary);
+        label->setColour (juce::CaretComponent::caretColourId, p.textSecondary);
+    }
     return label;
 }
 } // namespace vornel::ui

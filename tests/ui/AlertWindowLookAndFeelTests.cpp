@@ -88,7 +88,7 @@ TEST (AlertWindowLookAndFeel, TextEditorsAndTheirTextAreRecolouredLabelsAreNot)
     EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), dark.editorFill);
     EXPECT_EQ (editor->findColour (juce::TextEditor::outlineColourId), dark.editorOutline);
     EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), dark.accent);
-    EXPECT_EQ (editor->findColour (juce::TextEditor::highlightedTextColourId), dark.controlTextOn);
+    EXPECT_EQ (editor->findColour (juce::TextEditor::highlightedTextColourId), dark.textSecondary);
 
     // The text typed before the recolouring takes the new colour too.
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);

@@ -527,8 +527,13 @@ TEST_F (PresetBrowserTest, SaveAsWithBlankNameOrFailedWriteChangesNoFile)
 
     const juce::String blank ("   ");
     choose ("Save As...");
-    answer (*openAlert(), "Save", &blank);
-    EXPECT_EQ (openAlert(), nullptr) << "a blank name closes the dialog without a word";
+    auto* dialog = openAlert();
+    ASSERT_NE (dialog, nullptr);
+    answer (*dialog, "Save", &blank);
+    EXPECT_EQ (openAlert(), dialog) << "a blank name is refused and the dialog stays to say so";
+    EXPECT_TRUE (dialog->getDescription().contains ("The name cannot be empty."));
+    answer (*dialog, "Cancel");
+    EXPECT_EQ (openAlert(), nullptr);
     EXPECT_EQ (presetFiles().size(), 0);
 
     // A folder where the preset file would go: the write fails and the user is told.

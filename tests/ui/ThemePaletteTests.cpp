@@ -44,7 +44,7 @@ constexpr FixedSlot kFixedSlots[] {
     { 10, 0xff202224, 0xff97958f }, // knobScale
     { 11, 0xff000000, 0xff7e807d }, // meterDividerDark
     { 14, 0xffd0cec8, 0xff434645 }, // reelFace
-    { 19, 0xff1f1f1e, 0xff1f1f1e }, // outputKnobThumb
+    { 19, 0xff1f1f1e, 0xffd3d0c9 }, // outputKnobThumb
     { 22, 0xff252627, 0xffd3d0c9 }, // consoleText
     { 26, 0xd1252627, 0xf0d3d0c9 }, // textPrimary: translucent in both
     { 27, 0xff252627, 0xffebe7de }, // textSecondary

@@ -1,0 +1,213 @@
+// What a user can read, measured from rendered pixels in both themes: alert texts, slider
+// thumbs, the value box opened for typing, and the console amount in Clean mode.
+
+#include "EditorUserSupport.h"
+
+#include "support/FakeDesktopServices.h"
+
+namespace
+{
+using namespace vornel::test::ui;
+
+constexpr bool kThemes[] { false, true };
+const char* themeName (bool dark) { return dark ? "dark" : "light"; }
+
+class EditorContrastTest : public OnScreenEditorTest
+{
+protected:
+    PresetManager& presets() { return *processor->presetManager; }
+
+    /** Checks every text of an open alert: title and message, the field labels, the buttons and
+        the text typed into its fields. */
+    void expectReadable (juce::AlertWindow& alert, const char* what)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (pumpUntil ([&alert] { return alert.isShowing() && alert.getWidth() > 0; }));
+        pump (50);
+        const auto image = snapshot (alert);
+
+        int top = alert.getHeight();
+        for (auto* child : alert.getChildren())
+        {
+            if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+                top = std::min (top, child->getY());
+            else if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
+                top = std::min (top, child->getY() - 14);   // its label stands above it
+        }
+
+        // The title and the message lie right of the icon, when there is one, above the controls.
+        const int left = alert.getAlertType() == juce::MessageBoxIconType::NoIcon ? 4 : 84;
+        const auto texts = measureInk (image, { left, 28, alert.getWidth() - left - 4, top - 28 });
+        EXPECT_GE (texts.ratio, 4.5) << "title and message: " << texts.ink.toString() << " on " << texts.ground.toString();
+        EXPECT_GT (texts.inkPixels, 100) << "title and message are drawn";
+
+        for (auto* child : alert.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                const auto ink = measureInk (image, button->getBounds().reduced (3));
+                EXPECT_GE (ink.ratio, 4.5) << "button " << button->getButtonText();
+                EXPECT_GT (ink.inkPixels, 10) << "button " << button->getButtonText();
+            }
+            else if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isVisible())
+            {
+                const auto label = measureInk (image, { field->getX(), field->getY() - 14, field->getWidth(), 14 });
+                EXPECT_GE (label.ratio, 4.5) << "field label";
+                const auto typed = measureInk (image, field->getBounds().reduced (3));
+                EXPECT_GE (typed.ratio, 4.5) << "typed text";
+            }
+        }
+    }
+};
+
+TEST_F (EditorContrastTest, EveryAlertTextStandsOutFromItsBackgroundInBothThemes)
+{
+    for (const bool dark : kThemes)
+    {
+        SCOPED_TRACE (themeName (dark));
+        openEditor (dark);
+        vornel::test::FakeDesktopServices desktop;
+        editor->setDesktopServices (desktop);
+        for (const auto& file : presets().presetDirectory.findChildFiles (juce::File::findFiles, false, "*"))
+            file.deleteFile();
+        ASSERT_TRUE (presets().saveAsPreset ("Warm Bus"));
+
+        // Save As under the current name: the dialog, then "Overwrite?".
+        choosePresetMenuItem (*editor, "Save As...");
+        auto* dialog = modalAlert();
+        ASSERT_NE (dialog, nullptr);
+        expectReadable (*dialog, "Save Preset As");
+        for (auto* child : dialog->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "Save")
+                b->triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { auto* a = modalAlert(); return a != nullptr && a->getName() == "Overwrite?"; }));
+        expectReadable (*modalAlert(), "Overwrite?");
+        modalAlert()->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+
+        choosePresetMenuItem (*editor, "Rename...");
+        ASSERT_NE (modalAlert(), nullptr);
+        expectReadable (*modalAlert(), "Rename Preset");
+        modalAlert()->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+
+        choosePresetMenuItem (*editor, "Delete");
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }));
+        EXPECT_EQ (modalAlert()->getName(), "Delete Preset");
+        expectReadable (*modalAlert(), "Delete Preset");
+        modalAlert()->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+
+        // A failure report: a folder stands where the preset file would go.
+        ASSERT_TRUE (presets().getPresetFile ("Stuck").createDirectory());
+        choosePresetMenuItem (*editor, "Save As...");
+        ASSERT_NE (modalAlert(), nullptr);
+        modalAlert()->getTextEditor ("name")->setText ("Stuck");
+        for (auto* child : modalAlert()->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "Save")
+                b->triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { auto* a = modalAlert(); return a != nullptr && a->getName() == "Preset Not Saved"; }));
+        expectReadable (*modalAlert(), "Preset Not Saved");
+        modalAlert()->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+        presets().getPresetFile ("Stuck").deleteRecursively();
+        editor.reset();
+    }
+}
+
+TEST_F (EditorContrastTest, LinearSliderThumbsStandOutFromTheirPanelInBothThemes)
+{
+    for (const bool dark : kThemes)
+    {
+        SCOPED_TRACE (themeName (dark));
+        openEditor (dark, false);
+        const auto image = snapshot (*editor);
+        for (auto* slider : { &UserAccess::ceilingSlider (*editor), &UserAccess::consoleAmountSlider (*editor) })
+        {
+            ASSERT_TRUE (slider->isEnabled());
+            // The thumb is a 9-pixel disc centred on the value's position, half way down the slider.
+            const int x = slider->getX() + (int) slider->getPositionOfValue (slider->getValue());
+            const int centreY = slider->getY() + slider->getHeight() / 2;
+            const auto panel = image.getPixelAt (x, slider->getY() + 1);   // above the thumb and its shadow
+            juce::Colour thumb = panel;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (const auto c = image.getPixelAt (x + dx, centreY + dy); contrastRatio (c, panel) > contrastRatio (thumb, panel))
+                        thumb = c;
+            EXPECT_GE (contrastRatio (thumb, panel), 3.0)
+                << slider->getName() << ": " << thumb.toString() << " on " << panel.toString();
+        }
+        editor.reset();
+    }
+}
+
+TEST_F (EditorContrastTest, AValueBoxOpenedForTypingUsesTheThemeAndTakesKiloHertz)
+{
+    for (const bool dark : kThemes)
+    {
+        SCOPED_TRACE (themeName (dark));
+        openEditor (dark);
+        const auto& palette = UserAccess::palette (*editor);
+        auto& knob = UserAccess::eqBands (*editor)[2].freqSlider;   // LMF, 300 Hz
+        juce::Label* box = nullptr;
+        for (auto* child : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+
+        clickAt (*box);
+        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; })) << "a click opens the box for typing";
+        auto* field = box->getCurrentTextEditor();
+        pump (50);
+        const auto ink = measureInk (snapshot (*field), field->getLocalBounds().reduced (2));
+        EXPECT_EQ (ink.ground, palette.editorFill) << ink.ground.toString();
+        EXPECT_GE (ink.ratio, 4.5) << ink.ink.toString() << " on " << ink.ground.toString();
+
+        auto& peer = *editor->getPeer();
+        pressKey (peer, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        typeText (peer, dark ? "2 kHz" : "2k");
+        pressKey (peer, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pumpUntil ([this] { return std::abs (plain ("B1_FREQ") - 2000.0f) < 0.5f; })) << plain ("B1_FREQ");
+        editor.reset();
+    }
+}
+
+TEST_F (EditorContrastTest, ConsoleActivityBarLeavesTheCleanModeAmountAlone)
+{
+    openEditor (false, false);
+    auto& e = *editor;
+    const auto area = UserAccess::consoleAmountSlider (e).getBounds();
+    const auto amountPixels = [&e, area] { return snapshot (e).getClippedImage (area).createCopy(); };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto runLoud = [this, &e] {
+        for (int i = 0; i < 60; ++i)
+        {
+            processor->consoleLevelDb.store (-6.0f);
+            processor->lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+            UserAccess::tick (e);
+        }
+    };
+
+    for (const int mode : { 0, 3 })
+    {
+        SCOPED_TRACE (mode);
+        setPlain ("CONSOLE_MODE", (float) mode);
+        processor->consoleLevelDb.store (-120.0f);
+        for (int i = 0; i < 30; ++i)   // the mode's palette fades in over 22 ticks
+            UserAccess::tick (e);
+        for (int i = 0; i < 1000 && UserAccess::consoleActivity (e) > 0.01f; ++i)
+            UserAccess::tick (e);
+        const auto quiet = amountPixels();
+        runLoud();
+        ASSERT_GT (UserAccess::consoleActivity (e), 0.5f);
+        const auto loud = amountPixels();
+        EXPECT_EQ (samePixels (quiet, loud), mode == 0) << (mode == 0 ? "a bar over the Clean-mode amount" : "no bar while the console works");
+    }
+}
+} // namespace

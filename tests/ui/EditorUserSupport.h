@@ -1,0 +1,299 @@
+#pragma once
+
+// Helpers for editor tests that act as a user does: the editor in a real window on the (virtual)
+// screen, the pointer moved and clicked, keys pressed, and colours read back from pixels.
+
+#include <gtest/gtest.h>
+
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "support/TestHome.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+// Reaches the editor's private members the user-level tests need to find controls by name.
+struct VornelEditorUserTestAccess
+{
+    using Editor = VornelAudioProcessorEditor;
+
+    static void tick (Editor& e) { e.timerCallback(); }
+    static juce::PopupMenu presetMenu (Editor& e) { return e.buildPresetMenu(); }
+    static const ThemePalette& palette (const Editor& e) { return e.currentPalette; }
+    static float consoleActivity (const Editor& e) { return e.consoleActivity; }
+    static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
+    static void setAdvancedViews (Editor& e, bool advanced)
+    {
+        for (auto* b : { &e.tapeAdvancedButton, &e.compAdvancedButton })
+            if (b->getToggleState() != advanced)
+                b->triggerClick();
+    }
+
+#define VORNEL_USER_MEMBER(member) \
+    static auto& member (Editor& e) { return e.member; }
+    VORNEL_USER_MEMBER (themeButton)
+    VORNEL_USER_MEMBER (masterBypassButton)
+    VORNEL_USER_MEMBER (consolePunchButton)
+    VORNEL_USER_MEMBER (consoleThickButton)
+    VORNEL_USER_MEMBER (protectButton)
+    VORNEL_USER_MEMBER (eqOnButton)
+    VORNEL_USER_MEMBER (outputGainSlider)
+    VORNEL_USER_MEMBER (ceilingSlider)
+    VORNEL_USER_MEMBER (consoleAmountSlider)
+    VORNEL_USER_MEMBER (slotAButton)
+    VORNEL_USER_MEMBER (os4xButton)
+    VORNEL_USER_MEMBER (distClipButton)
+    VORNEL_USER_MEMBER (releaseSlowButton)
+    VORNEL_USER_MEMBER (tapeClassicButton)
+    VORNEL_USER_MEMBER (eqBands)
+    VORNEL_USER_MEMBER (eqPrePostButton)
+    VORNEL_USER_MEMBER (magicAirButton)
+    VORNEL_USER_MEMBER (tapeSpeed15Button)
+    VORNEL_USER_MEMBER (deEssAmountSlider)
+    VORNEL_USER_MEMBER (presetNameButton)
+    VORNEL_USER_MEMBER (updateIndicator)
+#undef VORNEL_USER_MEMBER
+};
+
+namespace vornel::test::ui
+{
+using UserAccess = VornelEditorUserTestAccess;
+
+inline void pump (int milliseconds = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Pumps the message loop until the condition holds or the time is up (generous: the machine
+    may be busy, and only a failing test waits that long). */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 8000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pump (10);
+    return condition();
+}
+
+//==============================================================================
+// Contrast, as the web content accessibility guidelines define it.
+
+inline double relativeLuminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** What an area of a rendered image shows: its most common colour (the ground) and the pixel
+    that stands out most from it (the ink of any text drawn there; anti-aliasing only lightens
+    glyph edges, the stems keep the full colour). */
+struct InkOnGround
+{
+    juce::Colour ground, ink;
+    double ratio = 1.0;
+    int inkPixels = 0;   // pixels at 3:1 or more against the ground: enough of them means text is drawn
+};
+
+inline InkOnGround measureInk (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    InkOnGround result;
+    int most = 0;
+    for (const auto& [argb, n] : counts)
+        if (n > most)
+        {
+            most = n;
+            result.ground = juce::Colour (argb);
+        }
+
+    for (const auto& [argb, n] : counts)
+    {
+        const auto ratio = contrastRatio (juce::Colour (argb), result.ground);
+        if (ratio > result.ratio)
+        {
+            result.ratio = ratio;
+            result.ink = juce::Colour (argb);
+        }
+        if (ratio >= 3.0)
+            result.inkPixels += n;
+    }
+    return result;
+}
+
+inline juce::Image snapshot (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+//==============================================================================
+// The pointer and the keyboard.
+
+/** Sends one mouse event to the window holding a component, at a point of that component. */
+inline void sendMouse (juce::Component& c, juce::Point<int> local, juce::ModifierKeys modifiers)
+{
+    auto* peer = c.getPeer();
+    ASSERT_NE (peer, nullptr) << "the component is not on the screen";
+    const auto inPeer = peer->getComponent().getLocalPoint (&c, local).toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, modifiers,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+}
+
+/** Moves the pointer to a point of a component, as a hand on the mouse does: the screen's
+    pointer goes there and the window gets the move at once. The window manager may still be
+    placing a new window, so the move is made again until the component is under the pointer. */
+inline void moveMouseTo (juce::Component& c, juce::Point<int> local)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        juce::Desktop::setMousePosition (c.localPointToGlobal (local));
+        sendMouse (c, local, juce::ModifierKeys());
+        pump (20);
+        auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        if (under == &c || c.isParentOf (under))
+            return;
+    }
+    FAIL() << "the pointer never reached " << c.getName();
+}
+
+/** Presses and releases the left button at a point of a component (its centre when none is
+    given), through the window's own event entry, after moving the pointer there. */
+inline void clickAt (juce::Component& c, std::optional<juce::Point<int>> where = std::nullopt)
+{
+    const auto local = where.value_or (c.getLocalBounds().getCentre());
+    moveMouseTo (c, local);
+    sendMouse (c, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    pump (10);
+    sendMouse (c, local, juce::ModifierKeys());
+    pump (40);
+}
+
+/** Presses one key as the window under it receives it: the component with the keyboard focus
+    gets it first, then its parents. */
+inline void pressKey (juce::ComponentPeer& peer, const juce::KeyPress& key)
+{
+    peer.handleKeyPress (key);
+    pump (20);
+}
+
+inline void typeText (juce::ComponentPeer& peer, const juce::String& text)
+{
+    for (auto character : text)
+        pressKey (peer, juce::KeyPress ((int) character, juce::ModifierKeys(), character));
+}
+
+/** The alert window now modal, after letting pending messages run; null when there is none. */
+inline juce::AlertWindow* modalAlert()
+{
+    pump();
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (int i = modal->getNumModalComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
+            return window;
+    return nullptr;
+}
+
+/** Runs the action of a preset-menu item, as a click on it does. */
+inline void choosePresetMenuItem (VornelAudioProcessorEditor& editor, const juce::String& text)
+{
+    const auto menu = UserAccess::presetMenu (editor);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.text == text)
+        {
+            ASSERT_TRUE (item.isEnabled) << text;
+            ASSERT_TRUE (item.action != nullptr) << text;
+            item.action();
+            return;
+        }
+    }
+    FAIL() << "no menu item " << text;
+}
+
+/** Waits until the window manager has stopped moving a new window: the same place for a while. */
+inline void waitUntilPlaced (juce::Component& window)
+{
+    auto last = window.getScreenPosition();
+    for (int stable = 0, i = 0; stable < 5 && i < 200; ++i)
+    {
+        pump (20);
+        const auto now = window.getScreenPosition();
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+    }
+}
+
+//==============================================================================
+/** A processor and its editor in a window of its own on the screen, focused as after a click. */
+class OnScreenEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { processor = std::make_unique<VornelAudioProcessor>(); }
+
+    void TearDown() override
+    {
+        while (auto* window = modalAlert())
+        {
+            window->exitModalState (0);
+            pump (50);
+        }
+        editor.reset();
+        processor.reset();
+    }
+
+    void openEditor (bool dark = false, bool onScreen = true)
+    {
+        processor->uiThemeDark.store (dark);
+        editor.reset (dynamic_cast<VornelAudioProcessorEditor*> (processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        if (! onScreen)
+            return;
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }))
+            << "the window never got the keyboard focus";
+        waitUntilPlaced (*editor);
+    }
+
+    float plain (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto& p = *processor->apvts.getParameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    /** Every parameter's plain value, by ID. */
+    std::map<juce::String, float> allParameters()
+    {
+        std::map<juce::String, float> values;
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values[ranged->getParameterID()] = plain (ranged->getParameterID());
+        return values;
+    }
+
+    vornel::test::ScopedTemporaryHome home;
+    std::unique_ptr<VornelAudioProcessor> processor;
+    std::unique_ptr<VornelAudioProcessorEditor> editor;
+};
+} // namespace vornel::test::ui
