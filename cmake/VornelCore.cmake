@@ -1,11 +1,14 @@
 # The plug-in's shared-code target "Vornel" is a static library holding the product code and
 # JUCE's modules; the format wrappers, the tests, the benchmark and the tools all link it.
 set(VORNEL_LV2_URI "https://vornel.audio/plugins/vornel")
+set(VORNEL_SUPPORT_EMAIL "support@vornel.audio")
+set(VORNEL_LICENCE_IRI "http://usefulinc.com/doap/licenses/gpl")
 
 juce_add_plugin(Vornel
     PRODUCT_NAME "Vornel"
     COMPANY_NAME "HVK Audio"
     COMPANY_WEBSITE "https://vornel.audio"
+    COMPANY_EMAIL "${VORNEL_SUPPORT_EMAIL}"
     BUNDLE_ID "audio.vornel.plugin"
     PLUGIN_MANUFACTURER_CODE Hvka
     PLUGIN_CODE Vrnl
@@ -20,6 +23,24 @@ juce_add_plugin(Vornel
     VST3_CATEGORIES Fx Dynamics EQ
     AU_MAIN_TYPE kAudioUnitType_Effect
     FORMATS ${VORNEL_FORMATS})
+
+# The plug-in binaries export their entry points only.
+if(NOT APPLE)
+    foreach(format VST3 LV2)
+        string(TOLOWER ${format} map)
+        set(map_file ${CMAKE_SOURCE_DIR}/cmake/${map}-exports.map)
+        target_link_options(Vornel_${format} PRIVATE -Wl,--version-script=${map_file})
+        set_property(TARGET Vornel_${format} APPEND PROPERTY LINK_DEPENDS ${map_file})
+    endforeach()
+
+    # JUCE writes the bundle's Turtle files after the link (a step added before this one);
+    # this mends what JUCE 7 writes wrongly (see the script).
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_custom_command(TARGET Vornel_LV2 POST_BUILD
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/mend_lv2_ttl.py
+                "$<TARGET_FILE_DIR:Vornel_LV2>" "${VORNEL_SUPPORT_EMAIL}" "${VORNEL_LICENCE_IRI}"
+        VERBATIM)
+endif()
 
 # Sanitizer and coverage runtimes link into executables only, not into plug-in modules: those
 # builds test the code through the test executables and leave the formats out.

@@ -375,11 +375,14 @@ int VornelAudioProcessor::getNumPrograms()
 
 int VornelAudioProcessor::getCurrentProgram()
 {
-    if (presetManager == nullptr || presetManager->currentSource != PresetManager::Source::Factory
-        || presetManager->currentIndex < 0)
+    if (presetManager == nullptr)
+        return 0;
+    // A host asks from its own threads while another may be changing the preset.
+    const auto identity = presetManager->getCurrentIdentity();
+    if (identity.source != PresetManager::Source::Factory || identity.index < 0)
         return 0;
     const auto count = (int) getFactoryPresets().size();
-    return count > 0 ? std::min (presetManager->currentIndex, count - 1) : 0;
+    return count > 0 ? std::min (identity.index, count - 1) : 0;
 }
 
 void VornelAudioProcessor::setCurrentProgram (int index)

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox x11-utils
+  lilv-utils sordi  # test only: the LV2 metadata check reads the built bundle with lilv and sord
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -25,9 +25,47 @@ juce::int64 wallClockSeconds()
     using namespace std::chrono;
     return duration_cast<seconds> (system_clock::now().time_since_epoch()).count();
 }
+/** Earlier builds kept the shared state in a macOS-style folder on Linux too. The first time
+    a state file is missing, the old one is copied over (renamed into place whole, so another
+    instance never reads half a file), so the user's choices (automatic checks, beta, skipped
+    versions) survive; the old file stays for builds that still read it. */
+void carryOverLegacyStateFile (const juce::File& folder, const juce::String& product)
+{
+    const auto legacy = legacyUpdatesFolder();
+    if (legacy == folder)
+        return;
+
+    const auto target = folder.getChildFile (product + ".json");
+    const auto old = legacy.getChildFile (product + ".json");
+    if (target.exists() || ! old.existsAsFile())
+        return;
+
+    const auto temporary = folder.getNonexistentChildFile (product + ".carried", ".tmp", false);
+    if (old.copyFileTo (temporary) && ! target.exists())
+        temporary.moveFileTo (target);
+    temporary.deleteFile();
+}
 } // namespace
 
 juce::File updatesFolder()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return linuxConfigFolder().getChildFile ("HVK").getChildFile ("Updates").getChildFile ("v1");
+   #else
+    return legacyUpdatesFolder();
+   #endif
+}
+
+juce::File linuxConfigFolder()
+{
+    // The XDG base directory rule: a relative XDG_CONFIG_HOME is invalid and ignored.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    if (juce::File::isAbsolutePath (configHome))
+        return juce::File (configHome);
+    return juce::File ("~/.config");
+}
+
+juce::File legacyUpdatesFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Application Support")
@@ -144,6 +182,7 @@ bool Service::prepareWorker()
         return false;
 
     stateFile = folder.getChildFile (config.product + ".json");
+    carryOverLegacyStateFile (folder, config.product);
     lockFile = folder.getChildFile (config.product + ".lock");
     requestLockFile = folder.getChildFile (config.product + ".request.lock");
     lastDismissal = {};

@@ -51,10 +51,17 @@ constexpr auto noUpdate = "No compatible update available.";
 constexpr auto unableToCheck = "Unable to check. Try again later.";
 } // namespace status
 
-/** The folder holding the state shared by every instance of the user:
-    "Application Support/HVK/Updates/v1" in the user's application-data folder (~/Library on
-    macOS, ~/.config on Linux). */
+/** The folder holding the state shared by every instance of the user: "HVK/Updates/v1" in
+    $XDG_CONFIG_HOME on Linux (~/.config when it is unset or not absolute), and in
+    ~/Library/Application Support on macOS. */
 juce::File updatesFolder();
+
+/** $XDG_CONFIG_HOME when it is an absolute path, else ~/.config. */
+juce::File linuxConfigFolder();
+
+/** Where earlier builds kept that state on every platform: "Application Support/HVK/Updates/v1"
+    in JUCE's application-data folder (~/Library on macOS, ~/.config on Linux). */
+juce::File legacyUpdatesFolder();
 
 /** The update notifier of one plug-in instance.
 

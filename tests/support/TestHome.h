@@ -3,11 +3,13 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace vornel::test
 {
-/** Points HOME (and so JUCE's user folders) at a fresh temporary folder for one test. */
+/** Points HOME (and so JUCE's user folders) at a fresh temporary folder for one test, with
+    XDG_CONFIG_HOME unset. */
 class ScopedTemporaryHome
 {
 public:
@@ -21,12 +23,20 @@ public:
         folder.createDirectory();
         if (auto* old = std::getenv ("HOME"))
             previous = old;
+        // The machine's own XDG_CONFIG_HOME would send the update files out of this HOME.
+        if (auto* old = std::getenv ("XDG_CONFIG_HOME"))
+            previousConfigHome = old;
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
     }
 
     ~ScopedTemporaryHome()
     {
         setenv ("HOME", previous.toRawUTF8(), 1);
+        if (previousConfigHome.has_value())
+            setenv ("XDG_CONFIG_HOME", previousConfigHome->toRawUTF8(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
         folder.deleteRecursively();
     }
 
@@ -35,5 +45,6 @@ public:
 private:
     juce::File folder;
     juce::String previous;
+    std::optional<juce::String> previousConfigHome;
 };
 } // namespace vornel::test
