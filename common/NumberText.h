@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace vornel
@@ -46,5 +48,24 @@ inline double numberFromText (const juce::String& text) noexcept
 inline double numberFromVar (const juce::var& value) noexcept
 {
     return value.isString() ? numberFromText (value.toString()) : static_cast<double> (value);
+}
+
+/** A parameter's plain value as a saved state, a user preset file and pasted preset text all
+    read it: the var's number (numberFromVar), narrowed to float. A number that is infinite or too
+    large for a float ("inf", 1e400, -1e39) becomes the largest float of its sign, so that the
+    parameter's own range then gives its nearest legal value, the end of the range. NaN and a
+    missing value (void, JSON null) give nothing: the value counts as missing. */
+inline std::optional<float> parameterValueFromVar (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined())
+        return std::nullopt;
+
+    const auto number = numberFromVar (value);
+
+    if (std::isnan (number))
+        return std::nullopt;
+
+    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (std::clamp (number, -largest, largest));
 }
 } // namespace vornel

@@ -333,11 +333,20 @@ void VornelAudioProcessorEditor::showDeleteConfirmation()
                                         }));
 }
 
+namespace
+{
+// Not quoted back: the name is what makes the message too large.
+const char* const nameTooLongMessage = "The name is too long: a preset file may hold at most 1 MiB. "
+                                       "Choose a shorter name. No preset file was changed.";
+} // namespace
+
 void VornelAudioProcessorEditor::saveAsAndReport (const juce::String& name)
 {
     // saveAsPreset writes atomically: on failure every preset file is as it was.
     if (presets().saveAsPreset (name))
         refreshPresetNameText();
+    else if (! presets().fitsInPresetFile (name))
+        showPresetFailure ("Preset Not Saved", nameTooLongMessage);
     else
         showPresetFailure ("Preset Not Saved",
                            "The preset " + quoted (name) + " could not be written to the presets folder. "
@@ -348,6 +357,8 @@ void VornelAudioProcessorEditor::renameAndReport (const juce::String& oldName, c
 {
     if (presets().renamePreset (oldName, newName))
         refreshPresetNameText();
+    else if (! presets().fitsInPresetFile (newName))
+        showPresetFailure ("Preset Not Renamed", nameTooLongMessage);
     else
         showPresetFailure ("Preset Not Renamed",
                            "The preset " + quoted (oldName) + " could not be renamed to " + quoted (newName)

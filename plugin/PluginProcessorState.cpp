@@ -1,5 +1,6 @@
 // The processor's state, A/B slot and tape-machine snapshot operations.
 
+#include "common/NumberText.h"
 #include "plugin/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
@@ -8,6 +9,8 @@
 #include "presets/TapeSnapshotArray.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -52,29 +55,128 @@ bool isParameterTree (const juce::ValueTree& tree)
     return tree.isValid() && tree.getType().toString().equalsIgnoreCase ("PARAMETERS");
 }
 
-/** A value that is not a finite number ("nan", "inf") would become a NaN parameter inside the
-    store: drop it, so the parameter loads as if the value were missing. The store takes a value
-    from any child whose "id" names a parameter, so every child is looked at. */
-void dropNonFiniteValues (juce::ValueTree& tree)
+/** Readies a parameter tree (a loaded state, a recalled slot) for the store. JUCE 7's store takes
+    a value from the last child of any type whose "id" names a parameter, and gives a parameter
+    that no child names its default (through a child it appends without a value, which every
+    later save then writes without one). So, before the store sees the tree:
+    - every "PARAM" child naming a parameter holds a number (the store never parses hostile text
+      itself) within the parameter's range: its default when the value is missing or NaN, the
+      nearest end of the range when it lies beyond ("inf", 1e400);
+    - children of other types naming a parameter move to the front, so the "PARAM" children
+      after them decide;
+    - a parameter that no "PARAM" child names gets one holding its current value, appended in
+      the store's own order (ascending ID), so it keeps that value.
+    Returns the plain value each parameter takes, by ID (of two children naming one parameter,
+    the later wins, as in the store). */
+std::map<juce::String, float> prepareParameterTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& store)
 {
+    static const juce::Identifier paramType ("PARAM");
+    static const juce::Identifier idProperty ("id");
     static const juce::Identifier valueProperty ("value");
 
-    // Values that load are stored back as numbers, so the store never parses hostile text itself.
+    std::map<juce::String, float> values;
+    std::vector<juce::ValueTree> foreign, others;
+
     for (auto child : tree)
     {
-        if (! child.hasProperty (valueProperty))
+        auto* parameter = store.getParameter (child[idProperty].toString());
+
+        if (parameter == nullptr)
+        {
+            others.push_back (child);
             continue;
-        if (const auto value = vornel::state::readFloat (child[valueProperty]))
-        {
-            if (child[valueProperty].isString())
-                child.setProperty (valueProperty, (double) *value, nullptr);
         }
-        else
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto read = vornel::parameterValueFromVar (child[valueProperty]);
+
+        if (! child.hasType (paramType))
         {
-            child.removeProperty (valueProperty, nullptr);
+            // The store still reads it on the way: as a number, never as hostile text.
+            if (read.has_value())
+                child.setProperty (valueProperty, (double) juce::jlimit (range.start, range.end, *read), nullptr);
+            else
+                child.removeProperty (valueProperty, nullptr);
+
+            foreign.push_back (child);
+            continue;
+        }
+
+        const auto value = read.has_value() ? juce::jlimit (range.start, range.end, *read)
+                                            : parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        child.setProperty (valueProperty, (double) value, nullptr);
+        values[parameter->getParameterID()] = value;
+        others.push_back (child);
+    }
+
+    if (! foreign.empty())
+    {
+        bool inOrder = true;
+        for (size_t i = 0; i < foreign.size() && inOrder; ++i)
+            inOrder = tree.getChild ((int) i) == foreign[i];
+
+        if (! inOrder)
+        {
+            tree.removeAllChildren (nullptr);
+            for (const auto* group : { &foreign, &others })
+                for (const auto& child : *group)
+                    tree.appendChild (child, nullptr);
         }
     }
+
+    std::vector<juce::String> missing;
+    for (auto* parameter : store.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (values.count (ranged->getParameterID()) == 0)
+                missing.push_back (ranged->getParameterID());
+
+    std::sort (missing.begin(), missing.end());
+
+    for (const auto& id : missing)
+    {
+        const auto current = store.getRawParameterValue (id)->load();
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, (double) current, nullptr);
+        tree.appendChild (child, nullptr);
+        values[id] = current;
+    }
+
+    return values;
 }
+
+/** A recall's own entry in the history, beside the parameter changes the store records: it puts
+    the tape-machine snapshots back with the parameters, and keeps a recall that changes no
+    parameter one step of its own, so that an Undo right after it never reaches an older step. */
+class RecallSnapshotsAction final : public juce::UndoableAction
+{
+public:
+    using Snapshots = std::array<VornelAudioProcessor::TapeMachineSnapshot, 3>;
+
+    RecallSnapshotsAction (VornelAudioProcessor& owner, const Snapshots& beforeRecall, const Snapshots& recalled)
+        : processor (owner), before (beforeRecall), after (recalled)
+    {
+    }
+
+    bool perform() override
+    {
+        processor.setTapeMachineSnapshots (after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        processor.setTapeMachineSnapshots (before);
+        return true;
+    }
+
+    int getSizeInUnits() override { return (int) sizeof (*this); }
+
+private:
+    VornelAudioProcessor& processor;
+    const Snapshots before, after;
+};
 
 PresetManager::Identity readPresetIdentity (const juce::ValueTree& element)
 {
@@ -189,7 +291,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     migrateState (state);
     const auto loadedSnapshots = syncUtilityStateFromTree (state);
     stripUtilityState (state);
-    dropNonFiniteValues (state);
+    prepareParameterTree (state, apvts);
 
     apvts.replaceState (state);
 
@@ -205,7 +307,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
         if (auto* parameter = apvts.getParameter (child["id"].toString()))
         {
-            const auto value = vornel::state::readFloat (child["value"]);
+            const auto value = vornel::parameterValueFromVar (child["value"]);
             const auto plain = value.has_value() ? *value : parameter->convertFrom0to1 (parameter->getValue());
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
         }
@@ -559,25 +661,42 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
     if (! isParameterTree (stored))
         return false;
 
-    // Global settings, not sound: the comparison must not switch them.
-    const auto osFactor = apvts.getRawParameterValue ("OS_FACTOR")->load();
-    const auto outputProtect = apvts.getRawParameterValue ("OUTPUT_PROTECT_ON")->load();
-    const auto outputCeiling = apvts.getRawParameterValue ("OUTPUT_CEILING_DB")->load();
+    stripUtilityState (stored);
+    const auto values = prepareParameterTree (stored, apvts);
 
+    // One undo step, like a preset load: the values go in through the parameters, since replacing
+    // the store's tree would clear the history. The store records steps only when it flushes, so
+    // what is still pending goes into a step of its own first, and the recall's own writes are
+    // flushed before anything later can join them.
+    undoManager.beginNewTransaction();
     flushParameterUndo();
     undoManager.beginNewTransaction (slotB ? "Recall B" : "Recall A");
+    const auto snapshotsBefore = getTapeMachineSnapshots();
 
-    stripUtilityState (stored);
-    dropNonFiniteValues (stored);
-    apvts.replaceState (stored);
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        // Global settings, not sound: the comparison must not switch them.
+        const auto id = ranged->getParameterID();
+        if (id == "OS_FACTOR" || id == "OUTPUT_PROTECT_ON" || id == "OUTPUT_CEILING_DB")
+            continue;
+
+        const auto found = values.find (id);
+        if (found == values.end() || ranged->convertTo0to1 (found->second) == ranged->getValue())
+            continue;
+
+        writeParameter (id, found->second);
+    }
 
     currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2));
-    setTapeMachineSnapshots (snapshots);
 
-    writeParameter ("OS_FACTOR", osFactor);
-    writeParameter ("OUTPUT_PROTECT_ON", outputProtect);
-    writeParameter ("OUTPUT_CEILING_DB", outputCeiling);
+    // The slot's snapshots go in after the writes, which the listener filed into the live ones.
+    undoManager.perform (new RecallSnapshotsAction (*this, snapshotsBefore, snapshots));
     flushParameterUndo();
+    undoManager.beginNewTransaction();
 
     markAllDirty();
     latencyDirty.store (true);

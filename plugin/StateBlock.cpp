@@ -339,21 +339,12 @@ BlockContents readStateBlock (const void* data, int sizeInBytes, juce::StringRef
         return result;
     }
 
-    const auto available = static_cast<size_t> (sizeInBytes - 8);
-    const auto length = std::min (static_cast<size_t> (declaredLength), available);
+    // As the framework reads its own blocks: the terminating zero is not needed, and a host
+    // that cut it off (or any bytes after the text) still gets its project back.
+    const auto length = std::min (static_cast<size_t> (declaredLength), static_cast<size_t> (sizeInBytes - 8));
     const auto* text = bytes + 8;
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
-    size_t textLength = 0;
-
-    if (zero != nullptr)
-        textLength = static_cast<size_t> (zero - text);
-    else if (length < available && text[length] == 0)
-        textLength = length;
-    else
-    {
-        result.error = BlockError::unterminated;
-        return result;
-    }
+    const auto textLength = zero != nullptr ? static_cast<size_t> (zero - text) : length;
 
     if (! isValidUtf8 (text, textLength))
     {

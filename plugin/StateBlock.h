@@ -22,7 +22,6 @@ enum class BlockError
     tooShort,     ///< 8 bytes or less
     badMagic,     ///< first four bytes are not the magic number
     badLength,    ///< N read as a signed integer is 0 or negative
-    unterminated, ///< no zero byte ends the text inside the block
     invalidUtf8,
     declaration,  ///< a DOCTYPE or other declaration: the parser expands its entities without bound
     tooDeep,      ///< elements nest deeper than maxElementDepth
@@ -38,8 +37,8 @@ struct BlockContents
 };
 
 /** Checks the block and parses its text; on any failure the result holds no element and says
-    why. The text is the bytes from offset 8, min(N, size - 8) of them, ending at the first zero
-    byte; when no zero byte lies within them, the byte right after them must be zero. */
+    why. The text is the bytes from offset 8, min(N, size - 8) of them, ending early at the first
+    zero byte; the terminating zero itself is not required. */
 BlockContents readStateBlock (const void* data, int sizeInBytes, juce::StringRef requiredRootTag);
 
 /** Levels of elements from this one down to its deepest descendant (an element alone is 1). */

@@ -247,8 +247,20 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder)
     if (! folder.isDirectory())
         return {};
 
-    return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                  juce::String ("*") + presetFileExtension,
-                                  juce::File::FollowSymlinks::yes);
+    auto found = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                        juce::String ("*") + presetFileExtension,
+                                        juce::File::FollowSymlinks::yes);
+
+    // JUCE 7 matches the wildcard ignoring case everywhere, but a preset's file is its name plus
+    // this exact extension: where the file system tells letter case apart, "A.VNPRESET" is no
+    // preset's file, would be listed and then never load.
+    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
+    found.removeIf ([caseSensitive] (const juce::File& file)
+    {
+        const auto name = file.getFileName();
+        return caseSensitive ? ! name.endsWith (presetFileExtension) : ! name.endsWithIgnoreCase (presetFileExtension);
+    });
+
+    return found;
 }
 } // namespace vornel::presetfiles

@@ -40,6 +40,7 @@ std::optional<juce::String> readTextFile (const juce::File& file, size_t maxByte
 bool isSameFile (const juce::File& a, const juce::File& b);
 
 /** The non-hidden entries of folder (not of its subfolders) whose names end in the preset
-    extension; symbolic links are followed. What they are is for readTextFile to check. */
+    extension, in letter case as the file system compares names (exactly on Linux); symbolic
+    links are followed. What they are is for readTextFile to check. */
 juce::Array<juce::File> findPresetFiles (const juce::File& folder);
 } // namespace vornel::presetfiles

@@ -17,7 +17,6 @@ json::ReadRules presetRules() noexcept
     rules.allowRawControlCharacters = true;
     rules.replaceLoneSurrogates = true;
     rules.skipEmptyKeys = true;
-    rules.tooLargeNumberIsMissing = true;
     return rules;
 }
 } // namespace

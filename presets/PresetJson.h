@@ -33,8 +33,8 @@ bool isValidUtf8 (const char* data, size_t size) noexcept;
     deeper than maximumDepth, hold an object with more than maximumMembers members or are not
     one well-formed JSON value followed only by white space. A number written without fraction or
     exponent becomes an int (or int64 when it needs one); other numbers become doubles. A number
-    too large for a double is a missing value: the member is left out of its object, an array
-    element becomes void; one too small becomes zero. Duplicate keys: the last value wins. A
+    too large for a double becomes an infinite double (a parameter then takes its nearest legal
+    value, as from a saved state); one too small becomes zero. Duplicate keys: the last value wins. A
     member with an empty key is left out. Escaped surrogate pairs are rejoined; a lone surrogate
     becomes U+FFFD; an escaped NUL refuses the document (JUCE strings end at NUL). */
 std::optional<juce::var> parse (const char* utf8, size_t numBytes);

@@ -256,13 +256,10 @@ bool PresetManager::saveAsPreset (const juce::String& name)
         return false;
 
     const auto file = getPresetFile (name);
-    const auto created = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
-    const auto modified = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
-    const auto text = vornel::presettext::makeFileText (name, created, modified,
-                                                        vornel::presettext::captureParameters (apvts.processor, excludedParams),
-                                                        captureTapeSnapshots());
+    const auto text = makePresetFileText (name);
 
-    if (! vornel::presetfiles::writeFileAtomically (file, text))
+    // A file the reader would refuse is never listed and never loads: not a saved preset.
+    if (! isReadableSize (text) || ! vornel::presetfiles::writeFileAtomically (file, text))
         return false;
 
     refreshUserPresetList();
@@ -298,7 +295,9 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     object->setProperty (nameKey, newName);
     object->setProperty (modifiedKey, vornel::presettext::formatTimestamp (juce::Time::getCurrentTime()));
 
-    if (! vornel::presetfiles::writeFileAtomically (newFile, vornel::presetjson::toSingleLine (*parsed)))
+    // Refused before the old file goes: a renamed file the reader refuses would lose the preset.
+    const auto renamed = vornel::presetjson::toSingleLine (*parsed);
+    if (! isReadableSize (renamed) || ! vornel::presetfiles::writeFileAtomically (newFile, renamed))
         return false;
 
     // Compared after the write, by device and inode: on a case-insensitive volume a new name that
@@ -312,6 +311,25 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     currentName = newName;
     currentIndex = userPresetNames.indexOf (newName);
     return true;
+}
+
+bool PresetManager::fitsInPresetFile (const juce::String& name) const
+{
+    return isReadableSize (makePresetFileText (name));
+}
+
+bool PresetManager::isReadableSize (const juce::String& text)
+{
+    return text.getNumBytesAsUTF8() <= vornel::presetjson::maximumTextBytes;
+}
+
+juce::String PresetManager::makePresetFileText (const juce::String& name) const
+{
+    const auto created = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
+    const auto modified = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
+    return vornel::presettext::makeFileText (name, created, modified,
+                                             vornel::presettext::captureParameters (apvts.processor, excludedParams),
+                                             captureTapeSnapshots());
 }
 
 juce::var PresetManager::captureTapeSnapshots() const

@@ -83,13 +83,19 @@ public:
 
     /** Writes the current settings as the preset of that name (replacing a file of the same
         sanitised name) and makes it current. False, with nothing changed and any existing file
-        kept byte for byte, when the name is blank or the file cannot be written. */
+        kept byte for byte, when the name is blank, the file would be larger than the reader
+        accepts (a name of about a million bytes; see fitsInPresetFile) or cannot be written. */
     bool saveAsPreset (const juce::String& name);
 
     /** Rewrites a preset's file under a new name and removes the old file unless it is the same
         file (a change of letter case on a case-insensitive volume). False when the new name is
-        blank, the old file is missing or not a JSON object, or the write fails. */
+        blank, the old file is missing or not a JSON object, the new file would be larger than
+        the reader accepts, or the write fails. */
     bool renamePreset (const juce::String& oldName, const juce::String& newName);
+
+    /** True when the current settings saved under this name make a file that the list shows and
+        loads: at most vornel::presetjson::maximumTextBytes (1 MiB) of text. */
+    bool fitsInPresetFile (const juce::String& name) const;
 
     /** The file of a preset name: sanitizeFilename(name) + ".vnpreset" directly in presetDirectory
         (an empty File in the unreachable case that the name would leave the folder). Touches no
@@ -155,6 +161,8 @@ private:
     void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix);
     void loadRingPosition (int position, const juce::StringArray& names);
     juce::var captureTapeSnapshots() const;
+    juce::String makePresetFileText (const juce::String& name) const;
+    static bool isReadableSize (const juce::String& text);
     void restoreTapeSnapshots (const juce::var& snapshots);
 
     // Serialises folder scans: a host thread restoring a state may scan while the editor does.

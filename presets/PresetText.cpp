@@ -84,16 +84,8 @@ Reading readPreset (const juce::var& value)
     document.assignments.reserve ((size_t) members.size());
 
     for (int i = 0; i < members.size(); ++i)
-    {
-        const auto number = vornel::numberFromVar (members.getValueAt (i));
-
-        if (! std::isfinite (number))
-            continue;
-
-        constexpr auto largest = (double) std::numeric_limits<float>::max();
-        document.assignments.push_back ({ members.getName (i).toString(),
-                                          (float) juce::jlimit (-largest, largest, number) });
-    }
+        if (const auto number = vornel::parameterValueFromVar (members.getValueAt (i)))
+            document.assignments.push_back ({ members.getName (i).toString(), *number });
 
     document.name = readText (object->getProperty (nameKey));
     document.tapeSnapshots = object->getProperty (tapeSnapshotsKey);

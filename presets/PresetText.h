@@ -41,10 +41,10 @@ struct Reading
     bool isPreset() const noexcept { return problem == Problem::none; }
 };
 
-/** Reads a parsed value as a preset. A parameter value is converted to a number as juce::var
-    does it and narrowed to float; a value that is not finite as a number (text such as "nan")
-    is left out rather than handed to a parameter, and one past the float range becomes the
-    largest float of its sign (the parameter then takes its nearest legal value). */
+/** Reads a parsed value as a preset. A parameter value is read as a saved state reads one
+    (vornel::parameterValueFromVar): NaN, null and text such as "nan" are left out rather than
+    handed to a parameter, and infinite or overflowing numbers become the largest float of their
+    sign (the parameter then takes its nearest legal value). */
 Reading readPreset (const juce::var& value);
 
 /** Parses preset text (pasted or read from a file) and reads it as a preset. */

@@ -51,7 +51,7 @@ TEST (Json, EachCallersRulesOnTheInputsTheyTreatDifferently)
         { "[\"\\udc00x\"]",               "[\"\xef\xbf\xbdx\"]",                nullptr },
         { "[\"\\ud83c\\u0041\"]",         "[\"\xef\xbf\xbd" "A\"]",             nullptr },
         { "{\"\":1,\"a\":2}",             "{\"a\": 2}",                         nullptr },
-        { "{\"a\":1e400,\"b\":1}",        "{\"b\": 1}",                         "{\"a\":null,\"b\":1}" },
+        { "{\"a\":1e400,\"b\":1}",        "{\"a\": null, \"b\": 1}",            "{\"a\":null,\"b\":1}" },
         { "[1e999,-1e999]",               "[null, null]",                       "[null,null]" },
         { "[1e-400,-1e-400,0e999]",       "[0.0, -0.0, 0.0]",                   "[0.0,-0.0,0.0]" },
         { "[\"\\ud83c\\udfb8\",7,7.0]",   "[\"\xf0\x9f\x8e\xb8\", 7, 7.0]",     "[\"\xf0\x9f\x8e\xb8\",7,7.0]" },
@@ -78,12 +78,13 @@ TEST (Json, EachCallersRulesOnTheInputsTheyTreatDifferently)
         }
     }
 
-    // A number too large for a double is missing to presets, an infinite double to the feed.
-    const auto infinite = updatejson::parse ("[-1e999]");
-    ASSERT_TRUE (infinite.has_value());
-    EXPECT_TRUE ((*infinite)[0].isDouble());
-    EXPECT_EQ ((double) (*infinite)[0], -std::numeric_limits<double>::infinity());
-    EXPECT_TRUE (presetjson::parse (juce::String ("1e999"))->isVoid());
+    // A number too large for a double is an infinite double to presets and to the feed alike.
+    for (const auto& infinite : { updatejson::parse ("[-1e999]"), presetjson::parse (juce::String ("[-1e999]")) })
+    {
+        ASSERT_TRUE (infinite.has_value());
+        EXPECT_TRUE ((*infinite)[0].isDouble());
+        EXPECT_EQ ((double) (*infinite)[0], -std::numeric_limits<double>::infinity());
+    }
 
     // Only presets limit the size of the text and the members of one object.
     std::string manyMembers = "{";
@@ -199,8 +200,8 @@ TEST (PresetJson, NumbersKeepTheirKind)
     EXPECT_TRUE (a[2].isInt64());
     EXPECT_TRUE (a[3].isDouble());
     EXPECT_EQ ((double) a[4], 100.0);
-    EXPECT_TRUE (a[5].isVoid()) << "too large for a double: a missing value";
-    EXPECT_TRUE (a[6].isVoid());
+    EXPECT_EQ ((double) a[5], std::numeric_limits<double>::infinity()) << "too large for a double: infinite";
+    EXPECT_EQ ((double) a[6], -std::numeric_limits<double>::infinity());
     EXPECT_EQ ((double) a[7], 0.0);
     EXPECT_TRUE (std::signbit ((double) a[8]));
     EXPECT_EQ ((double) a[9], 0.0);
@@ -208,9 +209,9 @@ TEST (PresetJson, NumbersKeepTheirKind)
 
     const auto object = presetjson::parse (juce::String ("{\"a\": 1e400, \"b\": 2, \"\": 3, \"b\": 4}"));
     ASSERT_TRUE (object.has_value());
-    EXPECT_FALSE (object->hasProperty ("a")) << "a non-finite number is a missing value";
+    EXPECT_EQ ((double) object->getProperty ("a", {}), std::numeric_limits<double>::infinity());
     EXPECT_EQ ((int) object->getProperty ("b", 0), 4) << "the last duplicate wins";
-    EXPECT_EQ (object->getDynamicObject()->getProperties().size(), 1);
+    EXPECT_EQ (object->getDynamicObject()->getProperties().size(), 2) << "the empty key is left out";
 }
 
 TEST (PresetJson, RefusesHostileAndMalformedText)

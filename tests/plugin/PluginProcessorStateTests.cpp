@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace
@@ -35,6 +38,11 @@ void loadFixture (VornelAudioProcessor& p, const char* name)
 float raw (VornelAudioProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue (id)->load();
+}
+
+const juce::NormalisableRange<float>& rangeOf (VornelAudioProcessor& p, const char* id)
+{
+    return p.apvts.getParameter (id)->getNormalisableRange();
 }
 
 void set (VornelAudioProcessor& p, const char* id, float plainValue)
@@ -92,6 +100,116 @@ void expectSameSnapshots (const std::array<Snapshot, 3>& actual, const std::arra
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {
     return vornel::state::readStateBlock (block.getData(), static_cast<int> (block.getSize()), "PARAMETERS").xml;
+}
+
+/** Every parameter's plain value by ID. */
+std::map<juce::String, float> valuesById (VornelAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+    return values;
+}
+
+/** Children of a parameter tree, and the values the parameters they name must take; every
+    other parameter must keep the value it had. */
+struct TreeCase
+{
+    const char* name;
+    std::string children;
+    std::map<juce::String, float> expected;
+};
+
+/** Parameters that a tree does not list keep their values; what it lists as "PARAM" loads. */
+std::vector<TreeCase> unlistedParameterCases()
+{
+    return {
+        { "one parameter", R"(<PARAM id="B1_GAIN" value="3"/>)", { { "B1_GAIN", 3.0f } } },
+        { "no parameter", "", {} },
+        { "unknown ids only", R"(<PARAM id="NO_SUCH" value="3"/><PARAM value="4"/>)", {} },
+        { "a child without value: the default", R"(<PARAM id="B1_GAIN"/><PARAM id="HP_FREQ" value="95"/>)",
+          { { "B1_GAIN", 0.0f }, { "HP_FREQ", 95.0f } } },
+        { "NaN: missing, the default", R"(<PARAM id="B2_GAIN" value="nan"/>)", { { "B2_GAIN", 0.0f } } },
+        { "two children: the later wins", R"(<PARAM id="B1_GAIN" value="1"/><PARAM id="B1_GAIN" value="2"/>)",
+          { { "B1_GAIN", 2.0f } } },
+        { "a switch and a choice", R"(<PARAM id="DIST_BYPASS" value="0"/><PARAM id="CONSOLE_MODE" value="2"/>)",
+          { { "DIST_BYPASS", 0.0f }, { "CONSOLE_MODE", 2.0f } } },
+    };
+}
+
+/** Only "PARAM" children set parameters: children of other types naming one are kept in the
+    tree but change nothing, wherever they stand. */
+std::vector<TreeCase> foreignChildCases()
+{
+    return {
+        { "alone", R"(<FOO id="SAT_MIX" value="3.5"/>)", {} },
+        { "after the parameter's child", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX" value="3.5"/>)",
+          { { "SAT_MIX", 20.0f } } },
+        { "before the parameter's child", R"(<FOO id="SAT_MIX" value="3.5"/><PARAM id="SAT_MIX" value="20"/>)",
+          { { "SAT_MIX", 20.0f } } },
+        { "lower-case tag", R"(<param id="SAT_MIX" value="3.5"/>)", {} },
+        { "without value", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX"/>)", { { "SAT_MIX", 20.0f } } },
+        { "hostile value", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX" value="1e999999999999"/>)",
+          { { "SAT_MIX", 20.0f } } },
+    };
+}
+
+/** The parameters the migration writes into a tree that lacks them, at their current-version
+    defaults: a tree listing these loads exactly what it lists. */
+const std::string migratedParameters = R"(<PARAM id="SAT_MACHINE" value="1"/><PARAM id="CONSOLE_MODE" value="3"/>)"
+                                       R"(<PARAM id="CONSOLE_AMOUNT" value="30"/><PARAM id="DIST_STYLE" value="0"/>)"
+                                       R"(<PARAM id="DIST_DRIVE" value="3"/><PARAM id="DIST_TONE" value="0"/>)"
+                                       R"(<PARAM id="DIST_MIX" value="100"/><PARAM id="DIST_BYPASS" value="1"/>)"
+                                       R"(<PARAM id="DEESS_AMOUNT" value="0"/><PARAM id="DEESS_BYPASS" value="0"/>)"
+                                       R"(<PARAM id="DEESS_DELTA" value="0"/>)";
+
+/** The IDs of the "PARAM" children in a run of XML children. */
+std::set<juce::String> listedIds (const std::string& children)
+{
+    std::set<juce::String> ids;
+    if (const auto xml = juce::parseXML ("<PARAMETERS>" + children + "</PARAMETERS>"))
+        for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            ids.insert (child->getStringAttribute ("id"));
+    return ids;
+}
+
+/** Checks that the parameters the case names took their values and every other parameter
+    except those in `alsoListed` kept what it had in `before`. */
+void expectCaseValues (VornelAudioProcessor& p, const TreeCase& c, const std::map<juce::String, float>& before,
+                       const std::set<juce::String>& alsoListed)
+{
+    const auto listed = listedIds (c.children);
+
+    for (const auto& [id, value] : valuesById (p))
+    {
+        if (const auto expected = c.expected.find (id); expected != c.expected.end())
+            EXPECT_FLOAT_EQ (value, expected->second) << c.name << ": " << id;
+        else if (listed.count (id) == 0 && alsoListed.count (id) == 0)
+            EXPECT_EQ (value, before.at (id)) << c.name << ": " << id << " is not listed and must keep its value";
+    }
+}
+
+/** A processor whose every parameter is away from its default, "HP_FREQ" at 500 Hz. */
+void moveAwayFromDefaults (VornelAudioProcessor& p)
+{
+    moveEveryParameterOffDefault (p);
+    set (p, "HP_FREQ", 500.0f);
+}
+
+/** Loads a state whose parameter tree holds these children. */
+void loadTree (VornelAudioProcessor& p, const std::string& children)
+{
+    load (p, vornel::test::makeStateBlock (R"(<PARAMETERS VORNEL_STATE_VERSION="10">)" + children + "</PARAMETERS>"));
+}
+
+/** Loads a state whose slot A holds a parameter tree of these children, as an older version
+    stored it: slot trees are never migrated. */
+void loadSlotA (VornelAudioProcessor& p, const std::string& children)
+{
+    load (p, vornel::test::makeStateBlock (R"(<PARAMETERS VORNEL_STATE_VERSION="10">)" + migratedParameters
+                                           + R"(<VORNEL_UTILITY_STATE HAS_A="1"><AB_SLOT_A_STATE><PARAMETERS>)" + children
+                                           + "</PARAMETERS></AB_SLOT_A_STATE></VORNEL_UTILITY_STATE></PARAMETERS>"));
 }
 } // namespace
 
@@ -243,10 +361,10 @@ TEST (ProcessorState, OddUtilityValuesAndNonFiniteNumbers)
 
     loadFixture (processor, "odd-utility.xml");
 
-    // Non-finite values load as missing: the parameter's default, never NaN or infinity.
+    // NaN loads as missing (the default); infinities and overflows as the nearest end of the range.
     EXPECT_EQ (raw (processor, "INPUT_GAIN"), 0.0f);
-    EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), 0.0f);
-    EXPECT_EQ (raw (processor, "B2_GAIN"), 0.0f);
+    EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), rangeOf (processor, "OUTPUT_GAIN").start);
+    EXPECT_EQ (raw (processor, "B2_GAIN"), rangeOf (processor, "B2_GAIN").end);
     for (auto value : parameterValues (processor))
         ASSERT_TRUE (std::isfinite (value));
 
@@ -282,7 +400,7 @@ TEST (ProcessorState, OddUtilityValuesAndNonFiniteNumbers)
 
     ASSERT_TRUE (processor.recallABSlot (true));
     EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), -7.0f);
-    EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), 0.0f);
+    EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), rangeOf (processor, "OUTPUT_GAIN").end);
     EXPECT_EQ (processor.currentTapeMachine.load(), 0);
     // The slot's empty name for an artist index is filled from the table.
     EXPECT_EQ (processor.presetManager->getCurrentIdentity().name, getArtistPresets()[3].name);
@@ -418,7 +536,7 @@ TEST (ProcessorSlots, UnsetSlotRecallsNothing)
     EXPECT_EQ (save (processor), before);
 }
 
-TEST (ProcessorSlots, RecallIsRepeatableAndCannotBeUndone)
+TEST (ProcessorSlots, RecallIsRepeatable)
 {
     VornelAudioProcessor processor;
     set (processor, "LS_GAIN", 6.0f);
@@ -429,8 +547,202 @@ TEST (ProcessorSlots, RecallIsRepeatableAndCannotBeUndone)
     set (processor, "LS_GAIN", 1.0f);
     ASSERT_TRUE (processor.recallABSlot (true));
     EXPECT_FLOAT_EQ (raw (processor, "LS_GAIN"), 6.0f);
+}
 
-    EXPECT_FALSE (processor.undoManager.canUndo());
+TEST (ProcessorSlots, UndoRightAfterARecallUndoesTheRecallAndNothingOlder)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (VornelAudioProcessor&)> changeBeforeRecall;
+    } cases[] {
+        // Only the two settings a recall keeps: the recall changes no parameter, yet is a step.
+        { "protect off and the ceiling down",
+          [] (VornelAudioProcessor& p)
+          {
+              set (p, "OUTPUT_PROTECT_ON", 0.0f);
+              set (p, "OUTPUT_CEILING_DB", -12.43f);
+          } },
+        { "protect, ceiling and a band",
+          [] (VornelAudioProcessor& p)
+          {
+              set (p, "OUTPUT_PROTECT_ON", 0.0f);
+              set (p, "OUTPUT_CEILING_DB", -12.43f);
+              set (p, "B3_GAIN", 7.5f);
+          } },
+        { "every parameter", [] (VornelAudioProcessor& p) { moveEveryParameterOffDefault (p); } },
+        { "a flushed step, then a pending change",
+          [] (VornelAudioProcessor& p)
+          {
+              set (p, "B2_GAIN", 5.0f);
+              p.apvts.copyState();
+              p.undoManager.beginNewTransaction();
+              set (p, "B2_GAIN", -5.0f);
+          } },
+        { "a preset, then a tape machine and a change",
+          [] (VornelAudioProcessor& p)
+          {
+              p.presetManager->loadFactoryPreset (4);
+              p.selectTapeMachine (VornelAudioProcessor::Vintage);
+              set (p, "SAT_DRIVE", 25.0f);
+              set (p, "OUTPUT_CEILING_DB", -12.43f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        VornelAudioProcessor processor; // slot A holds "Default"
+        set (processor, "OUTPUT_CEILING_DB", -3.0f); // an older step, which must survive
+        processor.apvts.copyState();
+        processor.undoManager.beginNewTransaction();
+
+        c.changeBeforeRecall (processor);
+        const auto before = valuesById (processor);
+        const auto snapshotsBefore = liveSnapshots (processor);
+
+        ASSERT_TRUE (processor.recallABSlot (false)) << c.name;
+        const auto recalled = valuesById (processor);
+        const auto snapshotsRecalled = liveSnapshots (processor);
+        EXPECT_EQ (recalled.at ("OUTPUT_PROTECT_ON"), before.at ("OUTPUT_PROTECT_ON")) << c.name;
+        EXPECT_EQ (recalled.at ("OUTPUT_CEILING_DB"), before.at ("OUTPUT_CEILING_DB")) << c.name;
+
+        processor.apvts.copyState(); // the store's timer flushing meanwhile adds nothing to the step
+        EXPECT_EQ (processor.undoManager.getUndoDescription(), "Recall A") << c.name;
+        ASSERT_TRUE (processor.undoManager.undo()) << c.name;
+        processor.apvts.copyState();
+        EXPECT_EQ (valuesById (processor), before) << c.name;
+        expectSameSnapshots (liveSnapshots (processor), snapshotsBefore);
+
+        ASSERT_TRUE (processor.undoManager.redo()) << c.name;
+        EXPECT_EQ (valuesById (processor), recalled) << c.name;
+        expectSameSnapshots (liveSnapshots (processor), snapshotsRecalled);
+
+        // A change after the recall is a step of its own.
+        ASSERT_TRUE (processor.recallABSlot (false));
+        set (processor, "LS_GAIN", 4.0f);
+        processor.apvts.copyState();
+        ASSERT_TRUE (processor.undoManager.undo());
+        EXPECT_FLOAT_EQ (raw (processor, "LS_GAIN"), recalled.at ("LS_GAIN")) << c.name;
+        EXPECT_EQ (processor.undoManager.getUndoDescription(), "Recall A") << c.name;
+    }
+}
+
+TEST (ProcessorSlots, RecallLeavesWhatTheSlotDoesNotNameAlone)
+{
+    // Includes the console, the distortion, the de-esser and the tape machine, which an older
+    // slot does not name: the recall must not switch them.
+    for (const auto& cases : { unlistedParameterCases(), foreignChildCases() })
+    {
+        for (const auto& c : cases)
+        {
+            VornelAudioProcessor processor;
+            loadSlotA (processor, c.children);
+            moveAwayFromDefaults (processor);
+            const auto before = valuesById (processor);
+
+            ASSERT_TRUE (processor.recallABSlot (false)) << c.name;
+            expectCaseValues (processor, c, before, {});
+            EXPECT_EQ (raw (processor, "HP_FREQ"), c.expected.count ("HP_FREQ") > 0 ? c.expected.at ("HP_FREQ") : 500.0f) << c.name;
+        }
+    }
+}
+
+TEST (ProcessorState, ParametersATreeDoesNotListKeepTheirValues)
+{
+    for (const auto& cases : { unlistedParameterCases(), foreignChildCases() })
+    {
+        for (const auto& c : cases)
+        {
+            VornelAudioProcessor processor;
+            moveAwayFromDefaults (processor);
+            const auto before = valuesById (processor);
+
+            loadTree (processor, migratedParameters + c.children);
+            expectCaseValues (processor, c, before, listedIds (migratedParameters));
+        }
+    }
+
+    // As found: a tree listing only "B1_GAIN" (the migration adds what older versions lacked).
+    VornelAudioProcessor processor;
+    set (processor, "HP_FREQ", 500.0f);
+    loadTree (processor, R"(<PARAM id="B1_GAIN" value="3"/>)");
+    EXPECT_EQ (raw (processor, "HP_FREQ"), 500.0f);
+    EXPECT_EQ (raw (processor, "B1_GAIN"), 3.0f);
+}
+
+TEST (ProcessorState, EverySavedParameterCarriesItsValueAndResavesByteForByte)
+{
+    auto cases = unlistedParameterCases();
+    for (const auto& c : foreignChildCases())
+        cases.push_back (c);
+    cases.push_back ({ "infinite and overflowing values",
+                       R"(<PARAM id="B1_GAIN" value="inf"/><PARAM id="B2_GAIN" value="-1e39"/><PARAM id="SAT_MIX" value="1e400"/>)",
+                       {} });
+    cases.push_back ({ "a foreign root attribute and child", R"(<X a="1"/>)", {} });
+
+    for (const auto& c : cases)
+    {
+        VornelAudioProcessor first;
+        moveAwayFromDefaults (first);
+        loadTree (first, c.children);
+        const auto saved = save (first);
+
+        const auto xml = xmlOf (saved);
+        ASSERT_NE (xml, nullptr) << c.name;
+        std::set<juce::String> ids;
+        for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+            if (first.apvts.getParameter (id) == nullptr)
+                continue;
+            ids.insert (id);
+            EXPECT_TRUE (child->hasAttribute ("value")) << c.name << ": " << id;
+            EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value"))) << c.name << ": " << id;
+        }
+        EXPECT_EQ (ids.size(), first.getParameters().size()) << c.name << ": one child per parameter";
+
+        // Slot A holds the loaded parameters in the same form.
+        const auto* slot = xml->getChildByName ("VORNEL_UTILITY_STATE")->getChildByName ("AB_SLOT_A_STATE");
+        ASSERT_NE (slot, nullptr);
+        for (const auto* child : slot->getChildByName ("PARAMETERS")->getChildWithTagNameIterator ("PARAM"))
+            if (first.apvts.getParameter (child->getStringAttribute ("id")) != nullptr)
+                EXPECT_TRUE (child->hasAttribute ("value")) << c.name << ": slot A " << child->getStringAttribute ("id");
+
+        // Save, load, save again: the same bytes, into a fresh processor and into the same one.
+        VornelAudioProcessor second;
+        load (second, saved);
+        EXPECT_EQ (save (second), saved) << c.name << "\n" << xml->toString();
+        load (first, saved);
+        EXPECT_EQ (save (first), saved) << c.name;
+        EXPECT_EQ (valuesById (second), valuesById (first)) << c.name;
+    }
+}
+
+TEST (ProcessorState, BlocksWithoutTheirTerminatingZeroLoad)
+{
+    const std::string text = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="INPUT_GAIN" value="3"/></PARAMETERS>)";
+    const auto length = (std::int64_t) text.size();
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] {
+        { "text to the end of the data", vornel::test::makeStateBlock (text, length, false) },
+        { "length beyond the data", vornel::test::makeStateBlock (text, length + 1000, false) },
+        { "bytes after the declared length", vornel::test::makeStateBlock (text + "\x01\x02<x", length, false) },
+    };
+
+    for (const auto& c : cases)
+    {
+        VornelAudioProcessor processor;
+        load (processor, c.block);
+        EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), 3.0f) << c.name;
+
+        // And what it saves carries the zero again.
+        const auto resaved = save (processor);
+        EXPECT_EQ (static_cast<const char*> (resaved.getData())[resaved.getSize() - 1], 0) << c.name;
+    }
 }
 
 TEST (ProcessorStateThreaded, LoadsOnAHostThreadWhileTheEditorReadsSlotsIdentityAndTheme)

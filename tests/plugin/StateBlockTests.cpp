@@ -53,17 +53,41 @@ TEST (StateBlock, WrittenLayoutIsTheFrameworksXmlInBytes)
     EXPECT_TRUE (contents.xml->isEquivalentTo (&root, false));
 }
 
+TEST (StateBlock, TextIsTheDeclaredLengthCutByTheDataOrAZero)
+{
+    // The text is min(N, size - 8) bytes from offset 8, ending early at a zero byte; the
+    // terminating zero itself is not needed.
+    const std::string text = "<PARAMETERS a=\"1\"/>";
+    const auto length = (std::int64_t) text.size();
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] {
+        { "as written", makeStateBlock (text) },
+        { "length beyond the data, with its zero", makeStateBlock (text, 100000) },
+        { "length beyond the data, no zero", makeStateBlock (text, 100000, false) },
+        { "exact length, no zero", makeStateBlock (text, length, false) },
+        { "shorter length, bytes after it", makeStateBlock (text + "<garbage", length, false) },
+        { "zero inside the length", makeStateBlock (text + std::string (1, '\0') + "garbage", length + 8) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto contents = read (c.block);
+        ASSERT_NE (contents.xml, nullptr) << c.name;
+        EXPECT_EQ (contents.error, BlockError::none) << c.name;
+        EXPECT_EQ (contents.xml->getStringAttribute ("a"), "1") << c.name;
+    }
+
+    // A length that cuts the markup leaves text that is refused.
+    EXPECT_EQ (read (makeStateBlock (text, length - 3, false)).xml, nullptr);
+}
+
 TEST (StateBlock, AcceptedVariations)
 {
-    // A length beyond the data: the text runs to the end of the data, ended by its zero.
-    const std::string text = "<PARAMETERS a=\"1\"/>";
-    auto contents = read (makeStateBlock (text, 100000));
-    ASSERT_NE (contents.xml, nullptr);
-    EXPECT_EQ (contents.xml->getStringAttribute ("a"), "1");
-
-    // A zero inside the declared length ends the text early.
-    contents = read (makeStateBlock (text + std::string (1, '\0') + "garbage", (std::int64_t) text.size() + 8));
-    ASSERT_NE (contents.xml, nullptr);
+    BlockContents contents;
 
     // The root tag is compared ignoring case.
     contents = read (makeStateBlock ("<parameters/>"));

@@ -55,13 +55,12 @@ inline std::vector<HostileBlock> hostileStateBlocks()
     blocks.push_back ({ "wrong magic", makeStateBlock (valid, -1, true, 0x3f324356), BlockError::badMagic });
     blocks.push_back ({ "length zero", makeStateBlock (valid, 0), BlockError::badLength });
     blocks.push_back ({ "length negative", makeStateBlock (valid, 0xfffffffbLL), BlockError::badLength });
-    blocks.push_back ({ "no terminating zero", makeStateBlock (valid, -1, false), BlockError::unterminated });
-    blocks.push_back ({ "zero missing after shorter length", makeStateBlock (valid + "xx", (std::int64_t) valid.size(), false),
-                        BlockError::unterminated });
     blocks.push_back ({ "cut UTF-8 sequence", makeStateBlock ("<PARAMETERS a=\"\xe2\x82\"/>"), BlockError::invalidUtf8 });
     blocks.push_back ({ "overlong UTF-8", makeStateBlock ("<PARAMETERS a=\"\xc0\xaf\"/>"), BlockError::invalidUtf8 });
     blocks.push_back ({ "UTF-8 surrogate", makeStateBlock ("<PARAMETERS a=\"\xed\xa0\x80\"/>"), BlockError::invalidUtf8 });
     blocks.push_back ({ "lead byte at the end", makeStateBlock ("<PARAMETERS/>\xf0"), BlockError::invalidUtf8 });
+    blocks.push_back ({ "UTF-8 sequence cut by the end of the data", makeStateBlock ("<PARAMETERS/>\xe2\x82", -1, false),
+                        BlockError::invalidUtf8 });
     blocks.push_back ({ "not XML", makeStateBlock ("hello"), BlockError::notXml });
     blocks.push_back ({ "empty text", makeStateBlock ("", 12), BlockError::notXml });
     blocks.push_back ({ "unclosed root", makeStateBlock ("<PARAMETERS><PARAM id=\"INPUT_GAIN\"/>"), BlockError::notXml });

@@ -205,7 +205,10 @@ TEST (PresetFiles, FindsVisiblePresetFilesDirectlyInTheFolder)
     TemporaryFolder temp;
     const auto folder = temp.folder;
 
-    for (const auto* name : { "A.vnpreset", "B.vnpreset", ".hidden.vnpreset", "notes.txt", "C.vnpreset.bak" })
+    // On a case-sensitive file system "UPPER.VNPRESET" is not the file of any preset name: the
+    // preset "UPPER" is "UPPER.vnpreset", so that file could be listed but never loaded.
+    for (const auto* name : { "A.vnpreset", "B.vnpreset", ".hidden.vnpreset", "notes.txt", "C.vnpreset.bak",
+                              "UPPER.VNPRESET", "Mixed.VnPreset", "D.vnpresetx", "vnpreset" })
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("{}"));
     ASSERT_TRUE (folder.getChildFile ("Sub").getChildFile ("D.vnpreset").create().wasOk());
 

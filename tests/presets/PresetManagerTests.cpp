@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <sys/stat.h>
@@ -610,6 +611,185 @@ TEST_F (PresetManagerTest, PastedTextIsReadAsLooselyAsTheFileFormatAllows)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             if (! PresetManager::excludedParams.contains (ranged->getParameterID()))
                 EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6f) << ranged->getParameterID();
+}
+
+TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValueOnEveryPath)
+{
+    enum Expected { rangeStart, rangeEnd, parameterDefault };
+
+    // As text, the form a state's attribute holds; in JSON as a number where JSON can write one,
+    // as text otherwise (and both ways where it can).
+    const struct
+    {
+        const char* text;
+        bool jsonNumber;
+        Expected expected;
+    } cases[] {
+        { "inf", false, rangeEnd },        { "-inf", false, rangeStart },   { "1e400", true, rangeEnd },
+        { "1e400", false, rangeEnd },      { "-1e400", true, rangeStart },  { "1e39", true, rangeEnd },
+        { "-1e39", true, rangeStart },     { "-1e39", false, rangeStart },  { "1e300", true, rangeEnd },
+        { "-99999", true, rangeStart },    { "nan", false, parameterDefault },
+    };
+
+    vornel::test::FakeDesktopServices desktop;
+    const auto json = [] (const juce::String& id, const char* text, bool number)
+    {
+        const auto value = number ? juce::String (text) : "\"" + juce::String (text) + "\"";
+        return "{\"version\": 1, \"name\": \"Odd\", \"parameters\": {\"" + id + "\": " + value + "}}";
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void (const juce::String&, const char*, bool)> apply;
+    } paths[] {
+        { "saved state",
+          [this] (const juce::String& id, const char* text, bool)
+          {
+              const std::string xml = "<PARAMETERS VORNEL_STATE_VERSION=\"10\"><PARAM id=\"" + id.toStdString()
+                                    + "\" value=\"" + text + "\"/></PARAMETERS>";
+              juce::MemoryOutputStream block;
+              block.writeInt (0x21324356);
+              block.writeInt ((int) xml.size());
+              block.write (xml.data(), xml.size());
+              block.writeByte (0);
+              processor.setStateInformation (block.getData(), (int) block.getDataSize());
+          } },
+        { "pasted text",
+          [&] (const juce::String& id, const char* text, bool number)
+          {
+              desktop.clipboard = json (id, text, number);
+              ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none);
+          } },
+        { "preset file",
+          [&] (const juce::String& id, const char* text, bool number)
+          {
+              ASSERT_TRUE (folder().createDirectory().wasOk());
+              ASSERT_TRUE (folder().getChildFile ("Odd.vnpreset").replaceWithText (json (id, text, number)));
+              presets.refreshUserPresetList();
+              presets.loadUserPreset ("Odd");
+              ASSERT_EQ (presets.getCurrentIdentity().name, "Odd");
+          } },
+    };
+
+    for (const auto* id : { "B1_GAIN", "HP_FREQ", "SAT_MIX", "CONSOLE_MODE" })
+    {
+        auto& parameter = *processor.apvts.getParameter (id);
+        const auto& range = parameter.getNormalisableRange();
+        const float expectedValues[] { range.start, range.end, parameter.convertFrom0to1 (parameter.getDefaultValue()) };
+
+        for (const auto& c : cases)
+        {
+            for (const auto& path : paths)
+            {
+                set (id, range.convertFrom0to1 (0.37f)); // neither end nor the default
+                path.apply (id, c.text, c.jsonNumber);
+                EXPECT_EQ (value (id), expectedValues[c.expected])
+                    << id << " = " << c.text << (c.jsonNumber ? " (JSON number)" : " (text)") << " through the " << path.name;
+            }
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, SavesOnlyFilesThatTheListShowsAndLoads)
+{
+    // Everything in a file but its name stays the same from save to save.
+    ASSERT_TRUE (presets.saveAsPreset ("x"));
+    const auto rest = (size_t) presets.getPresetFile ("x").getSize() - 1;
+    ASSERT_LT (rest, vornel::presetjson::maximumTextBytes);
+    const auto longest = vornel::presetjson::maximumTextBytes - rest;
+    ASSERT_TRUE (presets.getPresetFile ("x").deleteFile());
+
+    const auto name = [] (size_t bytes) { return juce::String::repeatedString ("n", (int) bytes); };
+
+    // Long names of one letter all share one file name (the first 200 letters): each save that
+    // is refused must leave the file of the one before it.
+    const struct
+    {
+        const char* label;
+        juce::String name;
+        bool saved;
+    } cases[] {
+        { "short", "Short", true },
+        { "longest that the reader accepts", name (longest), true },
+        { "one byte more", name (longest + 1), false },
+        { "two MiB", name (2 * 1024 * 1024), false },
+        { "longest again", name (longest), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = presets.getPresetFile (c.name);
+        juce::MemoryBlock before;
+        file.loadFileAsData (before);
+        const auto namesBefore = presets.getUserPresetNames();
+        const auto identityBefore = presets.getCurrentIdentity();
+
+        EXPECT_EQ (presets.fitsInPresetFile (c.name), c.saved) << c.label;
+        EXPECT_EQ (presets.saveAsPreset (c.name), c.saved) << c.label;
+
+        if (c.saved)
+        {
+            EXPECT_LE ((size_t) file.getSize(), vornel::presetjson::maximumTextBytes) << c.label;
+            EXPECT_TRUE (presets.getUserPresetNames().contains (c.name)) << c.label << ": listed";
+            presets.loadFactoryPreset (2);
+            presets.loadUserPreset (c.name);
+            EXPECT_TRUE (presets.getCurrentIdentity().name == c.name) << c.label << ": loads";
+            EXPECT_EQ (undoSteps()[0].length(), juce::String ("User Preset: ").length() + c.name.length()) << c.label;
+        }
+        else
+        {
+            juce::MemoryBlock after;
+            file.loadFileAsData (after);
+            EXPECT_EQ (after, before) << c.label << ": the file as it was";
+            EXPECT_TRUE (presets.getUserPresetNames() == namesBefore) << c.label;
+            EXPECT_TRUE (presets.getCurrentIdentity().name == identityBefore.name) << c.label;
+            EXPECT_EQ (presets.getCurrentIdentity().source, identityBefore.source) << c.label;
+        }
+    }
+
+    // A rename is refused alike, before the old file goes.
+    EXPECT_FALSE (presets.renamePreset ("Short", name (longest + 1)));
+    EXPECT_TRUE (presets.getPresetFile ("Short").existsAsFile());
+    EXPECT_TRUE (presets.getUserPresetNames().contains ("Short"));
+    ASSERT_TRUE (presets.getPresetFile (name (longest)).deleteFile());
+    EXPECT_TRUE (presets.renamePreset ("Short", name (longest)));
+    EXPECT_FALSE (presets.getPresetFile ("Short").existsAsFile());
+    EXPECT_LE ((size_t) presets.getPresetFile (name (longest)).getSize(), vornel::presetjson::maximumTextBytes);
+    EXPECT_EQ (presets.getUserPresetNames().size(), 1);
+}
+
+TEST_F (PresetManagerTest, ListsOnlyFilesWhoseExtensionLoads)
+{
+    // Linux tells letter case apart: only the exact extension is the file of a preset name.
+    const struct
+    {
+        const char* fileName;
+        const char* storedName;
+        bool listed;
+    } cases[] {
+        { "lower.vnpreset", "Lower", true },
+        { "UPPER.VNPRESET", "Upper", false },
+        { "Mixed.VnPreset", "Mixed", false },
+        { "Trailing.vnpreset.txt", "Trailing", false },
+    };
+
+    ASSERT_TRUE (folder().createDirectory().wasOk());
+    for (const auto& c : cases)
+        ASSERT_TRUE (folder().getChildFile (c.fileName).replaceWithText (
+            juce::String ("{\"version\": 1, \"name\": \"") + c.storedName + "\", \"parameters\": {\"B1_GAIN\": 5}}"));
+
+    presets.ensureUserPresetsScanned();
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (presets.getUserPresetNames().contains (c.storedName), c.listed) << c.fileName;
+
+        // What is listed loads; what is not listed does not load either.
+        presets.loadFactoryPreset (0);
+        presets.loadUserPreset (juce::File::createFileWithoutCheckingPath ("/" + juce::String (c.fileName)).getFileNameWithoutExtension());
+        EXPECT_EQ (presets.getCurrentIdentity().name == c.storedName, c.listed) << c.fileName;
+    }
 }
 
 TEST_F (PresetManagerTest, RingPositionsAndSteps)
