@@ -4,44 +4,74 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
-/** Cookbook biquad designs for float filters that stay stable at every chain rate.
+/** Cookbook biquad designs (JUCE's makers, computed in double) for the chain's second-order
+    sections, in the precision of the section that runs them:
 
-    JUCE's float coefficient makers lose the low-frequency poles at high chain rates: at 384 kHz
-    (96 kHz at 4x) a 20 Hz high-pass rounds 1 + a1 + a2 (about 1e-7) to zero or below and the
-    filter runs away. Here the cookbook forms are computed in double (JUCE's makers), normalised,
-    rounded to float and then checked: where rounding moved a pole onto or past the unit circle,
-    a1 is stepped by single float ulps until both real-axis margins are at least the exact
-    design's, and b1 is set so the gain at DC is the exact design's. Above a few hundred hertz the
-    result equals plain rounding. The arrays assign into an existing second-order
-    `juce::dsp::IIR::Coefficients<float>` without allocating. */
+        shelf.setCoefficients (BiquadDesign::lowShelf<double> (rate, 100.0, 0.707, 1.26));
+        air.setCoefficients (BiquadDesign::highShelf (rate, 12000.0, 0.65, 1.58));   // float
+
+    Double sections take the design normalised in double: at chain rates of 176 to 768 kHz float
+    coefficients cannot hold a low pole pair where it belongs (a 20 Hz, Q 10 bell lands at 21.5 Hz
+    and loses 12 of its 18 dB; a 38 Hz tape bump is 3 dB off at 20 Hz).
+
+    Float sections take it rounded to float and then checked: JUCE's float coefficient makers lose
+    the low-frequency poles at high chain rates (at 384 kHz a 20 Hz high-pass rounds 1 + a1 + a2,
+    about 1e-7, to zero or below and the filter runs away). Where rounding moved a pole onto or
+    past the unit circle, a1 is stepped by single float ulps until both real-axis margins are at
+    least the exact design's, and b1 is set so the gain at DC is the exact design's. Above a few
+    hundred hertz the result equals plain rounding. Only filters well above the bass run in float.
+
+    The arrays assign into existing sections without allocating. */
 struct BiquadDesign
 {
     using Array = std::array<float, 6>;
 
-    static Array lowShelf (double rate, double frequency, double q, double gainFactor) noexcept
+    template <typename Sample = float>
+    static std::array<Sample, 6> lowShelf (double rate, double frequency, double q, double gainFactor) noexcept
     {
-        return toFloat (juce::dsp::IIR::ArrayCoefficients<double>::makeLowShelf (rate, frequency, q, gainFactor));
+        return in<Sample> (juce::dsp::IIR::ArrayCoefficients<double>::makeLowShelf (rate, frequency, q, gainFactor));
     }
 
-    static Array highShelf (double rate, double frequency, double q, double gainFactor) noexcept
+    template <typename Sample = float>
+    static std::array<Sample, 6> highShelf (double rate, double frequency, double q, double gainFactor) noexcept
     {
-        return toFloat (juce::dsp::IIR::ArrayCoefficients<double>::makeHighShelf (rate, frequency, q, gainFactor));
+        return in<Sample> (juce::dsp::IIR::ArrayCoefficients<double>::makeHighShelf (rate, frequency, q, gainFactor));
     }
 
-    static Array peak (double rate, double frequency, double q, double gainFactor) noexcept
+    template <typename Sample = float>
+    static std::array<Sample, 6> peak (double rate, double frequency, double q, double gainFactor) noexcept
     {
-        return toFloat (juce::dsp::IIR::ArrayCoefficients<double>::makePeakFilter (rate, frequency, q, gainFactor));
+        return in<Sample> (juce::dsp::IIR::ArrayCoefficients<double>::makePeakFilter (rate, frequency, q, gainFactor));
     }
 
-    static Array highPass (double rate, double frequency, double q) noexcept
+    template <typename Sample = float>
+    static std::array<Sample, 6> highPass (double rate, double frequency, double q) noexcept
     {
-        return toFloat (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (rate, frequency, q));
+        return in<Sample> (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (rate, frequency, q));
     }
 
-    static Array lowPass (double rate, double frequency, double q) noexcept
+    template <typename Sample = float>
+    static std::array<Sample, 6> lowPass (double rate, double frequency, double q) noexcept
     {
-        return toFloat (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (rate, frequency, q));
+        return in<Sample> (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (rate, frequency, q));
+    }
+
+    /** b0, b1, b2, a0, a1, a2 (any a0) normalised to a0 = 1 in double; a design that cannot be
+        normalised (a0 of 0, anything not finite) gives the identity. */
+    static std::array<double, 6> normalise (const std::array<double, 6>& design) noexcept
+    {
+        const double a0 = design[3];
+        if (! (std::isfinite (a0) && a0 != 0.0))
+            return { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
+
+        const std::array<double, 6> normalised { design[0] / a0, design[1] / a0, design[2] / a0,
+                                                 1.0, design[4] / a0, design[5] / a0 };
+        for (auto v : normalised)
+            if (! std::isfinite (v))
+                return { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
+        return normalised;
     }
 
     /** b0, b1, b2, a0, a1, a2 (any a0) to float with a0 = 1, poles kept inside the unit circle. */
@@ -88,5 +118,16 @@ struct BiquadDesign
         }
 
         return { fb0, fb1, fb2, 1.0f, fa1, fa2 };
+    }
+
+private:
+    template <typename Sample>
+    static std::array<Sample, 6> in (const std::array<double, 6>& design) noexcept
+    {
+        static_assert (std::is_same_v<Sample, float> || std::is_same_v<Sample, double>);
+        if constexpr (std::is_same_v<Sample, double>)
+            return normalise (design);
+        else
+            return toFloat (design);
     }
 };

@@ -126,7 +126,7 @@ void ConsoleStage::designRateFilters (double chainRate) noexcept
         return;
 
     // Both bells run the one design.
-    const auto bell = BiquadDesign::peak (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDb (6.0));
+    const auto bell = BiquadDesign::peak<double> (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDb (6.0));
     focusBellFilters[0].setCoefficients (bell);
     focusBellFilters[1].setCoefficients (bell);
     focusBellFilters[0].reset();
@@ -148,20 +148,20 @@ void ConsoleStage::updateMagicProcessors (double chainRate, int osIndex) noexcep
     if (! (rate > 0.0))
         return;
 
-    punchDetectorFilter.setCoefficients (BiquadDesign::highPass (rate, belowNyquist (110.0, rate), 0.707));
-    punchPresenceFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (2400.0, rate), 0.9, gainFromDb (2.2)));
-    punchLowMidFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (260.0, rate), 0.85, gainFromDb (-2.3)));
+    punchDetectorFilter.setCoefficients (BiquadDesign::highPass<double> (rate, belowNyquist (110.0, rate), 0.707));
+    punchPresenceFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (2400.0, rate), 0.9, gainFromDb (2.2)));
+    punchLowMidFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (260.0, rate), 0.85, gainFromDb (-2.3)));
 
-    const auto shelf = BiquadDesign::lowShelf (rate, belowNyquist (170.0, rate), 0.75, gainFromDb (1.5));
-    const auto lowMid = BiquadDesign::peak (rate, belowNyquist (280.0, rate), 0.9, gainFromDb (-1.5));
+    const auto shelf = BiquadDesign::lowShelf<double> (rate, belowNyquist (170.0, rate), 0.75, gainFromDb (1.5));
+    const auto lowMid = BiquadDesign::peak<double> (rate, belowNyquist (280.0, rate), 0.9, gainFromDb (-1.5));
     for (int c = 0; c < maxChannels; ++c)
     {
         thickShelfFilters[c].setCoefficients (shelf);
         thickLowMidFilters[c].setCoefficients (lowMid);
     }
 
-    focusLowMidFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (320.0, rate), 0.8, gainFromDb (-2.4)));
-    focusPresenceFilter.setCoefficients (BiquadDesign::peak (rate, belowNyquist (2500.0, rate), 0.85, gainFromDb (1.2)));
+    focusLowMidFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (320.0, rate), 0.8, gainFromDb (-2.4)));
+    focusPresenceFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (2500.0, rate), 0.85, gainFromDb (1.2)));
 
     for (auto* filter : { &punchDetectorFilter, &punchPresenceFilter, &punchLowMidFilter,
                           &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],

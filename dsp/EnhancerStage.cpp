@@ -38,11 +38,13 @@ void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/
     const auto rate = hostRate > 0.0 ? hostRate : 44100.0;
     const auto placeholder = Placeholder::makeAllPass (rate, static_cast<float> (std::min (1000.0, 0.25 * rate)));
     for (auto* filter : { &airShelfFilters[0], &airShelfFilters[1], &airBellFilters[0], &airBellFilters[1],
-                          &airExciterFilters[0], &airExciterFilters[1], &widthLowpassFilter, &widthHighpassFilter })
+                          &airExciterFilters[0], &airExciterFilters[1], &widthHighpassFilter })
     {
         filter->setCoefficients (placeholder);
         filter->reset();
     }
+    widthLowpassFilter.setCoefficients (placeholder);
+    widthLowpassFilter.reset();
 }
 
 void EnhancerStage::reset (double chainRate) noexcept
@@ -92,7 +94,7 @@ void EnhancerStage::updateMagicProcessors (double chainRate) noexcept
         airBellFilters[c].reset();
     }
 
-    widthLowpassFilter.setCoefficients (BiquadDesign::lowPass (rate, belowNyquist (110.0, rate), kFixedQ));
+    widthLowpassFilter.setCoefficients (BiquadDesign::lowPass<double> (rate, belowNyquist (110.0, rate), kFixedQ));
     widthHighpassFilter.setCoefficients (BiquadDesign::highPass (rate, belowNyquist (2400.0, rate), kFixedQ));
     widthLowpassFilter.reset();
     widthHighpassFilter.reset();

@@ -60,7 +60,10 @@ private:
     void processWidth (float* const* channels, int start, int length) noexcept;
 
     Filter airShelfFilters[maxChannels], airBellFilters[maxChannels], airExciterFilters[maxChannels];
-    Filter widthLowpassFilter, widthHighpassFilter;
+    // The width's 110 Hz low-pass in double, design and arithmetic: float coefficients moved it by
+    // 0.3 dB at 768 kHz (192 kHz at 4x), and float rounding near its poles would add noise.
+    IirSection<2, double> widthLowpassFilter;
+    Filter widthHighpassFilter;
 
     std::vector<float> dryBuffers[maxChannels];
 

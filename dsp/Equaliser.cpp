@@ -169,13 +169,13 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
         const float q = designQ (b, eqCurrentQ[i], eqCurrentGain[i]);
         const double gainFactor = std::pow (10.0, static_cast<double> (eqCurrentGain[i]) / 20.0);
 
-        std::array<float, 6> coefficients;
+        std::array<double, 6> coefficients;
         if (b == lowShelfBand)
-            coefficients = BiquadDesign::lowShelf (chainRate, eqCurrentFreq[i], q, gainFactor);
+            coefficients = BiquadDesign::lowShelf<double> (chainRate, eqCurrentFreq[i], q, gainFactor);
         else if (b == liftBand)
-            coefficients = BiquadDesign::highShelf (chainRate, eqCurrentFreq[i], q, gainFactor);
+            coefficients = BiquadDesign::highShelf<double> (chainRate, eqCurrentFreq[i], q, gainFactor);
         else
-            coefficients = BiquadDesign::peak (chainRate, eqCurrentFreq[i], q, gainFactor);
+            coefficients = BiquadDesign::peak<double> (chainRate, eqCurrentFreq[i], q, gainFactor);
 
         for (auto& channel : eqFilters)
             channel[i].setCoefficients (coefficients);
@@ -183,16 +183,17 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
 
     const float highPassFrequency = std::clamp (eqCurrentFreq[highPassBand], 15.0f, ceiling);
     const float lowPassFrequency = std::clamp (eqCurrentFreq[lowPassBand], 15.0f, ceiling);
-    const auto highPass = BiquadDesign::highPass (chainRate, highPassFrequency, kPassQ);
-    const auto lowPass = BiquadDesign::lowPass (chainRate, lowPassFrequency, kPassQ);
+    const auto highPass = BiquadDesign::highPass<double> (chainRate, highPassFrequency, kPassQ);
+    const auto lowPass = BiquadDesign::lowPass<double> (chainRate, lowPassFrequency, kPassQ);
 
     // The idle sections follow the running ones so they always hold a valid, stable design.
-    const auto highPassFirstOrder = Design::makeFirstOrderHighPass (chainRate, highPassFrequency);
-    const auto lowPassFirstOrder = Design::makeFirstOrderLowPass (chainRate, lowPassFrequency);
-    const auto bell4Companion = BiquadDesign::highPass (chainRate,
+    using DoubleDesign = juce::dsp::IIR::ArrayCoefficients<double>;
+    const auto highPassFirstOrder = DoubleDesign::makeFirstOrderHighPass (chainRate, highPassFrequency);
+    const auto lowPassFirstOrder = DoubleDesign::makeFirstOrderLowPass (chainRate, lowPassFrequency);
+    const auto bell4Companion = BiquadDesign::highPass<double> (chainRate,
                                                       std::min (std::clamp (0.45 * eqCurrentFreq[bell4Band], 1800.0, 7500.0), (double) ceiling),
                                                       0.62);
-    const auto liftCompanion = BiquadDesign::highPass (chainRate,
+    const auto liftCompanion = BiquadDesign::highPass<double> (chainRate,
                                                      std::min (std::clamp (0.38 * eqCurrentFreq[liftBand], 3200.0, 12000.0), (double) ceiling),
                                                      0.58);
 

@@ -104,8 +104,9 @@ public:
     const juce::AudioBuffer<float>& getListenBuffer() const noexcept { return listenBuffer; }
 
 private:
-    // Double arithmetic on the float designs: a low band or the high-pass at 2x or 4x has poles
-    // so close to 1 that float rounding alone put noise into the output (-61 dB RMS in one case).
+    // Double designs and double arithmetic: a low band or the high-pass at 2x or 4x has poles so
+    // close to 1 that float coefficients moved them (a 20 Hz, Q 10 cut lost 12 of its 18 dB at
+    // 176.4 kHz) and float rounding alone put noise into the output (-61 dB RMS in one case).
     using Filter = IirSection<2, double>;
 
     struct PassFilterSet

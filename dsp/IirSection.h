@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 /** A fixed-order IIR section in transposed direct form II, with the exact arithmetic of JUCE's
     `juce::dsp::IIR::Filter<float>::processSample` (coefficients normalised by a0 the same way), so
@@ -14,10 +15,11 @@
         shelf.setCoefficients ({ b0, b1, b2, a0, a1, a2 });
         y = shelf.processSample (x);
 
-    With Sample = double the same float coefficients run with double arithmetic and state: a
-    section whose poles sit close to 1 (a bell at 40 Hz, a 5 Hz high-pass, worse at 4x) amplifies
-    its own float rounding into audible noise, which double keeps below the float output's own
-    resolution. Input and output stay float. */
+    With Sample = double the section runs with double arithmetic and state, and takes double
+    designs: a section whose poles sit close to 1 (a bell at 20 Hz, a 5 Hz high-pass, worse at 4x)
+    amplifies its own float rounding into audible noise, and float coefficients cannot even hold
+    such poles where they belong (a 20 Hz, Q 10 bell at 176.4 kHz cuts 5 dB instead of 18).
+    Input and output stay float. */
 template <int Order, typename Sample = float>
 class IirSection
 {
@@ -28,15 +30,16 @@ public:
     static constexpr std::size_t numNormalised = 2 * static_cast<std::size_t> (Order) + 1;
 
     /** Assigns b0..bN, a0..aN; the stored set is normalised by a0 (a0 of 0 gives all zeros, as JUCE
-        does). The state is kept. */
-    void setCoefficients (const std::array<float, numCoefficients>& values) noexcept
+        does), in the precision of the design given: float designs exactly as JUCE's float filter,
+        double designs kept in double for a double section. The state is kept. */
+    void setCoefficients (const std::array<float, numCoefficients>& values) noexcept { assign (values); }
+
+    /** The same for a double design (a template, so a braced list still means a float design). */
+    template <typename Design>
+        requires std::is_same_v<Design, double>
+    void setCoefficients (const std::array<Design, numCoefficients>& values) noexcept
     {
-        const auto a0 = values[static_cast<std::size_t> (Order) + 1];
-        const auto a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < numCoefficients; ++i)
-            if (i != static_cast<std::size_t> (Order) + 1)
-                c[k++] = static_cast<Sample> (values[i] * a0Inv);
+        assign (values);
     }
 
     /** b0..bN, a1..aN after normalisation. */
@@ -87,6 +90,17 @@ public:
 
 private:
     std::array<Sample, numNormalised> c = identity();
+
+    template <typename Design>
+    void assign (const std::array<Design, numCoefficients>& values) noexcept
+    {
+        const auto a0 = values[static_cast<std::size_t> (Order) + 1];
+        const auto a0Inv = a0 != Design (0) ? Design (1) / a0 : Design (0);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < numCoefficients; ++i)
+            if (i != static_cast<std::size_t> (Order) + 1)
+                c[k++] = static_cast<Sample> (values[i] * a0Inv);
+    }
     std::array<Sample, static_cast<std::size_t> (Order)> s {};
 
     static constexpr std::array<Sample, numNormalised> identity() noexcept

@@ -84,46 +84,46 @@ constexpr double voicingQ = 0.707;
 } // namespace
 
 //==============================================================================
-std::array<float, 6> TapeStage::designHighShelf (double rate, double frequency, double q, double gainDb) noexcept
+std::array<double, 6> TapeStage::designHighShelf (double rate, double frequency, double q, double gainDb) noexcept
 {
     const auto a = shelfAmplitude (gainDb);
     const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
     const auto cosW = std::cos (w);
     const auto beta = std::sin (w) * std::sqrt (a) / q;
-    return { static_cast<float> (a * ((a + 1.0) + (a - 1.0) * cosW + beta)),
-             static_cast<float> (-2.0 * a * ((a - 1.0) + (a + 1.0) * cosW)),
-             static_cast<float> (a * ((a + 1.0) + (a - 1.0) * cosW - beta)),
-             static_cast<float> ((a + 1.0) - (a - 1.0) * cosW + beta),
-             static_cast<float> (2.0 * ((a - 1.0) - (a + 1.0) * cosW)),
-             static_cast<float> ((a + 1.0) - (a - 1.0) * cosW - beta) };
+    return { a * ((a + 1.0) + (a - 1.0) * cosW + beta),
+             -2.0 * a * ((a - 1.0) + (a + 1.0) * cosW),
+             a * ((a + 1.0) + (a - 1.0) * cosW - beta),
+             (a + 1.0) - (a - 1.0) * cosW + beta,
+             2.0 * ((a - 1.0) - (a + 1.0) * cosW),
+             (a + 1.0) - (a - 1.0) * cosW - beta };
 }
 
-std::array<float, 6> TapeStage::designLowShelf (double rate, double frequency, double q, double gainDb) noexcept
+std::array<double, 6> TapeStage::designLowShelf (double rate, double frequency, double q, double gainDb) noexcept
 {
     const auto a = shelfAmplitude (gainDb);
     const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
     const auto cosW = std::cos (w);
     const auto beta = std::sin (w) * std::sqrt (a) / q;
-    return { static_cast<float> (a * ((a + 1.0) - (a - 1.0) * cosW + beta)),
-             static_cast<float> (2.0 * a * ((a - 1.0) - (a + 1.0) * cosW)),
-             static_cast<float> (a * ((a + 1.0) - (a - 1.0) * cosW - beta)),
-             static_cast<float> ((a + 1.0) + (a - 1.0) * cosW + beta),
-             static_cast<float> (-2.0 * ((a - 1.0) + (a + 1.0) * cosW)),
-             static_cast<float> ((a + 1.0) + (a - 1.0) * cosW - beta) };
+    return { a * ((a + 1.0) - (a - 1.0) * cosW + beta),
+             2.0 * a * ((a - 1.0) - (a + 1.0) * cosW),
+             a * ((a + 1.0) - (a - 1.0) * cosW - beta),
+             (a + 1.0) + (a - 1.0) * cosW + beta,
+             -2.0 * ((a - 1.0) + (a + 1.0) * cosW),
+             (a + 1.0) + (a - 1.0) * cosW - beta };
 }
 
-std::array<float, 6> TapeStage::designPeak (double rate, double frequency, double q, double gainDb) noexcept
+std::array<double, 6> TapeStage::designPeak (double rate, double frequency, double q, double gainDb) noexcept
 {
     const auto a = shelfAmplitude (gainDb);
     const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
     const auto cosW = std::cos (w);
     const auto alpha = std::sin (w) / (2.0 * q);
-    return { static_cast<float> (1.0 + alpha * a),
-             static_cast<float> (-2.0 * cosW),
-             static_cast<float> (1.0 - alpha * a),
-             static_cast<float> (1.0 + alpha / a),
-             static_cast<float> (-2.0 * cosW),
-             static_cast<float> (1.0 - alpha / a) };
+    return { 1.0 + alpha * a,
+             -2.0 * cosW,
+             1.0 - alpha * a,
+             1.0 + alpha / a,
+             -2.0 * cosW,
+             1.0 - alpha / a };
 }
 
 double TapeStage::hfSofteningFrequency (int machine, int speed, double chainRate) noexcept

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -222,6 +223,26 @@ int choiceIndex (const std::atomic<float>* value, int maxIndex) noexcept
 float levelDb (float level) noexcept
 {
     return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
+}
+
+/** Host input as the chain may take it: a NaN or an infinity becomes silence, sample by sample
+    (a broken plug-in upstream or an uninitialised buffer must not poison every filter and
+    envelope for good), and a finite sample beyond +80 dBFS is held there, so no gain, square or
+    recurrence in any stage can overflow and a 20 Hz bell rings out in well under a second. The
+    select is branch-free: the loop vectorises to a few instructions per four samples. */
+void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto limit = 10000.0f;
+    for (int ch = 0; ch < std::min (numChannels, buffer.getNumChannels()); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto x = samples[i];
+            samples[i] = std::abs (x) < infinity ? std::clamp (x, -limit, limit) : 0.0f;
+        }
+    }
 }
 
 bool anySampleClips (const float* samples, int n) noexcept
@@ -703,6 +724,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (auto ch = totalIn; ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, numSamples);
 
+    sanitiseInput (buffer, totalIn);
     updateInputMeters (buffer);
 
     if (totalIn <= 0 || buffer.getNumChannels() <= 0)
@@ -834,6 +856,7 @@ void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
     clearListenProbe();
 
     const auto numSamples = buffer.getNumSamples();
+    sanitiseInput (buffer, getTotalNumInputChannels());
     if (prepared && dryDelayLength > 0 && ! dryDelayLeft.empty() && numSamples > 0)
     {
         const auto numChannels = std::min ({ getTotalNumInputChannels(), 2, buffer.getNumChannels() });

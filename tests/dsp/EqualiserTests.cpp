@@ -24,18 +24,19 @@ enum class Shape
     lowPass
 };
 
-// The Audio EQ Cookbook biquads in double precision, evaluated on the unit circle: the reference
-// every designed band is held against.
+// The Audio EQ Cookbook biquads, designed and evaluated on the unit circle in long double: the
+// reference every designed band is held against.
 double cookbookGainDb (Shape shape, double rate, double f0, double q, double gainDb, double atHz)
 {
-    const double pi = juce::MathConstants<double>::pi;
-    const double w0 = 2.0 * pi * f0 / rate;
-    const double cw = std::cos (w0), sw = std::sin (w0);
-    const double alpha = sw / (2.0 * q);
-    const double a = std::pow (10.0, gainDb / 40.0);
-    const double sa = 2.0 * std::sqrt (a) * alpha;
+    using Real = long double;
+    const Real pi = 3.141592653589793238462643383279502884L;
+    const Real w0 = 2 * pi * (Real) f0 / (Real) rate;
+    const Real cw = std::cos (w0), sw = std::sin (w0);
+    const Real alpha = sw / (2 * (Real) q);
+    const Real a = std::pow ((Real) 10, (Real) gainDb / 40);
+    const Real sa = 2 * std::sqrt (a) * alpha;
 
-    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    Real b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
     switch (shape)
     {
         case Shape::peak:
@@ -60,9 +61,9 @@ double cookbookGainDb (Shape shape, double rate, double f0, double q, double gai
             break;
     }
 
-    const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * atHz / rate);
+    const std::complex<Real> z1 = std::polar ((Real) 1, -2 * pi * (Real) atHz / (Real) rate);
     const auto h = (b0 + b1 * z1 + b2 * z1 * z1) / (a0 + a1 * z1 + a2 * z1 * z1);
-    return 20.0 * std::log10 (std::abs (h));
+    return (double) (20 * std::log10 (std::abs (h)));
 }
 
 struct EqFixture
@@ -416,7 +417,7 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
 
     struct Reference
     {
-        std::array<float, 6> c;
+        std::array<double, 6> c;
         long double s0 = 0, s1 = 0;
         long double run (long double x)
         {
@@ -426,9 +427,9 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
             return y;
         }
     };
-    Reference highPass { BiquadDesign::highPass (fx.rate, fx.eq.currentFrequency (0), 0.707) };
+    Reference highPass { BiquadDesign::highPass<double> (fx.rate, fx.eq.currentFrequency (0), 0.707) };
     const auto gain = fx.eq.currentGain (1);
-    Reference shelf { BiquadDesign::lowShelf (fx.rate, fx.eq.currentFrequency (1), Equaliser::designQ (1, fx.eq.currentQ (1), gain),
+    Reference shelf { BiquadDesign::lowShelf<double> (fx.rate, fx.eq.currentFrequency (1), Equaliser::designQ (1, fx.eq.currentQ (1), gain),
                                               std::pow (10.0, static_cast<double> (gain) / 20.0)) };
 
     double error = 0.0;
@@ -439,4 +440,126 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
     }
     EXPECT_LT (10.0 * std::log10 (error / (double) input.size()), -120.0);
     EXPECT_EQ (left, right);
+}
+
+TEST (Equaliser, EveryBandMatchesItsDoubleDesignAtEveryHostRateAndOversampling)
+{
+    // The band's impulse response through the equaliser, evaluated from 20 Hz to the top of the
+    // host's band (the oversampler's own filters begin there), against the cookbook in long double.
+    // Float coefficients cannot hold a 20 Hz, Q 10 pole pair at these chain rates: the -18 dB cut
+    // was 12.6 dB deep at 44.1 kHz and 2x, 5.4 dB at 4x with its deepest point at 21.5 Hz.
+    struct Case
+    {
+        double hostRate;
+        int oversampling;
+        int band;
+        float freq, q, gain;
+    };
+
+    std::vector<Case> cases;
+    for (double hostRate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int oversampling = 0; oversampling <= 2; ++oversampling)
+            cases.push_back ({ hostRate, oversampling, 2, 20.0f, 10.0f, -18.0f });
+    const Case more[] = {
+        { 44100.0, 2, 2, 20.0f, 10.0f, 18.0f },  { 96000.0, 1, 3, 20.0f, 10.0f, 18.0f },
+        { 44100.0, 2, 0, 40.0f, 0.7f, 0.0f },    { 192000.0, 2, 0, 40.0f, 0.7f, 0.0f },
+        { 22050.0, 0, 0, 20.0f, 0.7f, 0.0f },    { 192000.0, 2, 0, 20.0f, 0.7f, 0.0f },
+        { 44100.0, 2, 1, 40.0f, 0.7f, 6.0f },    { 192000.0, 2, 1, 20.0f, 0.7f, -18.0f },
+        { 96000.0, 1, 1, 60.0f, 2.0f, 12.0f },   { 192000.0, 2, 4, 100.0f, 2.0f, -12.0f },
+        { 192000.0, 2, 5, 200.0f, 10.0f, -18.0f }, { 48000.0, 2, 5, 30.0f, 10.0f, 9.0f },
+        { 192000.0, 2, 6, 12000.0f, 0.7f, 6.0f }, { 22050.0, 0, 6, 8000.0f, 0.7f, 6.0f },
+        { 192000.0, 2, 6, 30.0f, 0.7f, 0.0f },    { 192000.0, 2, 7, 100.0f, 0.7f, 0.0f },
+        { 192000.0, 2, 7, 15000.0f, 0.7f, 0.0f }, { 44100.0, 1, 3, 20.0f, 0.1f, -18.0f },
+    };
+    cases.insert (cases.end(), std::begin (more), std::end (more));
+
+    const Shape shapes[] { Shape::highPass, Shape::lowShelf, Shape::peak, Shape::peak, Shape::peak, Shape::peak,
+                           Shape::highShelf, Shape::lowPass };
+
+    for (const auto& c : cases)
+    {
+        const double chainRate = c.hostRate * (1 << c.oversampling);
+        EqFixture fx (chainRate);
+        fx.onlyBand (c.band);
+        fx.setBand (c.band, c.freq, c.q, c.gain);
+        fx.eq.updateCoefficients (512, true, chainRate);
+        // The parameters as the band holds them (ranges and steps applied).
+        ASSERT_EQ (fx.eq.currentFrequency (c.band), c.freq);
+        ASSERT_EQ (fx.eq.currentGain (c.band), c.band == 0 || c.band == 7 ? fx.eq.currentGain (c.band) : c.gain);
+        const auto designQ = (c.band == 0 || c.band == 7) ? 0.707
+                                                          : (double) Equaliser::designQ (c.band, fx.eq.currentQ (c.band), c.gain);
+        const auto shape = shapes[c.band];
+
+        // Sixteen time constants of the slowest pole (0.45 s for a 20 Hz, Q 10 boost of 18 dB, 0.22 s
+        // for a 20 Hz, Q 0.1 cut). The impulse is loud so the ringing stays far above the level at
+        // which the sections snap their state to zero at the end of a block (as JUCE's filters do).
+        const double poleQ = designQ * (shape == Shape::peak ? std::pow (10.0, c.gain / 40.0) : 1.0);
+        const double ringing = std::max (2.0 * poleQ, 1.0 / poleQ) / (juce::MathConstants<double>::twoPi * c.freq);
+        constexpr float impulse = 10000.0f;
+        std::vector<float> left ((size_t) (std::max (0.5, 16.0 * ringing) * chainRate)), right;
+        left[0] = impulse;
+        right = left;
+        fx.process (left, right);
+
+        // The response at one frequency: the impulse response's transform, summed in long double
+        // with the phasor rebuilt every 4096 samples.
+        const auto measuredDb = [&] (double hz)
+        {
+            const double w = juce::MathConstants<double>::twoPi * hz / chainRate;
+            std::complex<long double> sum = 0;
+            std::complex<double> z = 1.0, step = std::polar (1.0, -w);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                if (i % 4096 == 0)
+                    z = std::polar (1.0, -w * (double) i);
+                sum += std::complex<long double> ((long double) left[i] * z.real(), (long double) left[i] * z.imag());
+                z *= step;
+            }
+            return 20.0 * std::log10 ((double) std::abs (sum) / impulse);
+        };
+
+        const auto label = testing::Message() << "band " << c.band << ", " << c.freq << " Hz, Q " << c.q << ", " << c.gain
+                                              << " dB at " << c.hostRate << " Hz and " << (1 << c.oversampling) << "x";
+        SCOPED_TRACE (label);
+
+        const double top = 0.4 * c.hostRate;
+        double worst = 0.0, worstAt = 0.0;
+        for (double hz = 20.0; hz <= top; hz *= 1.25)
+        {
+            const auto error = measuredDb (hz) - cookbookGainDb (shape, chainRate, c.freq, designQ, c.gain, hz);
+            if (std::abs (error) > std::abs (worst))
+                worst = error, worstAt = hz;
+        }
+        EXPECT_NEAR (worst, 0.0, 0.1) << "worst at " << worstAt << " Hz";
+
+        const auto atCentre = measuredDb (c.freq);
+        EXPECT_NEAR (atCentre, cookbookGainDb (shape, chainRate, c.freq, designQ, c.gain, c.freq), 0.1);
+
+        if (shape == Shape::peak && c.gain != 0.0f && c.q >= 1.0f)
+        {
+            // The extreme of the bell, found by golden-section search on a log scale within half
+            // an octave, lies on the set frequency (a wide bell is too flat to place it closely).
+            const auto sign = c.gain < 0.0f ? 1.0 : -1.0;
+            double lo = std::log (c.freq / std::sqrt (2.0)), hi = std::log (c.freq * std::sqrt (2.0));
+            const double ratio = 0.5 * (std::sqrt (5.0) - 1.0);
+            double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+            double v1 = sign * measuredDb (std::exp (m1)), v2 = sign * measuredDb (std::exp (m2));
+            for (int k = 0; k < 30; ++k)
+            {
+                if (v1 < v2)
+                {
+                    hi = m2, m2 = m1, v2 = v1;
+                    m1 = hi - ratio * (hi - lo), v1 = sign * measuredDb (std::exp (m1));
+                }
+                else
+                {
+                    lo = m1, m1 = m2, v1 = v2;
+                    m2 = lo + ratio * (hi - lo), v2 = sign * measuredDb (std::exp (m2));
+                }
+            }
+            const double extreme = std::exp (0.5 * (lo + hi));
+            EXPECT_NEAR (extreme / c.freq, 1.0, 0.005) << "extreme at " << extreme << " Hz";
+            std::cout << label << ": " << atCentre << " dB at the set frequency, extreme at " << extreme << " Hz\n";
+        }
+    }
 }

@@ -111,7 +111,7 @@ float largestStep (const std::vector<float>& s, size_t from, size_t to)
 }
 
 // Response of a normalised JUCE second-order section at `frequency`, in dB.
-double responseDb (const std::array<float, 6>& c, double rate, double frequency)
+double responseDb (const std::array<double, 6>& c, double rate, double frequency)
 {
     const auto z1 = std::polar (1.0, -2.0 * pi * frequency / rate);
     const auto z2 = z1 * z1;
@@ -120,7 +120,7 @@ double responseDb (const std::array<float, 6>& c, double rate, double frequency)
     return 20.0 * std::log10 (std::abs (h));
 }
 
-double largestPoleRadius (const std::array<float, 6>& c)
+double largestPoleRadius (const std::array<double, 6>& c)
 {
     const auto a1 = double (c[4]) / c[3], a2 = double (c[5]) / c[3];
     const auto root = std::sqrt (std::complex<double> (a1 * a1 - 4.0 * a2, 0.0));
@@ -138,7 +138,6 @@ TEST (TapeStageFilters, DesignsReachTheirGainsAtTheBandEdgesAndCentre)
         EXPECT_NEAR (responseDb (high, rate, 23999.0), gainDb, 0.01);
 
         const auto low = TapeStage::designLowShelf (rate, 100.0, 0.707, gainDb);
-        // Float coefficients of a 100 Hz shelf at 48 kHz hold its DC gain to about 0.01 dB.
         EXPECT_NEAR (responseDb (low, rate, 1.0), gainDb, 0.02);
         EXPECT_NEAR (responseDb (low, rate, 20000.0), 0.0, 0.01);
 
@@ -148,6 +147,60 @@ TEST (TapeStageFilters, DesignsReachTheirGainsAtTheBandEdgesAndCentre)
     }
     // A shelf at a half-power gain has half the gain (in dB) at its corner.
     EXPECT_NEAR (responseDb (TapeStage::designHighShelf (rate, 3000.0, 0.707, -12.0), rate, 3000.0), -6.0, 0.05);
+}
+
+TEST (TapeStageFilters, BumpAndLowShelvesKeepTheirShapeAtTheHighestChainRates)
+{
+    // As the sections hold them (double), against the cookbook in long double, from 20 Hz to 20 kHz.
+    // Float coefficients moved the bump by up to 4 dB at 20 Hz at 768 kHz, the 100 Hz shelves by 1 dB.
+    using Real = long double;
+    const auto cookbookDb = [] (bool shelf, double rate, double f0, double q, double gainDb, double hz)
+    {
+        const Real a = std::sqrt (std::pow ((Real) 10, (Real) gainDb / 20)), w = 2 * (Real) pi * (Real) f0 / (Real) rate;
+        const Real cw = std::cos (w), sw = std::sin (w);
+        std::array<Real, 6> c;
+        if (shelf)
+        {
+            const Real beta = sw * std::sqrt (a) / (Real) q;
+            c = { a * ((a + 1) - (a - 1) * cw + beta), 2 * a * ((a - 1) - (a + 1) * cw), a * ((a + 1) - (a - 1) * cw - beta),
+                  (a + 1) + (a - 1) * cw + beta, -2 * ((a - 1) + (a + 1) * cw), (a + 1) + (a - 1) * cw - beta };
+        }
+        else
+        {
+            const Real alpha = sw / (2 * (Real) q);
+            c = { 1 + alpha * a, -2 * cw, 1 - alpha * a, 1 + alpha / a, -2 * cw, 1 - alpha / a };
+        }
+        const auto z1 = std::polar ((Real) 1, -2 * (Real) pi * (Real) hz / (Real) rate);
+        return (double) (20 * std::log10 (std::abs ((c[0] + c[1] * z1 + c[2] * z1 * z1) / (c[3] + c[4] * z1 + c[5] * z1 * z1))));
+    };
+    const auto sectionDb = [] (const IirSection<2, double>& section, double rate, double hz)
+    {
+        const auto& c = section.getCoefficients();
+        return responseDb ({ c[0], c[1], c[2], 1.0, c[3], c[4] }, rate, hz);
+    };
+
+    struct Case { bool shelf; double f0, q, gainDb; };
+    const Case cases[] {
+        { false, 38.0, 0.82, 3.12 }, { false, 54.0, 0.82, -4.2 }, { false, 42.0, 0.9, 4.5 }, { false, 60.0, 0.9, 6.0 },
+        { false, 52.0, 0.95, 5.52 }, { false, 72.0, 0.95, 6.72 }, { true, 100.0, 0.707, 2.0 }, { true, 100.0, 0.707, -2.0 },
+    };
+    for (const double rate : { 176400.0, 384000.0, 768000.0 })
+        for (const auto& c : cases)
+        {
+            IirSection<2, double> section;
+            section.setCoefficients (c.shelf ? TapeStage::designLowShelf (rate, c.f0, c.q, c.gainDb)
+                                             : TapeStage::designPeak (rate, c.f0, c.q, c.gainDb));
+            for (double hz = 20.0; hz <= 20000.0; hz *= 1.1)
+                EXPECT_NEAR (sectionDb (section, rate, hz), cookbookDb (c.shelf, rate, c.f0, c.q, c.gainDb, hz), 0.01)
+                    << (c.shelf ? "shelf " : "bump ") << c.f0 << " Hz, " << c.gainDb << " dB at " << rate << ", " << hz << " Hz";
+            if (! c.shelf) // the bump's extreme stays on its frequency
+            {
+                for (const double ratio : { 0.99, 1.01 })
+                {
+                    EXPECT_LT (std::abs (sectionDb (section, rate, c.f0 * ratio)), std::abs (sectionDb (section, rate, c.f0)));
+                }
+            }
+        }
 }
 
 TEST (TapeStageFilters, HfSofteningStaysBelowNyquistAtLowRatesAndUnchangedElsewhere)

@@ -13,6 +13,12 @@
 // double arithmetic: that took their rounding noise out of the output, -94, -85 and -75 dBFS RMS in
 // "Default" at 1x, 2x and 4x for the tape stage, -61 to -86 dBFS RMS in the settings below with the
 // equaliser on, -99 to -120 dBFS RMS for the console.)
+// (Made again when the equaliser, the tape stage's bump and low shelves, the console's filters and
+// the width low-pass took double-precision designs: float coefficients had moved low bands at high
+// chain rates, a 20 Hz, Q 10 cut by 12 dB at 176.4 kHz, the tape bump by 0.2 dB at 20 Hz at 192 kHz.
+// The recordings moved only in the sweep's bass, where those filters act: -104 dBFS RMS for
+// "Default" at 1x (float rounding of the coefficients), -61 and -55 dBFS RMS at 2x and 4x (the tape
+// bump), -61 to -41 dBFS RMS, peaks up to -14 dBFS, in the settings below driven into the tape.)
 // Faster arithmetic may move the output only below -100 dBFS, or no further than the chain's own
 // rounding noise where that lies higher.
 //
