@@ -5,8 +5,10 @@
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -408,8 +410,52 @@ int VornelAudioProcessor::getCurrentProgram()
 
 void VornelAudioProcessor::setCurrentProgram (int index)
 {
-    if (presetManager != nullptr)
+    if (presetManager == nullptr)
+        return;
+
+    // The VST3 wrapper tells the host about a parameter change (performEdit) only when it happens
+    // on the message thread; elsewhere the change waits for the next block's output queue, which
+    // JUCE's own hosts never show. On Linux the plug-in's message thread is its own until an
+    // editor opens, so a program change from the host would leave the host showing the old values
+    // while the saved state holds the preset's. Load the preset there and wait for it.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (wrapperType != wrapperType_VST3 || messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
         presetManager->loadFactoryPreset (index);
+        return;
+    }
+
+    // Whoever claims the load runs it: the message thread, or this thread if the message thread
+    // stays busy (a host blocking it on this very call would otherwise deadlock).
+    enum : int { pending, claimed, abandoned };
+    struct Handoff
+    {
+        std::atomic<int> state { pending };
+        juce::WaitableEvent done;
+    };
+    auto handoff = std::make_shared<Handoff>();
+
+    const auto posted = juce::MessageManager::callAsync ([handoff, manager = presetManager.get(), index]
+    {
+        auto expected = (int) pending;
+        if (! handoff->state.compare_exchange_strong (expected, claimed))
+            return;
+        manager->loadFactoryPreset (index);
+        handoff->done.signal();
+    });
+
+    constexpr int patienceMs = 2000;
+    if (posted && handoff->done.wait (patienceMs))
+        return;
+
+    auto expected = (int) pending;
+    if (handoff->state.compare_exchange_strong (expected, abandoned))
+    {
+        presetManager->loadFactoryPreset (index);
+        return;
+    }
+    handoff->done.wait(); // the message thread is loading it now
 }
 
 const juce::String VornelAudioProcessor::getProgramName (int index)
