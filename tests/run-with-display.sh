@@ -38,13 +38,43 @@ wait_until() { # what failed, then the check to repeat until it holds
     done
 }
 
-# Xvfb picks a free display number itself and writes it once it accepts connections, so
-# parallel runs never race for the same number.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-display_ready() { kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it was ready"; grep -qs '^[0-9]' "$work/display"; }
-wait_until "Xvfb did not start" display_ready
-export DISPLAY=":$(head -n 1 "$work/display")"
+# A display number of our own: Xvfb's lock file (/tmp/.X<n>-lock) makes a second server on the
+# same number fail at once, so each try either owns its number or ends and the next number is
+# tried. Our own runs start one at a time (a per-user lock held until the server is ready), so
+# parallel editor tests do not keep colliding. -displayfd tells when the server accepts clients.
+start_xvfb() { # display number; 0 when the server is ready, 1 when it ended
+    : >"$work/display"
+    # The server must not inherit the start-up lock, or it would hold it for its whole life.
+    # -noreset: by default the server resets when its last client leaves, and a client that
+    # connects during the reset (openbox after the check below) is refused.
+    Xvfb ":$1" -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" {start_lock}>&- &
+    xvfb=$!
+    until grep -qs '^[0-9]' "$work/display"; do
+        kill -0 "$xvfb" 2>/dev/null || { wait "$xvfb" 2>/dev/null; xvfb=""; return 1; }
+        [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb did not start within $limit s"
+        sleep 0.05
+    done
+}
+
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps.sh --tests)"
+exec {start_lock}>>"${TMPDIR:-/tmp}/vornel-display-start-$(id -u).lock"
+flock -w "$limit" "$start_lock" || fail "another editor test run held the display start-up lock for $limit s"
+number=20
+while :; do
+    [ "$number" -lt 1000 ] || fail "no free X display number between 20 and 999"
+    if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
+        start_xvfb "$number" && break
+        # Only another server on the number is a reason to try the next one.
+        grep -qE 'already (active|running)' "$work/xvfb.log" || fail "Xvfb :$number ended"
+    fi
+    number=$((number + 1))
+done
+exec {start_lock}>&-
+export DISPLAY=":$number"
+
+# A client must get in before the window manager is started.
+server_accepts_clients() { xprop -root _XROOTPMAP_ID >/dev/null 2>&1; }
+wait_until "Xvfb on $DISPLAY did not accept a client" server_accepts_clients
 
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
