@@ -7,8 +7,8 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 JOBS=${JOBS:-$(nproc)}
 
-configure_and_build() { # folder, then cmake arguments
+configure_and_build() { # folder, then cmake arguments; fails when either step fails
     local dir=$1; shift
-    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$ROOT/$dir" --parallel "$JOBS"
+    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null || return 1
+    cmake --build "$ROOT/$dir" --parallel "$JOBS" || return 1
 }

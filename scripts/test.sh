@@ -1,54 +1,90 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test through ctest, in three builds:
-#   build       (RelWithDebInfo, gcc): every test, the host smoke tests and the editor tests
+#   build       (RelWithDebInfo, gcc): every test, the host smoke tests, the editor tests, and the
+#               benchmark built (not run)
 #   build-asan  (clang, AddressSanitizer + UndefinedBehaviorSanitizer): every test and the fuzz
 #               targets, each fuzz target bounded in time
 #   build-tsan  (gcc, ThreadSanitizer): the tests that run several threads
-# Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds.
+# Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds, JOBS to limit parallelism.
+# A failing test fails the run: nothing is retried. A pass whose build fails, whose ctest dies or
+# prints no summary counts as one failed test in the closing line, and the exit status is 1.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/install-deps.sh" --tests
 passes=${VORNEL_TEST_PASSES:-"normal asan tsan"}
-status=0
+passed=0
+failed=0
 
-summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 
-run_ctest() { # folder, then ctest arguments
-    local dir=$1; shift
-    if ! (cd "$ROOT/$dir" && ctest --output-on-failure --parallel "$JOBS" "$@") | tee -a "$summary"; then
-        status=1
+died() { # pass, reason
+    echo "=== $1 pass died: $2"
+    failed=$((failed + 1))
+}
+
+run_ctest() { # pass, folder, then ctest arguments
+    local pass=$1 dir=$2; shift 2
+    local log="$logs/$pass" status=0
+    (cd "$ROOT/$dir" && ctest --output-on-failure --parallel "$JOBS" "$@") 2>&1 | tee "$log" || status=$?
+    # "100% tests passed, 0 tests failed out of 356"
+    local line
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if [ -z "$line" ]; then
+        died "$pass" "ctest ended with status $status and no summary"
+        return
     fi
+    local failures total
+    failures=$(awk '{ print $4 }' <<<"$line")
+    total=$(awk '{ print $NF }' <<<"$line")
+    passed=$((passed + total - failures))
+    failed=$((failed + failures))
+    if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
+        died "$pass" "ctest ended with status $status"
+    fi
+}
+
+# Sanitizer options take a quoted value, so the suppressions file may sit under a path with spaces.
+quoted() {
+    case $1 in
+        *\'*) printf '"%s"' "$1" ;;
+        *) printf "'%s'" "$1" ;;
+    esac
 }
 
 for pass in $passes; do
     echo "=== $pass build"
     case $pass in
         normal)
-            configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-            # Editor tests run on Xvfb, which starts slowly under load: one retry, and the
-            # first failure stays in the log.
-            run_ctest build --repeat until-pass:2
+            if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_BUILD_BENCHMARKS=ON; then
+                run_ctest "$pass" build
+            else
+                died "$pass" "build failed"
+            fi
             ;;
         asan)
-            configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-                -DVORNEL_SANITIZE=address -DVORNEL_BUILD_FUZZERS=ON -DVORNEL_BUILD_BENCHMARKS=OFF
-            # The editor tests here meet the same slow Xvfb start-up: one retry as well.
-            ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-                run_ctest build-asan -LE host --repeat until-pass:2
+            if configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+                    -DVORNEL_SANITIZE=address -DVORNEL_BUILD_FUZZERS=ON -DVORNEL_BUILD_BENCHMARKS=OFF; then
+                ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                    run_ctest "$pass" build-asan -LE host
+            else
+                died "$pass" "build failed"
+            fi
             ;;
         tsan)
-            configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                -DVORNEL_SANITIZE=thread -DVORNEL_BUILD_BENCHMARKS=OFF
-            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
-                run_ctest build-tsan -L threaded
+            if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                    -DVORNEL_SANITIZE=thread -DVORNEL_BUILD_BENCHMARKS=OFF; then
+                TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(quoted "$ROOT/tests/tsan.supp")" \
+                    run_ctest "$pass" build-tsan -L threaded
+            else
+                died "$pass" "build failed"
+            fi
             ;;
-        *) echo "unknown pass $pass"; exit 2 ;;
+        *) died "$pass" "unknown pass (passes are normal, asan and tsan)" ;;
     esac
 done
 # One closing line over every pass: ctest's own lines count each pass alone.
-awk '/tests passed, [0-9]+ tests? failed out of/ { total += $NF; failed += $4 }
-     END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$summary"
-exit $status
+echo "total: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

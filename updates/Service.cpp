@@ -169,7 +169,7 @@ void Service::run()
         // pass, which keeps every instance's file traffic at one pass per second.
         std::unique_lock lock (waitMutex);
         wakeCondition.wait_until (lock,
-                                  std::chrono::steady_clock::now() + std::chrono::seconds (1),
+                                  std::chrono::steady_clock::now() + passInterval,
                                   [this] { return stopping.load(); });
     }
 }

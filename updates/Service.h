@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -139,6 +140,7 @@ private:
 
     // Worker-local state, touched only by the worker thread (or by a test driving passes itself).
     std::function<juce::int64()> clock;
+    std::chrono::steady_clock::duration passInterval = std::chrono::seconds (1);
     juce::File stateFile, lockFile, requestLockFile;
     juce::String lastDismissal;
     bool manualPending = false;

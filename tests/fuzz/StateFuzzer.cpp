@@ -9,10 +9,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <string>
+#include <system_error>
 
 namespace
 {
+std::string& homePath()
+{
+    static std::string path;
+    return path;
+}
+
 VornelAudioProcessor& processor()
 {
     // One processor for the whole run: building one per input would drown the loads in setup.
@@ -21,9 +30,13 @@ VornelAudioProcessor& processor()
     {
         // A state may name a user preset, whose lookup creates the presets folder: keep that
         // inside a temporary HOME of this run's own, never the user's.
+        // Removed at exit (libFuzzer ends a run through exit()) with no JUCE call, as JUCE's
+        // statics may be gone by then.
         const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("vornel-fuzz-home-" + juce::Uuid().toDashedString());
         home.createDirectory();
+        homePath() = home.getFullPathName().toStdString();
+        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (homePath(), ignored); });
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         juce::initialiseJuce_GUI();
         return new VornelAudioProcessor();

@@ -47,6 +47,27 @@ protected:
 
     Commands queued() { return ServiceTestAccess::queuedCommands (*service); }
 
+    /** Gives the window the keyboard focus, as the user's click on the indicator would, and runs
+        the message loop until the window manager has mapped the window and the focus is there.
+        JUCE closes an open popup menu at its first mouse check (every 50 ms) while no window of
+        the process has the focus, as when the user switched to another application. */
+    bool takeFocus()
+    {
+        auto* peer = window.getPeer();
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! (peer->isFocused() && juce::Process::isForegroundProcess()))
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            window.toFront (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        return true;
+    }
+
     std::unique_ptr<hvk::updates::Service> service;
     juce::Component window;
     std::unique_ptr<Indicator> indicator;
@@ -134,16 +155,18 @@ TEST_F (UpdateIndicator, MenuChoicesFollowTheSnapshotTheMenuOpenedWith)
 
 TEST_F (UpdateIndicator, MenusCloseWithoutAChoice)
 {
+    ASSERT_TRUE (takeFocus());
     indicator->showMenu();
     auto* first = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (first, nullptr);
 
-    // A second click replaces the menu; a theme change or the editor closing ends it.
+    // A second click replaces the menu, which stays open through several of its mouse checks;
+    // a theme change or the editor closing ends it.
     indicator->showMenu();
     auto* second = juce::Component::getCurrentlyModalComponent();
     EXPECT_NE (second, nullptr);
     EXPECT_NE (second, first);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
 
     indicator->sendLookAndFeelChange();

@@ -29,6 +29,9 @@ public:
 
     static void setClock (Service& service, std::function<juce::int64()> clock) { service.clock = std::move (clock); }
 
+    /** The worker's wait between passes (a second); set it before the worker starts. */
+    static void setPassInterval (Service& service, std::chrono::steady_clock::duration interval) { service.passInterval = interval; }
+
     /** Marks an indicator as showing without starting the worker thread. */
     static void setShowing (Service& service, bool showing) { service.visible = showing; }
 

@@ -87,34 +87,43 @@ TEST (UpdateService, ThreadedWorkerStartsOnceAndStopsPromptly)
         config.product = product;
         auto service = std::make_unique<Service> (config);
 
+        // The worker waits an hour between passes here: only the destructor waking it can end
+        // that wait within the limit below, however busy the machine.
+        ServiceTestAccess::setPassInterval (*service, 1h);
         service->setVisible (true);
         ASSERT_TRUE (ServiceTestAccess::workerStarted (*service));
         service->setVisible (true);
         service->setVisible (false);
         service->setVisible (true);
 
-        // Let it reach its wait, then destroy it: the wait ends at once.
-        const auto folder = hvk::updates::updatesFolder();
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        // Let it write its state after its first pass, then destroy it in or before its wait.
+        const auto stateFile = hvk::updates::updatesFolder().getChildFile (juce::String (product) + ".json");
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
 
-        while (! folder.getChildFile (juce::String (product) + ".json").existsAsFile() && std::chrono::steady_clock::now() < deadline)
+        while (! stateFile.existsAsFile() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (5ms);
+
+        ASSERT_TRUE (stateFile.existsAsFile()) << product;
 
         const auto started = std::chrono::steady_clock::now();
         service.reset();
-        EXPECT_LT (std::chrono::steady_clock::now() - started, 800ms) << product;
+        EXPECT_LT (std::chrono::steady_clock::now() - started, 60s) << product;
     }
 }
 
 TEST (UpdateService, DestroyingAnUnstartedServiceIsImmediate)
 {
+    // An unstarted service has no thread to stop; were its destructor to wait for a worker's
+    // pass, the hour between passes would show.
     vornel::test::ScopedTemporaryHome home;
     const auto started = std::chrono::steady_clock::now();
     {
         Service service (vornel::test::testConfig());
+        ServiceTestAccess::setPassInterval (service, 1h);
         service.action (Action::RemindLater, 0);
+        EXPECT_FALSE (ServiceTestAccess::workerStarted (service));
     }
-    EXPECT_LT (std::chrono::steady_clock::now() - started, 50ms);
+    EXPECT_LT (std::chrono::steady_clock::now() - started, 60s);
 }
 
 TEST (UpdateService, ReadingPreferences)
