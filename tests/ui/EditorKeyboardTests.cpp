@@ -168,11 +168,26 @@ TEST_F (EditorKeyboardTest, TooltipsTheEditorDefinesAppearOnHover)
     {
         SCOPED_TRACE (c.what);
         // Away first, so the tip of the last case goes, then onto the control and stay there.
-        moveMouseTo (e, { 600, 300 });
+        // The press away from every control matters: the tooltip window never shows a tip at the
+        // point of the last mouse press, and an earlier test in this process may have clicked
+        // this very control (the window always opens at the same place).
+        const juce::Point<int> away { 600, 300 };
+        ASSERT_EQ (e.getComponentAt (away), &e) << "the press away must land on the bare face";
+        clickAt (e, away);
         ASSERT_TRUE (pumpUntil ([&tooltip] { return ! tooltip.isVisible(); }));
         pump (600);   // past the moment a tip just hidden hands over to the next one at once
-        moveMouseTo (*c.control, c.control->getLocalBounds().getCentre());
-        const bool shownOnHover = pumpUntil ([&tooltip] { return tooltip.isVisible() && tooltip.isShowing(); });
+        const auto centre = c.control->getLocalBounds().getCentre();
+        moveMouseTo (*c.control, centre);
+        // A late crossing event from a window that just closed can take the pointer's component
+        // away again; a hand resting on the control would still be over it.
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const bool shownOnHover = pumpUntil ([&]
+        {
+            auto* under = mouse.getComponentUnderMouse();
+            if (under != c.control && ! c.control->isParentOf (under))
+                moveMouseTo (*c.control, centre);
+            return tooltip.isVisible() && tooltip.isShowing();
+        });
         ASSERT_TRUE (shownOnHover) << "no tooltip on hover";
         const auto tip = c.tip.isNotEmpty() ? c.tip : dynamic_cast<juce::TooltipClient&> (*c.control).getTooltip();
         ASSERT_TRUE (tip.isNotEmpty());
