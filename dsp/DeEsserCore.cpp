@@ -1,5 +1,7 @@
 #include "dsp/DeEsserCore.h"
 
+#include "dsp/Decibels.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -462,7 +464,7 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
     // Past the knee the target is over - 1.5 dB, so from range + 1.5 dB over on it is the range
     // itself; 0.01 dB more covers the rounding of the float log.
     const auto fullRangeOverDb = std::max (static_cast<double> (rangeDb) + 1.5, 3.0) + 0.01;
-    block.fullRangeRatio = static_cast<float> (std::pow (10.0, fullRangeOverDb / 20.0));
+    block.fullRangeRatio = static_cast<float> (vornel::decibels::gainFromDbPrecise (fullRangeOverDb));
     block.easingScale = static_cast<float> (pi) / (rangeDb + 0.01f);
     block.mixScale = 1.0f / (rangeDb + 0.01f);
     block.channelScale = 1.0f / static_cast<float> (numCh);

@@ -1,6 +1,6 @@
 #include "dsp/DeEsserStage.h"
 
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 #include "dsp/DistortionStage.h"
 
+#include "common/JuceCompat.h"
 #include "dsp/DcBlocker.h"
+#include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
-#include "plugin/JuceCompat.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,10 +11,7 @@
 
 namespace
 {
-float gainFromDb (float v) noexcept
-{
-    return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
-}
+using vornel::decibels::gainFromDbOrSilence;
 
 float fractionOf (float v) noexcept
 {
@@ -119,7 +117,7 @@ void DistortionStage::updateDcBlockFilters (double chainRate) noexcept
 void DistortionStage::resetSmoothers (double chainRate) noexcept
 {
     distDriveSmoother.reset (chainRate, 0.02);
-    distDriveSmoother.setCurrentAndTargetValue (gainFromDb (load (driveValue, 0.0f)));
+    distDriveSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (load (driveValue, 0.0f)));
     distMixSmoother.reset (chainRate, 0.02);
     distMixSmoother.setCurrentAndTargetValue (fractionOf (load (mixValue, 0.0f)));
     distToneSmoother.reset (chainRate, 0.02);
@@ -128,7 +126,7 @@ void DistortionStage::resetSmoothers (double chainRate) noexcept
 
 void DistortionStage::setSmootherTargets() noexcept
 {
-    distDriveSmoother.setTargetValue (gainFromDb (load (driveValue, 0.0f)));
+    distDriveSmoother.setTargetValue (gainFromDbOrSilence (load (driveValue, 0.0f)));
     distToneSmoother.setTargetValue (load (toneValue, 0.0f));
     distMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
 }
@@ -193,6 +191,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
             if (! (tone == lastTone))
             {
                 lastTone = tone;
+                // Not gainFromDbOrSilence, which turns a NaN tone into 0 where these pass it on.
                 high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
                 low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
             }

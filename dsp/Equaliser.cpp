@@ -1,6 +1,7 @@
 #include "dsp/Equaliser.h"
 
 #include "dsp/BiquadDesign.h"
+#include "dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
     {
         const auto i = (size_t) b;
         const float q = designQ (b, eqCurrentQ[i], eqCurrentGain[i]);
-        const double gainFactor = std::pow (10.0, static_cast<double> (eqCurrentGain[i]) / 20.0);
+        const double gainFactor = vornel::decibels::gainFromDbPrecise (static_cast<double> (eqCurrentGain[i]));
 
         std::array<double, 6> coefficients;
         if (b == lowShelfBand)

@@ -1,7 +1,8 @@
 #include "dsp/TapeStage.h"
 
+#include "common/JuceCompat.h"
 #include "dsp/DcBlocker.h"
-#include "plugin/JuceCompat.h"
+#include "dsp/Decibels.h"
 
 #include <cmath>
 
@@ -14,14 +15,11 @@ float load (const std::atomic<float>* value, float fallback) noexcept
     return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
 }
 
-float gainFromDb (float v) noexcept
-{
-    return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
-}
+using vornel::decibels::gainFromDbOrSilence;
 
 float inverseGainFromDb (float v) noexcept
 {
-    return v < 100.0f ? std::pow (10.0f, -v / 20.0f) : 0.0f;
+    return v < 100.0f ? vornel::decibels::gainFromDb (-v) : 0.0f;
 }
 
 float fractionOf (float v) noexcept
@@ -43,7 +41,7 @@ int roundedIndex (float value) noexcept
 
 double shelfAmplitude (double gainDb) noexcept
 {
-    return std::sqrt (std::max (1e-15, std::pow (10.0, gainDb / 20.0)));
+    return std::sqrt (std::max (1e-15, vornel::decibels::gainFromDbPrecise (gainDb)));
 }
 
 struct LfBumpVoice
@@ -266,7 +264,7 @@ void TapeStage::resetSmoothers (double chainRate) noexcept
 {
     const auto inputDb = load (inputDbValue, 0.0f);
     tapeInputGainSmoother.reset (chainRate, 0.02);
-    tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDb (inputDb));
+    tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.reset (chainRate, 0.02);
     tapeOutputGainSmoother.setCurrentAndTargetValue (inverseGainFromDb (inputDb));
     tapeMixSmoother.reset (chainRate, 0.02);
@@ -280,7 +278,7 @@ void TapeStage::resetSmoothers (double chainRate) noexcept
 void TapeStage::setSmootherTargets() noexcept
 {
     const auto inputDb = load (inputDbValue, 0.0f);
-    tapeInputGainSmoother.setTargetValue (gainFromDb (inputDb));
+    tapeInputGainSmoother.setTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.setTargetValue (inverseGainFromDb (inputDb));
     tapeMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
     if (! (load (levelMatchOnValue, 0.0f) > 0.5f))

@@ -1,6 +1,6 @@
 #include "plugin/PluginEditor.h"
 
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
 #include "ui/MeterBallistics.h"

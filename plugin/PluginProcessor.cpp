@@ -1,5 +1,5 @@
 #include "plugin/PluginProcessor.h"
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 #include "common/UnitText.h"
 #include "plugin/PluginEditor.h"
 #include "presets/FactoryPresets.h"
@@ -203,7 +203,8 @@ const juce::StringArray& VornelAudioProcessor::getAllParameterIds()
 
 namespace
 {
-/** Gain of a level in dB; nothing at or below -100 dB. */
+/** Gain of a level in dB; nothing at or below -100 dB. Multiplies by 0.05f, which rounds
+    differently from vornel::decibels' division by 20: the output gains stay bit for bit. */
 float gainFromDb (float db) noexcept
 {
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
@@ -296,7 +297,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     const auto& factory = getFactoryPresets();
     const auto& artist = getArtistPresets();
     presetManager = std::make_unique<PresetManager> (apvts, &undoManager, factory, artist,
-                                                     [this] { handlePresetApplied(); });
+                                                     static_cast<PresetHost&> (*this));
 
     for (size_t i = 0; i < factory.size(); ++i)
     {

@@ -1,7 +1,7 @@
 // The processor's state, A/B slot and tape-machine snapshot operations.
 
+#include "common/JuceCompat.h"
 #include "common/NumberText.h"
-#include "plugin/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
 #include "plugin/StateMigration.h"
@@ -593,7 +593,7 @@ void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)
     flushParameterUndo();
 }
 
-void VornelAudioProcessor::handlePresetApplied()
+void VornelAudioProcessor::presetApplied()
 {
     listenActive.store (false);
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
