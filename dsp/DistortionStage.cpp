@@ -23,7 +23,7 @@ float load (const std::atomic<float>* value, float fallback) noexcept
     return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
 }
 
-// The three tanh waveshapes for one float or four at once (vornel::fastmath::Float4): the same
+// The three tanh waveshapes for one float or four at once (vornel::lanes::Float4): the same
 // operations lane by lane, so a block shaped four samples at a time is the same to the bit.
 template <typename Value>
 Value tube (Value x) noexcept
@@ -218,7 +218,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
         };
         const auto shapeAllByFour = [&] (auto waveshape) noexcept
         {
-            using vornel::fastmath::Float4;
+            using vornel::lanes::Float4;
             for (int c = 0; c < numChannels; ++c)
             {
                 int i = 0;
