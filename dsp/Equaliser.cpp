@@ -29,12 +29,9 @@ void Equaliser::bindParameters (juce::AudioProcessorValueTreeState& apvts)
     }
 }
 
-void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag,
-                                std::atomic<bool>* coeffsInitialisedFlag,
-                                std::atomic<bool>* coeffsSmoothingFlag) noexcept
+void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag, std::atomic<bool>* coeffsSmoothingFlag) noexcept
 {
     eqDirty = eqDirtyFlag;
-    coeffsInitialised = coeffsInitialisedFlag;
     coeffsSmoothing = coeffsSmoothingFlag;
 }
 
@@ -210,8 +207,6 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
         liftCompanions[c].setCoefficients (liftCompanion);
     }
 
-    if (coeffsInitialised != nullptr)
-        coeffsInitialised->exchange (true);
     if (coeffsSmoothing != nullptr)
         coeffsSmoothing->exchange (false);
 }

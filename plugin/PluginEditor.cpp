@@ -797,7 +797,6 @@ void VornelAudioProcessorEditor::markEverythingDirty()
 {
     // Whatever the undone or redone step touched, every stage recomputes and the latency is
     // reported again at the next block.
-    processorRef.coeffsInitialised.store (false);
     processorRef.coeffsSmoothing.store (true);
     processorRef.eqDirty.store (true);
     processorRef.tapeSatDirty.store (true);

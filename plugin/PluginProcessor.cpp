@@ -330,20 +330,15 @@ void VornelAudioProcessor::bindParameterValues()
         const auto& id = bandDefinitions[b].id;
         bandParameterValues[b].on = apvts.getRawParameterValue (id + "_ON");
         bandParameterValues[b].freq = apvts.getRawParameterValue (id + "_FREQ");
-        bandParameterValues[b].q = apvts.getRawParameterValue (id + "_Q");
-        bandParameterValues[b].gain = apvts.getRawParameterValue (id + "_GAIN");
     }
     compressorStage.bindParameters (apvts);
     deEsserStage.bindParameters (apvts, &deEssReductionDb);
     equaliser.bindParameters (apvts);
-    equaliser.bindDirtyFlags (&eqDirty, &coeffsInitialised, &coeffsSmoothing);
+    equaliser.bindDirtyFlags (&eqDirty, &coeffsSmoothing);
     consoleStage.bindParameters (apvts, &consoleLevelDb);
     distortionStage.bindParameters (apvts);
     tapeStage.bindParameters (apvts);
     tapeStage.bindProcessorState (&tapeLevelDb, &tapeSatDirty, &tapeToneDirty);
-    deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
-    deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
-    deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
 
     params.masterBypass = apvts.getRawParameterValue ("MASTER_BYPASS");
     params.osFactor = apvts.getRawParameterValue ("OS_FACTOR");
@@ -1209,7 +1204,7 @@ void VornelAudioProcessor::clearListenProbe() noexcept
 
 void VornelAudioProcessor::updateCoefficients (int numSamples, bool force) noexcept
 {
-    // Clears eqDirty before reading a band, sets coeffsInitialised and clears coeffsSmoothing.
+    // Clears eqDirty before reading a band and coeffsSmoothing after the designs.
     equaliser.updateCoefficients (numSamples, force, chainRate());
 }
 

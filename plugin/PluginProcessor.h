@@ -213,7 +213,6 @@ private:
 
 public:
     // Dirty flags: raised by the listener and by state changes, consumed by the audio thread.
-    std::atomic<bool> coeffsInitialised { false };
     std::atomic<bool> coeffsSmoothing { false };
     std::atomic<bool> latencyDirty { true };
     std::atomic<bool> resetSmoothersRequested { false };
@@ -281,13 +280,8 @@ private:
     {
         std::atomic<float>* on = nullptr;
         std::atomic<float>* freq = nullptr;
-        std::atomic<float>* q = nullptr;
-        std::atomic<float>* gain = nullptr;
     };
     std::array<BandParameterValues, 8> bandParameterValues {};
-    std::atomic<float>* deEssAmountValue = nullptr;
-    std::atomic<float>* deEssBypassValue = nullptr;
-    std::atomic<float>* deEssDeltaValue = nullptr;
 
     struct DriverParameterValues
     {
@@ -338,7 +332,6 @@ private:
 
     void markAllDirty() noexcept
     {
-        coeffsInitialised.store (false);
         coeffsSmoothing.store (true);
         eqDirty.store (true);
         tapeSatDirty.store (true);
