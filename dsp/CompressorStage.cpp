@@ -1,6 +1,7 @@
 #include "dsp/CompressorStage.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/RawParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +14,9 @@ constexpr float defaultAttackMs = 10.0f;
 constexpr float defaultReleaseMs = 150.0f;
 constexpr float defaultDryMix = 50.0f;
 
-inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
+using vornel::rawparameter::fractionFromPercent;
+using vornel::rawparameter::readRaw;
 } // namespace
-
-float CompressorStage::fractionFromPercent (float percent) noexcept
-{
-    return std::clamp (percent * 0.01f, 0.0f, 1.0f);
-}
 
 void CompressorStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
