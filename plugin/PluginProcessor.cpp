@@ -2,6 +2,7 @@
 #include "common/JuceCompat.h"
 #include "common/UnitText.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/StateKeys.h"
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
@@ -281,7 +282,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      apvts (*this, &undoManager, vornel::state::keys::parametersType, createParameterLayout())
 {
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
     bindParameterValues();
