@@ -1,5 +1,7 @@
 #include "dsp/Compressor.h"
 
+#include "dsp/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -18,7 +20,7 @@ constexpr float detectorFloor = 1.0e-20f;
     a target of exactly 1 without a log and a power; the knee moves with the threshold. */
 inline float belowKneeLevel (float thresholdDb) noexcept
 {
-    return static_cast<float> (0.999 * std::pow (10.0, (static_cast<double> (thresholdDb) - 3.0) / 20.0));
+    return static_cast<float> (0.999 * vornel::decibels::gainFromDbPrecise (static_cast<double> (thresholdDb) - 3.0));
 }
 } // namespace
 
@@ -77,7 +79,7 @@ float Compressor::targetGain (float level, float threshold) noexcept
     if (level <= 1.0e-9f)
         return 1.0f;
     const auto overDb = 20.0f * std::log10 (level) - threshold;
-    return std::pow (10.0f, gainComputerDb (overDb) / 20.0f);
+    return vornel::decibels::gainFromDb (gainComputerDb (overDb));
 }
 
 void Compressor::process (float* const* channels, int numChannels, int numSamples, bool applyGain) noexcept

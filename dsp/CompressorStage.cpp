@@ -1,5 +1,8 @@
 #include "dsp/CompressorStage.h"
 
+#include "dsp/Decibels.h"
+#include "dsp/RawParameter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,21 +14,9 @@ constexpr float defaultAttackMs = 10.0f;
 constexpr float defaultReleaseMs = 150.0f;
 constexpr float defaultDryMix = 50.0f;
 
-inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
+using vornel::rawparameter::fractionFromPercent;
+using vornel::rawparameter::readRaw;
 } // namespace
-
-float CompressorStage::gainFromDb (float db) noexcept
-{
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-}
-
-float CompressorStage::fractionFromPercent (float percent) noexcept
-{
-    return std::clamp (percent * 0.01f, 0.0f, 1.0f);
-}
 
 void CompressorStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
@@ -73,17 +64,17 @@ void CompressorStage::applyCompressorParameters() noexcept
 void CompressorStage::resetSmoothers (double chainRate) noexcept
 {
     compInputGainSmoother.reset (chainRate, 0.02);
-    compInputGainSmoother.setCurrentAndTargetValue (gainFromDb (readRaw (inputGainValue, 0.0f)));
+    compInputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (inputGainValue, 0.0f)));
     compDryMixSmoother.reset (chainRate, 0.02);
     compDryMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (dryMixValue, defaultDryMix)));
     compOutputGainSmoother.reset (chainRate, 0.02);
-    compOutputGainSmoother.setCurrentAndTargetValue (gainFromDb (readRaw (outputGainValue, 0.0f)));
+    compOutputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (outputGainValue, 0.0f)));
 }
 
 void CompressorStage::setSmootherTargets() noexcept
 {
-    compInputGainSmoother.setTargetValue (gainFromDb (readRaw (inputGainValue, 0.0f)));
-    compOutputGainSmoother.setTargetValue (gainFromDb (readRaw (outputGainValue, 0.0f)));
+    compInputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (inputGainValue, 0.0f)));
+    compOutputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (outputGainValue, 0.0f)));
     compDryMixSmoother.setTargetValue (fractionFromPercent (readRaw (dryMixValue, defaultDryMix)));
 }
 

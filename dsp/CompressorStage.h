@@ -65,11 +65,6 @@ public:
     const StageSmoother& dryMixSmoother() const noexcept { return compDryMixSmoother; }
     const StageSmoother& outputGainSmoother() const noexcept { return compOutputGainSmoother; }
 
-    /** 10^(dB / 20), and 0 at or below -100 dB. */
-    static float gainFromDb (float db) noexcept;
-    /** A percentage as a fraction clamped to 0..1. */
-    static float fractionFromPercent (float percent) noexcept;
-
 private:
     static int clampChoice (int osIndex) noexcept { return osIndex < 0 ? 0 : (osIndex > 2 ? 2 : osIndex); }
     bool isOn() const noexcept;

@@ -3,6 +3,7 @@
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
 #include "dsp/DcBlocker.h"
+#include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace
 {
 using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
 
-double gainFromDb (double db) noexcept
-{
-    return std::pow (10.0, db / 20.0);
-}
+using vornel::decibels::gainFromDbPrecise;
 
 // Fixed designs stay below Nyquist at the lowest chain rates (a cookbook filter at or above half
 // the rate is unstable); at 44.1 kHz and above no console filter comes near the limit.
@@ -126,7 +124,7 @@ void ConsoleStage::designRateFilters (double chainRate) noexcept
         return;
 
     // Both bells run the one design.
-    const auto bell = BiquadDesign::peak<double> (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDb (6.0));
+    const auto bell = BiquadDesign::peak<double> (chainRate, belowNyquist (2500.0, chainRate), 1.5, gainFromDbPrecise (6.0));
     focusBellFilters[0].setCoefficients (bell);
     focusBellFilters[1].setCoefficients (bell);
     focusBellFilters[0].reset();
@@ -149,19 +147,19 @@ void ConsoleStage::updateMagicProcessors (double chainRate, int osIndex) noexcep
         return;
 
     punchDetectorFilter.setCoefficients (BiquadDesign::highPass<double> (rate, belowNyquist (110.0, rate), 0.707));
-    punchPresenceFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (2400.0, rate), 0.9, gainFromDb (2.2)));
-    punchLowMidFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (260.0, rate), 0.85, gainFromDb (-2.3)));
+    punchPresenceFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (2400.0, rate), 0.9, gainFromDbPrecise (2.2)));
+    punchLowMidFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (260.0, rate), 0.85, gainFromDbPrecise (-2.3)));
 
-    const auto shelf = BiquadDesign::lowShelf<double> (rate, belowNyquist (170.0, rate), 0.75, gainFromDb (1.5));
-    const auto lowMid = BiquadDesign::peak<double> (rate, belowNyquist (280.0, rate), 0.9, gainFromDb (-1.5));
+    const auto shelf = BiquadDesign::lowShelf<double> (rate, belowNyquist (170.0, rate), 0.75, gainFromDbPrecise (1.5));
+    const auto lowMid = BiquadDesign::peak<double> (rate, belowNyquist (280.0, rate), 0.9, gainFromDbPrecise (-1.5));
     for (int c = 0; c < maxChannels; ++c)
     {
         thickShelfFilters[c].setCoefficients (shelf);
         thickLowMidFilters[c].setCoefficients (lowMid);
     }
 
-    focusLowMidFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (320.0, rate), 0.8, gainFromDb (-2.4)));
-    focusPresenceFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (2500.0, rate), 0.85, gainFromDb (1.2)));
+    focusLowMidFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (320.0, rate), 0.8, gainFromDbPrecise (-2.4)));
+    focusPresenceFilter.setCoefficients (BiquadDesign::peak<double> (rate, belowNyquist (2500.0, rate), 0.85, gainFromDbPrecise (1.2)));
 
     for (auto* filter : { &punchDetectorFilter, &punchPresenceFilter, &punchLowMidFilter,
                           &thickShelfFilters[0], &thickShelfFilters[1], &thickLowMidFilters[0], &thickLowMidFilters[1],
@@ -526,7 +524,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
         }
 
         // Trim.
-        const float trim = std::pow (10.0f, trimDb * amount / 20.0f);
+        const float trim = vornel::decibels::gainFromDb (trimDb * amount);
         if (std::abs (trim - 1.0f) > 0.0001f)
             for (int c = 0; c < numChannels; ++c)
                 juce::FloatVectorOperations::multiply (channels[c] + position, trim, length);

@@ -1,5 +1,8 @@
 #include "dsp/DeEsserCore.h"
 
+#include "dsp/Decibels.h"
+#include "dsp/Lanes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -145,41 +148,39 @@ struct ReductionState
     }
 };
 
-// Four floats side by side (GCC and Clang vector extensions): lane-wise IEEE arithmetic, the same
-// results as the scalar code, four at a time.
 // Every biquad here runs in direct form I, y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 summed in that
-// order, on such lanes.
-using Lanes = float __attribute__ ((vector_size (16)));
-using LaneBits = std::int32_t __attribute__ ((vector_size (16)));
+// order, on four lanes at a time.
+using vornel::lanes::Float4;
+using vornel::lanes::Int32x4;
 
-inline Lanes loadLanes (const float* p) noexcept
+inline Float4 loadLanes (const float* p) noexcept
 {
-    Lanes v;
+    Float4 v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-inline void storeLanes (float* p, Lanes v) noexcept
+inline void storeLanes (float* p, Float4 v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
 
 /** |v| <= floor ? 0 : v, lane by lane; NaN passes. */
-inline Lanes zeroWhereTiny (Lanes v, float floor) noexcept
+inline Float4 zeroWhereTiny (Float4 v, float floor) noexcept
 {
-    const auto bits = std::bit_cast<LaneBits> (v);
-    const auto magnitude = std::bit_cast<Lanes> (bits & 0x7fffffff);
-    const LaneBits tiny = magnitude <= floor;
-    return std::bit_cast<Lanes> (bits & ~tiny);
+    const auto bits = std::bit_cast<Int32x4> (v);
+    const auto magnitude = std::bit_cast<Float4> (bits & 0x7fffffff);
+    const Int32x4 tiny = magnitude <= floor;
+    return std::bit_cast<Float4> (bits & ~tiny);
 }
 
 /** Lane-wise square root, correctly rounded like std::sqrt (without its errno path). */
-inline Lanes squareRoot (Lanes v) noexcept
+inline Float4 squareRoot (Float4 v) noexcept
 {
 #if defined(__SSE__)
-    return std::bit_cast<Lanes> (_mm_sqrt_ps (std::bit_cast<__m128> (v)));
+    return std::bit_cast<Float4> (_mm_sqrt_ps (std::bit_cast<__m128> (v)));
 #else
-    Lanes r;
+    Float4 r;
     for (int lane = 0; lane < 4; ++lane)
         r[lane] = std::sqrt (v[lane]);
     return r;
@@ -187,24 +188,24 @@ inline Lanes squareRoot (Lanes v) noexcept
 }
 
 /** a where the mask is set, b elsewhere. */
-inline Lanes select (LaneBits mask, Lanes a, Lanes b) noexcept
+inline Float4 select (Int32x4 mask, Float4 a, Float4 b) noexcept
 {
-    return std::bit_cast<Lanes> ((mask & std::bit_cast<LaneBits> (a)) | (~mask & std::bit_cast<LaneBits> (b)));
+    return std::bit_cast<Float4> ((mask & std::bit_cast<Int32x4> (a)) | (~mask & std::bit_cast<Int32x4> (b)));
 }
 
 /** |v| < floor ? 0 : v, lane by lane. */
-inline Lanes flushTiny (Lanes v, float floor) noexcept
+inline Float4 flushTiny (Float4 v, float floor) noexcept
 {
-    const auto bits = std::bit_cast<LaneBits> (v);
-    const LaneBits tiny = std::bit_cast<Lanes> (bits & 0x7fffffff) < floor;
-    return std::bit_cast<Lanes> (bits & ~tiny);
+    const auto bits = std::bit_cast<Int32x4> (v);
+    const Int32x4 tiny = std::bit_cast<Float4> (bits & 0x7fffffff) < floor;
+    return std::bit_cast<Float4> (bits & ~tiny);
 }
 
 /** The followers of a chunk side by side: lane c follows channel c's sibilance band, lane 2 + c its
     body. Each lane does exactly the scalar follower's arithmetic. */
 struct FollowerLanes
 {
-    Lanes envelope, meanSquare, attack, meanSquareCoeff, fastRelease, slowRelease;
+    Float4 envelope, meanSquare, attack, meanSquareCoeff, fastRelease, slowRelease;
 
     static const DeEsserFollower& follower (const DeEsserChannel* channels, int lane) noexcept
     {
@@ -239,11 +240,11 @@ struct FollowerLanes
         }
     }
 
-    void update (Lanes s) noexcept
+    void update (Float4 s) noexcept
     {
         // Both outcomes are computed and one is selected: on noise-like input the attack/release
         // decision is a coin toss that a branch would mispredict.
-        const auto u = std::bit_cast<Lanes> (std::bit_cast<LaneBits> (s) & 0x7fffffff);
+        const auto u = std::bit_cast<Float4> (std::bit_cast<Int32x4> (s) & 0x7fffffff);
         const auto attacked = attack * envelope + (1.0f - attack) * u;
 
         // Crest test on the state before this sample: peaky material releases faster.
@@ -251,7 +252,7 @@ struct FollowerLanes
         // above 2 only beyond 2 (1 + 2^-24), and the next float above 2 rms already lies beyond
         // 2 rms (1 + 2^-24). So the envelope's path carries no division.
         const auto rms = squareRoot (meanSquare);
-        const LaneBits peaky = (rms > 1.0e-10f) & (envelope > 2.0f * rms);
+        const Int32x4 peaky = (rms > 1.0e-10f) & (envelope > 2.0f * rms);
         const auto released = flushTiny (envelope * select (peaky, fastRelease, slowRelease), stateFloor);
 
         envelope = select (u > envelope, attacked, released);
@@ -462,7 +463,7 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
     // Past the knee the target is over - 1.5 dB, so from range + 1.5 dB over on it is the range
     // itself; 0.01 dB more covers the rounding of the float log.
     const auto fullRangeOverDb = std::max (static_cast<double> (rangeDb) + 1.5, 3.0) + 0.01;
-    block.fullRangeRatio = static_cast<float> (std::pow (10.0, fullRangeOverDb / 20.0));
+    block.fullRangeRatio = static_cast<float> (vornel::decibels::gainFromDbPrecise (fullRangeOverDb));
     block.easingScale = static_cast<float> (pi) / (rangeDb + 0.01f);
     block.mixScale = 1.0f / (rangeDb + 0.01f);
     block.channelScale = 1.0f / static_cast<float> (numCh);
@@ -503,7 +504,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
         // The eight detectors as two groups of four lanes: each lane does exactly the scalar
         // band's arithmetic. Detectors above the design limit have zero coefficients and stay at
         // 0; their state is never stored back.
-        Lanes b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2], energy[2];
+        Float4 b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2], energy[2];
         {
             float coefficient[9][numDetectorBands];
             for (int k = 0; k < numDetectorBands; ++k)
@@ -536,7 +537,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
         // channel's input and keeps the one its follower needs; the other is never stored.
         const auto splitB0 = splitCoeffs[0], splitB1 = splitCoeffs[1], splitB2 = splitCoeffs[2];
         const auto splitA1 = splitCoeffs[3], splitA2 = splitCoeffs[4];
-        Lanes splitX1 {}, splitX2 {}, splitY1 {}, splitY2 {}, bodyLowPass {};
+        Float4 splitX1 {}, splitX2 {}, splitY1 {}, splitY2 {}, bodyLowPass {};
         for (int c = 0; c < numCh; ++c)
         {
             splitX1[c] = channels[c].splitState[0];
@@ -545,7 +546,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             splitY2[c] = channels[c].splitState[3];
             bodyLowPass[2 + c] = channels[c].bodyLowPass;
         }
-        const LaneBits sibilanceLanes { -1, -1, 0, 0 };
+        const Int32x4 sibilanceLanes { -1, -1, 0, 0 };
         auto followers = FollowerLanes::from (channels);
         const auto lowPassCoeff = bodyLowPassCoeff;
         const auto window = detectorWindow;
@@ -567,7 +568,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
                 auto y = b0[h] * m + b1[h] * x1[h] + b2[h] * x2[h] - a1[h] * y1[h] - a2[h] * y2[h];
                 y = zeroWhereTiny (y, detectorFloor);
                 x2[h] = x1[h];
-                x1[h] = m + Lanes {}; // m in every lane
+                x1[h] = m + Float4 {}; // m in every lane
                 y2[h] = y1[h];
                 y1[h] = y;
                 energy[h] += y * y;
@@ -591,7 +592,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             }
 
             // Linked detection: the loudest channel's sibilance against the loudest channel's body.
-            const Lanes input4 { x[0], x[numCh - 1], x[0], x[numCh - 1] };
+            const Float4 input4 { x[0], x[numCh - 1], x[0], x[numCh - 1] };
             const auto split = flushTiny (splitB0 * input4 + splitB1 * splitX1 + splitB2 * splitX2
                                               - splitA1 * splitY1 - splitA2 * splitY2, stateFloor);
             splitX2 = splitX1;
@@ -660,7 +661,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
 
     // The channels' cut and delta filters side by side in lanes 0 and 1, each lane with its own
     // cut coefficients (the same ones while the reduction is shared).
-    Lanes cutB0 {}, cutB1 {}, cutB2 {}, cutA1 {}, cutA2 {};
+    Float4 cutB0 {}, cutB1 {}, cutB2 {}, cutA1 {}, cutA2 {};
     auto loadCut = [&] (int c) noexcept
     {
         const auto& coeffs = reduction[sharedReduction ? 0 : c].cutCoeffs;
@@ -670,7 +671,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
         cutA1[c] = coeffs[3];
         cutA2[c] = coeffs[4];
     };
-    Lanes cutX1 {}, cutX2 {}, cutY1 {}, cutY2 {}, deltaX1 {}, deltaX2 {}, deltaY1 {}, deltaY2 {};
+    Float4 cutX1 {}, cutX2 {}, cutY1 {}, cutY2 {}, deltaX1 {}, deltaX2 {}, deltaY1 {}, deltaY2 {};
     for (int c = 0; c < numCh; ++c)
     {
         loadCut (c);
@@ -732,8 +733,8 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             }
         }
 
-        const Lanes xd { delayed[0][i], delayed[numCh - 1][i], 0.0f, 0.0f };
-        const Lanes r { reduction[0].reductionDb, reduction[numReductions - 1].reductionDb, 0.0f, 0.0f };
+        const Float4 xd { delayed[0][i], delayed[numCh - 1][i], 0.0f, 0.0f };
+        const Float4 r { reduction[0].reductionDb, reduction[numReductions - 1].reductionDb, 0.0f, 0.0f };
 
         const auto cut = flushTiny (cutB0 * xd + cutB1 * cutX1 + cutB2 * cutX2 - cutA1 * cutY1 - cutA2 * cutY2, stateFloor);
         cutX2 = cutX1;
@@ -743,12 +744,12 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
 
         // Up to 0.01 dB of reduction the delayed input passes (or, for delta, silence); above it
         // the cut is blended in by depth, w = min(1, R / (range + 0.01)).
-        const LaneBits quiet = r <= 0.01f;
+        const Int32x4 quiet = r <= 0.01f;
         const auto depth = r * block.mixScale;
-        const auto w = select (depth < 1.0f, depth, Lanes {} + 1.0f);
+        const auto w = select (depth < 1.0f, depth, Float4 {} + 1.0f);
         const auto mixed = (1.0f - w) * xd + w * cut;
 
-        Lanes out;
+        Float4 out;
         if (deltaOn)
         {
             // The delta band-pass runs only on samples with a reduction.
@@ -759,7 +760,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             deltaX1 = select (quiet, deltaX1, removed);
             deltaY2 = select (quiet, deltaY2, deltaY1);
             deltaY1 = select (quiet, deltaY1, band);
-            out = select (quiet, Lanes {}, 4.0f * band);
+            out = select (quiet, Float4 {}, 4.0f * band);
         }
         else
         {

@@ -1,16 +1,11 @@
 #include "dsp/DeEsserStage.h"
 
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
+#include "dsp/RawParameter.h"
 
 #include <algorithm>
 
-namespace
-{
-inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
-} // namespace
+using vornel::rawparameter::readRaw;
 
 int DeEsserStage::lookaheadSamples (double hostRate) noexcept
 {

@@ -1,8 +1,10 @@
 #include "dsp/DistortionStage.h"
 
+#include "common/JuceCompat.h"
 #include "dsp/DcBlocker.h"
+#include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
-#include "plugin/JuceCompat.h"
+#include "dsp/RawParameter.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,22 +12,11 @@
 
 namespace
 {
-float gainFromDb (float v) noexcept
-{
-    return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
-}
+using vornel::decibels::gainFromDbOrSilence;
+using vornel::rawparameter::fractionFromPercent;
+using vornel::rawparameter::readRaw;
 
-float fractionOf (float v) noexcept
-{
-    return std::clamp (0.01f * v, 0.0f, 1.0f);
-}
-
-float load (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
-
-// The three tanh waveshapes for one float or four at once (vornel::fastmath::Float4): the same
+// The three tanh waveshapes for one float or four at once (vornel::lanes::Float4): the same
 // operations lane by lane, so a block shaped four samples at a time is the same to the bit.
 template <typename Value>
 Value tube (Value x) noexcept
@@ -119,18 +110,18 @@ void DistortionStage::updateDcBlockFilters (double chainRate) noexcept
 void DistortionStage::resetSmoothers (double chainRate) noexcept
 {
     distDriveSmoother.reset (chainRate, 0.02);
-    distDriveSmoother.setCurrentAndTargetValue (gainFromDb (load (driveValue, 0.0f)));
+    distDriveSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (readRaw (driveValue, 0.0f)));
     distMixSmoother.reset (chainRate, 0.02);
-    distMixSmoother.setCurrentAndTargetValue (fractionOf (load (mixValue, 0.0f)));
+    distMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
     distToneSmoother.reset (chainRate, 0.02);
-    distToneSmoother.setCurrentAndTargetValue (load (toneValue, 0.0f));
+    distToneSmoother.setCurrentAndTargetValue (readRaw (toneValue, 0.0f));
 }
 
 void DistortionStage::setSmootherTargets() noexcept
 {
-    distDriveSmoother.setTargetValue (gainFromDb (load (driveValue, 0.0f)));
-    distToneSmoother.setTargetValue (load (toneValue, 0.0f));
-    distMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
+    distDriveSmoother.setTargetValue (gainFromDbOrSilence (readRaw (driveValue, 0.0f)));
+    distToneSmoother.setTargetValue (readRaw (toneValue, 0.0f));
+    distMixSmoother.setTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
 }
 
 void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept
@@ -138,7 +129,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     if (n <= 0)
         return;
 
-    const auto shape = waveshapeForStyle (load (styleValue, 0.0f));
+    const auto shape = waveshapeForStyle (readRaw (styleValue, 0.0f));
     numChannels = std::clamp (numChannels, 0, 2);
 
     if (! on || numChannels == 0)
@@ -193,6 +184,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
             if (! (tone == lastTone))
             {
                 lastTone = tone;
+                // Not gainFromDbOrSilence, which turns a NaN tone into 0 where these pass it on.
                 high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
                 low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
             }
@@ -219,7 +211,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
         };
         const auto shapeAllByFour = [&] (auto waveshape) noexcept
         {
-            using vornel::fastmath::Float4;
+            using vornel::lanes::Float4;
             for (int c = 0; c < numChannels; ++c)
             {
                 int i = 0;

@@ -3,6 +3,7 @@
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
 #include "dsp/ConsoleStage.h"
+#include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -22,10 +23,7 @@ double belowNyquist (double frequency, double rate) noexcept
     return std::min (frequency, 0.475 * rate);
 }
 
-double gainFromDb (double db) noexcept
-{
-    return std::pow (10.0, db / 20.0);
-}
+using vornel::decibels::gainFromDbPrecise;
 } // namespace
 
 void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
@@ -70,7 +68,7 @@ void EnhancerStage::designRateFilters (double chainRate) noexcept
     if (! (chainRate > 0.0))
         return;
 
-    const auto exciter = BiquadDesign::highShelf (chainRate, belowNyquist (8000.0, chainRate), kFixedQ, gainFromDb (12.0));
+    const auto exciter = BiquadDesign::highShelf (chainRate, belowNyquist (8000.0, chainRate), kFixedQ, gainFromDbPrecise (12.0));
     for (auto& filter : airExciterFilters)
     {
         filter.setCoefficients (exciter);
@@ -84,8 +82,8 @@ void EnhancerStage::updateMagicProcessors (double chainRate) noexcept
     if (! (rate > 0.0))
         return;
 
-    const auto shelf = BiquadDesign::highShelf (rate, belowNyquist (12000.0, rate), 0.65, gainFromDb (4.0));
-    const auto bell = BiquadDesign::peak (rate, belowNyquist (4200.0, rate), 0.8, gainFromDb (1.6));
+    const auto shelf = BiquadDesign::highShelf (rate, belowNyquist (12000.0, rate), 0.65, gainFromDbPrecise (4.0));
+    const auto bell = BiquadDesign::peak (rate, belowNyquist (4200.0, rate), 0.8, gainFromDbPrecise (1.6));
     for (int c = 0; c < maxChannels; ++c)
     {
         airShelfFilters[c].setCoefficients (shelf);
@@ -180,9 +178,9 @@ void EnhancerStage::processWidth (float* const* channels, int start, int length)
     const float a = airAmount;
     const float w = std::clamp ((widthCorrelation + 0.35f) / 1.35f, 0.0f, 1.0f);
     const float m1 = 0.88f + 0.06f * (1.0f - w);
-    const auto g1 = static_cast<float> (gainFromDb (0.65f * w + 0.45f));
-    const auto g2 = static_cast<float> (gainFromDb (0.35f * a + 1.35f * w + 1.55f));
-    const auto g3 = static_cast<float> (gainFromDb (0.22f * w + 0.1f));
+    const auto g1 = static_cast<float> (gainFromDbPrecise (static_cast<double> (0.65f * w + 0.45f)));
+    const auto g2 = static_cast<float> (gainFromDbPrecise (static_cast<double> (0.35f * a + 1.35f * w + 1.55f)));
+    const auto g3 = static_cast<float> (gainFromDbPrecise (static_cast<double> (0.22f * w + 0.1f)));
     const float mix = 0.02f * w + 0.045f * a + 0.025f;
     const float drive = 0.08f * w + 0.18f * a + 1.08f;
 

@@ -1,6 +1,7 @@
 #include "dsp/Equaliser.h"
 
 #include "dsp/BiquadDesign.h"
+#include "dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +29,9 @@ void Equaliser::bindParameters (juce::AudioProcessorValueTreeState& apvts)
     }
 }
 
-void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag,
-                                std::atomic<bool>* coeffsInitialisedFlag,
-                                std::atomic<bool>* coeffsSmoothingFlag) noexcept
+void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag, std::atomic<bool>* coeffsSmoothingFlag) noexcept
 {
     eqDirty = eqDirtyFlag;
-    coeffsInitialised = coeffsInitialisedFlag;
     coeffsSmoothing = coeffsSmoothingFlag;
 }
 
@@ -167,7 +165,7 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
     {
         const auto i = (size_t) b;
         const float q = designQ (b, eqCurrentQ[i], eqCurrentGain[i]);
-        const double gainFactor = std::pow (10.0, static_cast<double> (eqCurrentGain[i]) / 20.0);
+        const double gainFactor = vornel::decibels::gainFromDbPrecise (static_cast<double> (eqCurrentGain[i]));
 
         std::array<double, 6> coefficients;
         if (b == lowShelfBand)
@@ -209,8 +207,6 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
         liftCompanions[c].setCoefficients (liftCompanion);
     }
 
-    if (coeffsInitialised != nullptr)
-        coeffsInitialised->exchange (true);
     if (coeffsSmoothing != nullptr)
         coeffsSmoothing->exchange (false);
 }

@@ -45,9 +45,7 @@ public:
     void bindParameters (juce::AudioProcessorValueTreeState& apvts);
 
     /** The processor's flags that the design clears and sets; optional (tests may leave them). */
-    void bindDirtyFlags (std::atomic<bool>* eqDirty,
-                         std::atomic<bool>* coeffsInitialised,
-                         std::atomic<bool>* coeffsSmoothing) noexcept;
+    void bindDirtyFlags (std::atomic<bool>* eqDirty, std::atomic<bool>* coeffsSmoothing) noexcept;
 
     /** Sizes the listen work buffer (3 channels x 4 * blockSize), gives every filter a placeholder
         all-pass design at the host rate with zeroed state and clears the probe. */
@@ -63,9 +61,8 @@ public:
     void clearListenProbe() noexcept;
 
     /** Designs every running filter (and the idle companions) for the chain rate from the clamped
-        band parameters. Clears eqDirty first, sets coeffsInitialised and clears coeffsSmoothing
-        last. Every design is immediate: numSamples and force are accepted for the driver's call
-        shape and do not change the result. */
+        band parameters. Clears eqDirty first and coeffsSmoothing last. Every design is immediate:
+        numSamples and force are accepted for the driver's call shape and do not change the result. */
     void updateCoefficients (int numSamples, bool force, double chainRate) noexcept;
 
     /** The high-pass section of each channel when "HP_ON" is on. The caller runs it only while the
@@ -145,6 +142,5 @@ private:
     std::array<BandParameters, numBands> bandParameterValues {};
 
     std::atomic<bool>* eqDirty = nullptr;
-    std::atomic<bool>* coeffsInitialised = nullptr;
     std::atomic<bool>* coeffsSmoothing = nullptr;
 };

@@ -15,6 +15,8 @@
 // float range; log-type functions give -inf for 0, NaN for negative input, +inf for +inf; tanh and
 // atan saturate at +-1 and +-pi/2.
 
+#include "dsp/Lanes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -180,18 +182,16 @@ inline float atan (float x) noexcept
     return std::bit_cast<float> (std::bit_cast<std::uint32_t> (magnitude) | sign);
 }
 //==============================================================================
-// Four floats in one register, for loops that shape a block four samples at a time (GCC and Clang
-// vector extensions). Each function on Float4 gives, lane by lane, exactly the bits of its float
-// version: the same operations in the same order, no fused multiply-add on this target.
-using Float4 = float __attribute__ ((vector_size (16)));
-
+// For loops that shape a block four samples at a time: each function on lanes::Float4 gives, lane
+// by lane, exactly the bits of its float version.
 namespace detail
 {
-    using Double4 = double __attribute__ ((vector_size (32)));
-    using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
-    using UInt64x4 = std::uint64_t __attribute__ ((vector_size (32)));
-    using Int32x4 = std::int32_t __attribute__ ((vector_size (16)));
-    using UInt32x4 = std::uint32_t __attribute__ ((vector_size (16)));
+    using lanes::Double4;
+    using lanes::Float4;
+    using lanes::Int32x4;
+    using lanes::Int64x4;
+    using lanes::UInt32x4;
+    using lanes::UInt64x4;
 
     /** Lane by lane: mask ? a : b (mask lanes all ones or all zeros). */
     template <typename Vector, typename Mask>
@@ -202,7 +202,7 @@ namespace detail
 } // namespace detail
 
 /** tanh on four lanes. */
-inline Float4 tanh (Float4 x) noexcept
+inline lanes::Float4 tanh (lanes::Float4 x) noexcept
 {
     using namespace detail;
     const auto ax = (Float4) ((UInt32x4) x & 0x7fffffffu);

@@ -20,8 +20,8 @@ void Oversampler::AllPassPaths::design (const juce::dsp::FilterDesign<float>::II
     {
         const bool inEven = k < (int) even.size(), inOdd = k < (int) odd.size();
         const float e = inEven ? even[(size_t) k] : 0.0f, o = inOdd ? odd[(size_t) k] : 0.0f;
-        alpha[(size_t) k] = Quad { e, o, e, o };
-        inLane[(size_t) k] = QuadMask { inEven ? -1 : 0, inOdd ? -1 : 0, inEven ? -1 : 0, inOdd ? -1 : 0 };
+        alpha[(size_t) k] = Float4 { e, o, e, o };
+        inLane[(size_t) k] = Int32x4 { inEven ? -1 : 0, inOdd ? -1 : 0, inEven ? -1 : 0, inOdd ? -1 : 0 };
     }
     state = {};
 }
@@ -35,7 +35,7 @@ void Oversampler::AllPassPaths::snapToZero() noexcept
                 lanes[lane] = 0.0f;
 }
 
-inline Oversampler::Quad Oversampler::AllPassPaths::process (Quad v) noexcept
+inline Oversampler::Float4 Oversampler::AllPassPaths::process (Float4 v) noexcept
 {
     int k = 0;
     for (; k < common; ++k)
@@ -49,8 +49,8 @@ inline Oversampler::Quad Oversampler::AllPassPaths::process (Quad v) noexcept
         const auto output = alpha[(size_t) k] * v + state[(size_t) k];
         const auto next = v - alpha[(size_t) k] * output;
         const auto mask = inLane[(size_t) k];
-        state[(size_t) k] = (Quad) (((QuadMask) next & mask) | ((QuadMask) state[(size_t) k] & ~mask));
-        v = (Quad) (((QuadMask) output & mask) | ((QuadMask) v & ~mask));
+        state[(size_t) k] = (Float4) (((Int32x4) next & mask) | ((Int32x4) state[(size_t) k] & ~mask));
+        v = (Float4) (((Int32x4) output & mask) | ((Int32x4) v & ~mask));
     }
     return v;
 }
@@ -113,7 +113,7 @@ void Oversampler::upsample (AllPassPaths& paths, const float* const* in, float* 
     const auto* right = in[Channels - 1];
     for (int i = 0; i < n; ++i)
     {
-        const auto v = paths.process (Quad { left[i], left[i], right[i], right[i] });
+        const auto v = paths.process (Float4 { left[i], left[i], right[i], right[i] });
         out[0][2 * i] = v[0];
         out[0][2 * i + 1] = v[1];
         if constexpr (Channels > 1)
@@ -131,7 +131,7 @@ void Oversampler::downsample (HalfBandStage& stage, const float* const* in, floa
     const auto* right = in[Channels - 1];
     for (int i = 0; i < n; ++i)
     {
-        const auto v = stage.down.process (Quad { left[2 * i], left[2 * i + 1], right[2 * i], right[2 * i + 1] });
+        const auto v = stage.down.process (Float4 { left[2 * i], left[2 * i + 1], right[2 * i], right[2 * i + 1] });
         out[0][i] = (stage.delayDown[0] + v[0]) * 0.5f;
         stage.delayDown[0] = v[1];
         if constexpr (Channels > 1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -47,21 +49,21 @@ public:
 private:
     // Four lanes: channel 0's even and odd path, channel 1's even and odd path. Each lane does
     // exactly the scalar arithmetic (a multiply, then an add; no fused operations on this target).
-    using Quad = float __attribute__ ((vector_size (16)));
-    using QuadMask = int __attribute__ ((vector_size (16)));
+    using Float4 = vornel::lanes::Float4;
+    using Int32x4 = vornel::lanes::Int32x4;
 
     /** The all-pass sections of one direction of a half-band stage, both paths in parallel lanes:
         section k of the even path in lanes 0 and 2, of the odd path in lanes 1 and 3. The paths
         may differ in length by one; the extra section runs only in its own lanes. */
     struct AllPassPaths
     {
-        std::array<Quad, maxStagesPerPath> alpha {};
-        std::array<QuadMask, maxStagesPerPath> inLane {};
-        std::array<Quad, maxStagesPerPath> state {};
+        std::array<Float4, maxStagesPerPath> alpha {};
+        std::array<Int32x4, maxStagesPerPath> inLane {};
+        std::array<Float4, maxStagesPerPath> state {};
         int common = 0, total = 0;
 
         void design (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure);
-        Quad process (Quad v) noexcept;
+        Float4 process (Float4 v) noexcept;
         void snapToZero() noexcept;
     };
 

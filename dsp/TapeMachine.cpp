@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+// exp10f, not vornel::decibels: its results differ from powf's in the last bit.
 float tapeGainFromDb (float v) noexcept
 {
     if (v <= -100.0f)

@@ -1,7 +1,9 @@
 #include "dsp/TapeStage.h"
 
+#include "common/JuceCompat.h"
 #include "dsp/DcBlocker.h"
-#include "plugin/JuceCompat.h"
+#include "dsp/Decibels.h"
+#include "dsp/RawParameter.h"
 
 #include <cmath>
 
@@ -9,24 +11,13 @@ namespace
 {
 constexpr std::array<float, 6> flatSecondOrder { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 
-float load (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
-
-float gainFromDb (float v) noexcept
-{
-    return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
-}
+using vornel::decibels::gainFromDbOrSilence;
+using vornel::rawparameter::fractionFromPercent;
+using vornel::rawparameter::readRaw;
 
 float inverseGainFromDb (float v) noexcept
 {
-    return v < 100.0f ? std::pow (10.0f, -v / 20.0f) : 0.0f;
-}
-
-float fractionOf (float v) noexcept
-{
-    return std::clamp (0.01f * v, 0.0f, 1.0f);
+    return v < 100.0f ? vornel::decibels::gainFromDb (-v) : 0.0f;
 }
 
 int clampedIndex (float value, int maximum) noexcept
@@ -43,7 +34,7 @@ int roundedIndex (float value) noexcept
 
 double shelfAmplitude (double gainDb) noexcept
 {
-    return std::sqrt (std::max (1e-15, std::pow (10.0, gainDb / 20.0)));
+    return std::sqrt (std::max (1e-15, vornel::decibels::gainFromDbPrecise (gainDb)));
 }
 
 struct LfBumpVoice
@@ -186,7 +177,7 @@ void TapeStage::bindProcessorState (std::atomic<float>* levelMeter, std::atomic<
 
 int TapeStage::selectedMachine() const noexcept
 {
-    return clampedIndex (load (machineValue, 0.0f), 2);
+    return clampedIndex (readRaw (machineValue, 0.0f), 2);
 }
 
 void TapeStage::initialiseMachineStates() noexcept
@@ -264,13 +255,13 @@ void TapeStage::updateDcBlockFilters (double chainRate) noexcept
 
 void TapeStage::resetSmoothers (double chainRate) noexcept
 {
-    const auto inputDb = load (inputDbValue, 0.0f);
+    const auto inputDb = readRaw (inputDbValue, 0.0f);
     tapeInputGainSmoother.reset (chainRate, 0.02);
-    tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDb (inputDb));
+    tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.reset (chainRate, 0.02);
     tapeOutputGainSmoother.setCurrentAndTargetValue (inverseGainFromDb (inputDb));
     tapeMixSmoother.reset (chainRate, 0.02);
-    tapeMixSmoother.setCurrentAndTargetValue (fractionOf (load (mixValue, 0.0f)));
+    tapeMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
     tapeLevelMatchSmoother.reset (chainRate, 0.2);
     tapeLevelMatchSmoother.setCurrentAndTargetValue (1.0f);
     tapeLevelMatchInputPower = 1e-6f;
@@ -279,11 +270,11 @@ void TapeStage::resetSmoothers (double chainRate) noexcept
 
 void TapeStage::setSmootherTargets() noexcept
 {
-    const auto inputDb = load (inputDbValue, 0.0f);
-    tapeInputGainSmoother.setTargetValue (gainFromDb (inputDb));
+    const auto inputDb = readRaw (inputDbValue, 0.0f);
+    tapeInputGainSmoother.setTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.setTargetValue (inverseGainFromDb (inputDb));
-    tapeMixSmoother.setTargetValue (fractionOf (load (mixValue, 0.0f)));
-    if (! (load (levelMatchOnValue, 0.0f) > 0.5f))
+    tapeMixSmoother.setTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
+    if (! (readRaw (levelMatchOnValue, 0.0f) > 0.5f))
         tapeLevelMatchSmoother.setTargetValue (1.0f);
 }
 
@@ -293,10 +284,10 @@ void TapeStage::updateTapeSaturationParams() noexcept
     if (tapeSatDirty != nullptr)
         tapeSatDirty->exchange (false);
 
-    const auto drive = load (driveValue, 0.0f);
-    const auto character = load (characterValue, 0.0f);
-    const auto memory = load (memoryValue, 0.0f);
-    const auto compression = load (compressionValue, 0.0f);
+    const auto drive = readRaw (driveValue, 0.0f);
+    const auto character = readRaw (characterValue, 0.0f);
+    const auto memory = readRaw (memoryValue, 0.0f);
+    const auto compression = readRaw (compressionValue, 0.0f);
     const auto m = selectedMachine();
 
     for (auto& channel : tapeMachineStates)
@@ -309,9 +300,9 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
         tapeToneDirty->exchange (false);
 
     const auto m = selectedMachine();
-    const auto sp = roundedIndex (load (speedValue, 1.0f));
-    const auto hf = load (hfSoftValue, 0.0f);
-    const auto lf = load (lfBumpValue, 0.0f);
+    const auto sp = roundedIndex (readRaw (speedValue, 1.0f));
+    const auto hf = readRaw (hfSoftValue, 0.0f);
+    const auto lf = readRaw (lfBumpValue, 0.0f);
 
     if (m == toneCacheMachine && sp == toneCacheSpeed
         && std::abs (hf - toneCacheHfSoft) < 1e-6f && std::abs (lf - toneCacheLfBump) < 1e-6f)
@@ -459,7 +450,7 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     }
 
     machine = std::clamp (machine, 0, 2);
-    const bool levelMatchOn = load (levelMatchOnValue, 0.0f) > 0.5f;
+    const bool levelMatchOn = readRaw (levelMatchOnValue, 0.0f) > 0.5f;
     const auto rate = getChainRate();
     const auto alpha = static_cast<float> (std::exp (-1.0 / std::max (1.0, 0.05 * rate))); // 50 ms
     const auto beta = 1.0f - alpha;

@@ -1,6 +1,6 @@
 #include "plugin/PluginEditor.h"
 
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
 #include "ui/MeterBallistics.h"
@@ -797,7 +797,6 @@ void VornelAudioProcessorEditor::markEverythingDirty()
 {
     // Whatever the undone or redone step touched, every stage recomputes and the latency is
     // reported again at the next block.
-    processorRef.coeffsInitialised.store (false);
     processorRef.coeffsSmoothing.store (true);
     processorRef.eqDirty.store (true);
     processorRef.tapeSatDirty.store (true);
@@ -1278,13 +1277,13 @@ juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((ju
 
 juce::Colour withAlphaFraction (juce::Colour c, float f)
 {
-    const int a = f <= 0.0f ? 0 : f >= 1.0f ? 255 : vornel::ui::face::roundHalfAway (f * 255.0);
+    const int a = f <= 0.0f ? 0 : f >= 1.0f ? 255 : roundHalfAway (f * 255.0);
     return c.withAlpha ((juce::uint8) a);
 }
 
 juce::Colour withAlphaMultiplied (juce::Colour c, float m)
 {
-    return c.withAlpha ((juce::uint8) std::min (255, vornel::ui::face::roundHalfAway (c.getAlpha() * (double) m)));
+    return c.withAlpha ((juce::uint8) std::min (255, roundHalfAway (c.getAlpha() * (double) m)));
 }
 
 void fillPill (juce::Graphics& g, juce::Rectangle<float> r)
@@ -1580,7 +1579,7 @@ void VornelAudioProcessorEditor::drawSectionPanel (juce::Graphics& g, juce::Rect
     if (darkTheme)
     {
         g.setColour (withAlphaByte (p.panelOutline.brighter (0.12f), 0x38));
-        horizontalLine (g, face::roundHalfAway (r.getY() + 1.0), r.getX() + 6.0f, r.getRight() - 6.0f);
+        horizontalLine (g, roundHalfAway (r.getY() + 1.0), r.getX() + 6.0f, r.getRight() - 6.0f);
     }
 }
 
@@ -1940,7 +1939,7 @@ void VornelAudioProcessorEditor::drawMeterScale (juce::Graphics& g, juce::Rectan
         const int y = vornel::ui::face::scaleTickY (v, minDb, maxDb, barArea);
         g.setColour (tickColour);
         horizontalLine (g, y, (float) tickLeft, (float) tickRight);
-        const juce::String text = juce::String (showPlus && v > 0.01f ? "+" : "") + juce::String (vornel::ui::face::roundHalfAway (v));
+        const juce::String text = juce::String (showPlus && v > 0.01f ? "+" : "") + juce::String (roundHalfAway (v));
         g.setColour (labelColour);
         g.drawText (text, juce::Rectangle<float> ((float) scaleArea.getX(), (float) y - 7.0f, (float) scaleArea.getWidth(), 14.0f),
                     scaleOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, true);

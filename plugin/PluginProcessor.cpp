@@ -1,7 +1,8 @@
 #include "plugin/PluginProcessor.h"
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 #include "common/UnitText.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/StateKeys.h"
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
@@ -205,7 +206,8 @@ const juce::StringArray& VornelAudioProcessor::getAllParameterIds()
 
 namespace
 {
-/** Gain of a level in dB; nothing at or below -100 dB. */
+/** Gain of a level in dB; nothing at or below -100 dB. Multiplies by 0.05f, which rounds
+    differently from vornel::decibels' division by 20: the output gains stay bit for bit. */
 float gainFromDb (float db) noexcept
 {
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
@@ -282,7 +284,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      apvts (*this, &undoManager, vornel::state::keys::parametersType, createParameterLayout())
 {
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
     bindParameterValues();
@@ -298,7 +300,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     const auto& factory = getFactoryPresets();
     const auto& artist = getArtistPresets();
     presetManager = std::make_unique<PresetManager> (apvts, &undoManager, factory, artist,
-                                                     [this] { handlePresetApplied(); });
+                                                     static_cast<PresetHost&> (*this));
 
     for (size_t i = 0; i < factory.size(); ++i)
     {
@@ -331,20 +333,15 @@ void VornelAudioProcessor::bindParameterValues()
         const auto& id = bandDefinitions[b].id;
         bandParameterValues[b].on = apvts.getRawParameterValue (id + "_ON");
         bandParameterValues[b].freq = apvts.getRawParameterValue (id + "_FREQ");
-        bandParameterValues[b].q = apvts.getRawParameterValue (id + "_Q");
-        bandParameterValues[b].gain = apvts.getRawParameterValue (id + "_GAIN");
     }
     compressorStage.bindParameters (apvts);
     deEsserStage.bindParameters (apvts, &deEssReductionDb);
     equaliser.bindParameters (apvts);
-    equaliser.bindDirtyFlags (&eqDirty, &coeffsInitialised, &coeffsSmoothing);
+    equaliser.bindDirtyFlags (&eqDirty, &coeffsSmoothing);
     consoleStage.bindParameters (apvts, &consoleLevelDb);
     distortionStage.bindParameters (apvts);
     tapeStage.bindParameters (apvts);
     tapeStage.bindProcessorState (&tapeLevelDb, &tapeSatDirty, &tapeToneDirty);
-    deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
-    deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
-    deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
 
     params.masterBypass = apvts.getRawParameterValue ("MASTER_BYPASS");
     params.osFactor = apvts.getRawParameterValue ("OS_FACTOR");
@@ -1254,7 +1251,7 @@ void VornelAudioProcessor::clearListenProbe() noexcept
 
 void VornelAudioProcessor::updateCoefficients (int numSamples, bool force) noexcept
 {
-    // Clears eqDirty before reading a band, sets coeffsInitialised and clears coeffsSmoothing.
+    // Clears eqDirty before reading a band and coeffsSmoothing after the designs.
     equaliser.updateCoefficients (numSamples, force, chainRate());
 }
 

@@ -32,7 +32,8 @@
     dirty-flag updates (updateCoefficients, updateTapeSaturationParams, ...) are the single
     places where a stage's own methods are called. */
 class VornelAudioProcessor : public juce::AudioProcessor,
-                             private juce::AudioProcessorValueTreeState::Listener
+                             private juce::AudioProcessorValueTreeState::Listener,
+                             private PresetHost
 {
 public:
     /** One equaliser band: its parameter-ID prefix, the display name used in its parameter names
@@ -141,10 +142,10 @@ public:
     void setTapeMachineSnapshots (const std::array<TapeMachineSnapshot, 3>& snapshots) noexcept;
 
     /** The three live snapshots as the array that preset files and preset text carry. */
-    juce::var captureTapeMachineSnapshotsAsVar() const;
+    juce::var captureTapeMachineSnapshotsAsVar() const override;
     /** Takes all three snapshots from that array form (machine defaults where it says nothing);
         anything but an array changes nothing. */
-    void restoreTapeMachineSnapshotsFromVar (const juce::var& value);
+    void restoreTapeMachineSnapshotsFromVar (const juce::var& value) override;
 
     /** Stores the current setting in slot A (false) or B (true). */
     void storeABSlot (bool slotB);
@@ -212,7 +213,6 @@ private:
 
 public:
     // Dirty flags: raised by the listener and by state changes, consumed by the audio thread.
-    std::atomic<bool> coeffsInitialised { false };
     std::atomic<bool> coeffsSmoothing { false };
     std::atomic<bool> latencyDirty { true };
     std::atomic<bool> resetSmoothersRequested { false };
@@ -280,13 +280,8 @@ private:
     {
         std::atomic<float>* on = nullptr;
         std::atomic<float>* freq = nullptr;
-        std::atomic<float>* q = nullptr;
-        std::atomic<float>* gain = nullptr;
     };
     std::array<BandParameterValues, 8> bandParameterValues {};
-    std::atomic<float>* deEssAmountValue = nullptr;
-    std::atomic<float>* deEssBypassValue = nullptr;
-    std::atomic<float>* deEssDeltaValue = nullptr;
 
     struct DriverParameterValues
     {
@@ -337,7 +332,6 @@ private:
 
     void markAllDirty() noexcept
     {
-        coeffsInitialised.store (false);
         coeffsSmoothing.store (true);
         eqDirty.store (true);
         tapeSatDirty.store (true);
@@ -347,7 +341,7 @@ private:
     }
 
     void bindParameterValues();
-    void handlePresetApplied();
+    void presetApplied() override;
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
         in the transaction just begun (the store otherwise flushes on its own timer). */

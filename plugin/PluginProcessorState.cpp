@@ -1,9 +1,10 @@
 // The processor's state, A/B slot and tape-machine snapshot operations.
 
+#include "common/JuceCompat.h"
 #include "common/NumberText.h"
-#include "plugin/JuceCompat.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
+#include "plugin/StateKeys.h"
 #include "plugin/StateMigration.h"
 #include "plugin/StateValues.h"
 #include "presets/TapeSnapshotArray.h"
@@ -26,19 +27,7 @@ void storeRelaxed (T& field, T value) noexcept
     std::atomic_ref<T> (field).store (value, std::memory_order_relaxed);
 }
 
-const juce::Identifier utilityType ("VORNEL_UTILITY_STATE");
-const juce::Identifier snapshotsType ("TAPE_MACHINE_SNAPSHOTS");
-const juce::Identifier machineType ("TAPE_MACHINE");
-const juce::Identifier slotAType ("AB_SLOT_A_STATE");
-const juce::Identifier slotBType ("AB_SLOT_B_STATE");
-const juce::Identifier versionProperty ("VORNEL_STATE_VERSION");
-const juce::Identifier themeProperty ("UI_THEME_DARK");
-const juce::Identifier hasAProperty ("HAS_A");
-const juce::Identifier hasBProperty ("HAS_B");
-const juce::Identifier presetSourceProperty ("PRESET_SOURCE");
-const juce::Identifier presetIndexProperty ("PRESET_INDEX");
-const juce::Identifier presetNameProperty ("PRESET_NAME");
-const juce::Identifier presetFileBackedProperty ("PRESET_FILE_BACKED");
+using namespace vornel::state::keys;
 
 /** Removes the utility child a stored parameter tree may carry. */
 void stripUtilityState (juce::ValueTree& tree)
@@ -52,7 +41,7 @@ void stripUtilityState (juce::ValueTree& tree)
     make every later save unloadable. The tag is compared as loading compares it. */
 bool isParameterTree (const juce::ValueTree& tree)
 {
-    return tree.isValid() && tree.getType().toString().equalsIgnoreCase ("PARAMETERS");
+    return tree.isValid() && tree.getType().toString().equalsIgnoreCase (parametersType.toString());
 }
 
 /** Readies a parameter tree (a loaded state, a recalled slot) for the store. JUCE 7's store takes
@@ -70,10 +59,6 @@ bool isParameterTree (const juce::ValueTree& tree)
     the later wins, as in the store). */
 std::map<juce::String, float> prepareParameterTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& store)
 {
-    static const juce::Identifier paramType ("PARAM");
-    static const juce::Identifier idProperty ("id");
-    static const juce::Identifier valueProperty ("value");
-
     std::map<juce::String, float> values;
     std::vector<juce::ValueTree> foreign, others;
 
@@ -264,7 +249,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         }
     };
 
-    auto contents = vornel::state::readStateBlock (data, sizeInBytes, "PARAMETERS");
+    auto contents = vornel::state::readStateBlock (data, sizeInBytes, parametersType.toString());
 
     if (contents.xml == nullptr)
     {
@@ -302,12 +287,12 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     for (const auto& child : loaded)
     {
-        if (! child.hasType ("PARAM"))
+        if (! child.hasType (paramType))
             continue;
 
-        if (auto* parameter = apvts.getParameter (child["id"].toString()))
+        if (auto* parameter = apvts.getParameter (child[idProperty].toString()))
         {
-            const auto value = vornel::parameterValueFromVar (child["value"]);
+            const auto value = vornel::parameterValueFromVar (child[valueProperty]);
             const auto plain = value.has_value() ? *value : parameter->convertFrom0to1 (parameter->getValue());
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
         }
@@ -440,14 +425,14 @@ void VornelAudioProcessor::writeTapeMachineSnapshotsToTree (juce::ValueTree& par
     {
         const auto& snapshot = snapshots[(size_t) m];
         juce::ValueTree machine (machineType);
-        machine.setProperty ("INDEX", m, nullptr);
-        machine.setProperty ("DRIVE", (double) snapshot.drive, nullptr);
-        machine.setProperty ("CHAR", (double) snapshot.character, nullptr);
-        machine.setProperty ("MEM", (double) snapshot.memory, nullptr);
-        machine.setProperty ("COMP", (double) snapshot.compression, nullptr);
-        machine.setProperty ("HFSOFT", (double) snapshot.hfSoft, nullptr);
-        machine.setProperty ("LFBUMP", (double) snapshot.lfBump, nullptr);
-        machine.setProperty ("SPEED", snapshot.speed, nullptr);
+        machine.setProperty (machineIndexProperty, m, nullptr);
+        machine.setProperty (driveProperty, (double) snapshot.drive, nullptr);
+        machine.setProperty (characterProperty, (double) snapshot.character, nullptr);
+        machine.setProperty (memoryProperty, (double) snapshot.memory, nullptr);
+        machine.setProperty (compressionProperty, (double) snapshot.compression, nullptr);
+        machine.setProperty (hfSoftProperty, (double) snapshot.hfSoft, nullptr);
+        machine.setProperty (lfBumpProperty, (double) snapshot.lfBump, nullptr);
+        machine.setProperty (speedProperty, snapshot.speed, nullptr);
         container.appendChild (machine, nullptr);
     }
 
@@ -472,23 +457,23 @@ bool VornelAudioProcessor::readTapeMachineSnapshotsFromTree (const juce::ValueTr
             continue;
 
         anyRead = true;
-        auto& snapshot = snapshots[(size_t) vornel::state::readInteger (child["INDEX"], 0, 2).value_or (0)];
+        auto& snapshot = snapshots[(size_t) vornel::state::readInteger (child[machineIndexProperty], 0, 2).value_or (0)];
 
         // A missing or non-finite value leaves the field as it is.
-        const auto readField = [&child] (const char* name, float& field)
+        const auto readField = [&child] (const juce::Identifier& name, float& field)
         {
             if (const auto value = readFloat (child[name]))
                 field = *value;
         };
 
-        readField ("DRIVE", snapshot.drive);
-        readField ("CHAR", snapshot.character);
-        readField ("MEM", snapshot.memory);
-        readField ("COMP", snapshot.compression);
-        readField ("HFSOFT", snapshot.hfSoft);
-        readField ("LFBUMP", snapshot.lfBump);
+        readField (driveProperty, snapshot.drive);
+        readField (characterProperty, snapshot.character);
+        readField (memoryProperty, snapshot.memory);
+        readField (compressionProperty, snapshot.compression);
+        readField (hfSoftProperty, snapshot.hfSoft);
+        readField (lfBumpProperty, snapshot.lfBump);
 
-        if (const auto speed = vornel::state::readInteger (child["SPEED"]))
+        if (const auto speed = vornel::state::readInteger (child[speedProperty]))
             snapshot.speed = *speed > 0 ? 1 : 0;
     }
 
@@ -593,7 +578,7 @@ void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)
     flushParameterUndo();
 }
 
-void VornelAudioProcessor::handlePresetApplied()
+void VornelAudioProcessor::presetApplied()
 {
     listenActive.store (false);
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());

@@ -1,5 +1,6 @@
 #include "plugin/StateMigration.h"
 
+#include "plugin/StateKeys.h"
 #include "plugin/StateValues.h"
 
 #include <array>
@@ -9,11 +10,7 @@ namespace vornel::state
 {
 namespace
 {
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier idProperty ("id");
-    const juce::Identifier valueProperty ("value");
-    const juce::Identifier utilityType ("VORNEL_UTILITY_STATE");
-    const juce::Identifier versionProperty ("VORNEL_STATE_VERSION");
+    using namespace keys;
 
     /** The migration's view of one state tree: a parameter is either a "PARAM" child (current
         form) or an attribute of the root named by its ID (older flat form). */
@@ -187,17 +184,15 @@ namespace
     void moveProgramIndexToPresetIdentity (juce::ValueTree& state)
     {
         auto utility = state.getChildWithName (utilityType);
-        const juce::Identifier programIndex ("CURRENT_PROGRAM_INDEX");
-        const juce::Identifier presetSource ("PRESET_SOURCE");
 
-        if (! utility.isValid() || ! utility.hasProperty (programIndex) || utility.hasProperty (presetSource))
+        if (! utility.isValid() || ! utility.hasProperty (programIndexProperty) || utility.hasProperty (presetSourceProperty))
             return;
 
-        const auto index = readInteger (utility.getProperty (programIndex)).value_or (0);
-        utility.setProperty (presetSource, 0, nullptr);
-        utility.setProperty ("PRESET_INDEX", index, nullptr);
-        utility.setProperty ("PRESET_NAME", juce::String(), nullptr);
-        utility.removeProperty (programIndex, nullptr);
+        const auto index = readInteger (utility.getProperty (programIndexProperty)).value_or (0);
+        utility.setProperty (presetSourceProperty, 0, nullptr);
+        utility.setProperty (presetIndexProperty, index, nullptr);
+        utility.setProperty (presetNameProperty, juce::String(), nullptr);
+        utility.removeProperty (programIndexProperty, nullptr);
     }
 } // namespace
 

@@ -1,10 +1,8 @@
 #include "presets/PresetManager.h"
 
-#include "plugin/PluginProcessor.h"
 #include "presets/DesktopServices.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
-#include "presets/TapeSnapshotArray.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,12 +15,12 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& store,
                               juce::UndoManager* undo,
                               const std::vector<FactoryPreset>& factoryTable,
                               const std::vector<FactoryPreset>& artistTable,
-                              std::function<void()> presetAppliedCallback)
+                              PresetHost& presetHost)
     : apvts (store),
       undoManager (undo),
       factoryPresets (&factoryTable),
       artistPresets (&artistTable),
-      onPresetApplied (std::move (presetAppliedCallback)),
+      host (presetHost),
       presetDirectory (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                            .getChildFile ("Vornel")
                            .getChildFile ("Presets"))
@@ -86,8 +84,7 @@ void PresetManager::resetAndApply (const std::vector<ParameterAssignment>& assig
     if (undoManager != nullptr)
         apvts.copyState();
 
-    if (onPresetApplied)
-        onPresetApplied();
+    host.presetApplied();
 }
 
 void PresetManager::loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source,
@@ -239,7 +236,7 @@ void PresetManager::loadUserPreset (const juce::String& name)
 
     const auto& preset = reading.document;
     resetAndApply (preset.assignments, "User Preset: " + preset.name);
-    restoreTapeSnapshots (preset.tapeSnapshots);
+    host.restoreTapeMachineSnapshotsFromVar (preset.tapeSnapshots);
 
     const juce::ScopedLock lock (identityLock);
     currentSource = Source::User;
@@ -329,31 +326,7 @@ juce::String PresetManager::makePresetFileText (const juce::String& name) const
     const auto modified = vornel::presettext::formatTimestamp (juce::Time::getCurrentTime());
     return vornel::presettext::makeFileText (name, created, modified,
                                              vornel::presettext::captureParameters (apvts.processor, excludedParams),
-                                             captureTapeSnapshots());
-}
-
-juce::var PresetManager::captureTapeSnapshots() const
-{
-    auto snapshots = defaultTapeMachineSnapshots();
-
-    if (const auto* processor = dynamic_cast<const VornelAudioProcessor*> (&apvts.processor))
-        for (int m = 0; m < 3; ++m)
-            snapshots[(size_t) m] = processor->getTapeMachineSnapshot (m);
-
-    return vornel::tapesnapshots::toVar (snapshots);
-}
-
-void PresetManager::restoreTapeSnapshots (const juce::var& snapshots)
-{
-    auto* processor = dynamic_cast<VornelAudioProcessor*> (&apvts.processor);
-    if (processor == nullptr)
-        return;
-
-    if (const auto restored = vornel::tapesnapshots::fromVar (snapshots))
-    {
-        processor->setTapeMachineSnapshots (*restored);
-        processor->tapeSnapshotsRestored.store (true);
-    }
+                                             host.captureTapeMachineSnapshotsAsVar());
 }
 
 //==============================================================================
@@ -441,7 +414,7 @@ juce::String PresetManager::getPresetText() const
 {
     return vornel::presettext::makeClipboardText (getCurrentIdentity().name,
                                                   vornel::presettext::captureParameters (apvts.processor, excludedParams),
-                                                  captureTapeSnapshots());
+                                                  host.captureTapeMachineSnapshotsAsVar());
 }
 
 PresetManager::TextProblem PresetManager::applyPresetText (const juce::String& text)
@@ -451,7 +424,7 @@ PresetManager::TextProblem PresetManager::applyPresetText (const juce::String& t
         return reading.problem;
 
     resetAndApply (reading.document.assignments, "Paste Preset");
-    restoreTapeSnapshots (reading.document.tapeSnapshots);
+    host.restoreTapeMachineSnapshotsFromVar (reading.document.tapeSnapshots);
 
     const juce::ScopedLock lock (identityLock);
     currentSource = Source::User;

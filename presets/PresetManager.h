@@ -1,20 +1,20 @@
 #pragma once
 
 #include "presets/FactoryPresets.h"
+#include "presets/PresetHost.h"
 #include "presets/PresetText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <functional>
 #include <vector>
 
 class DesktopServices;
 
 /** Applies presets to the processor's parameters and keeps the identity of the current preset.
     Every preset reaches the parameters through resetAndApply: one named undo transaction, every
-    parameter back to its default except the excluded ones, then the preset's values, then
-    onPresetApplied. Shows no message and writes no log. */
+    parameter back to its default except the excluded ones, then the preset's values, then the
+    host's presetApplied. Shows no message and writes no log. */
 class PresetManager
 {
 public:
@@ -33,7 +33,7 @@ public:
                    juce::UndoManager* undo,
                    const std::vector<FactoryPreset>& factoryTable,
                    const std::vector<FactoryPreset>& artistTable,
-                   std::function<void()> presetAppliedCallback);
+                   PresetHost& presetHost);
 
     /** The one way every preset reaches the parameters. */
     void resetAndApply (const std::vector<ParameterAssignment>& assignments, const juce::String& undoName);
@@ -142,7 +142,7 @@ public:
     juce::UndoManager* undoManager = nullptr;
     const std::vector<FactoryPreset>* factoryPresets = nullptr;
     const std::vector<FactoryPreset>* artistPresets = nullptr;
-    std::function<void()> onPresetApplied;
+    PresetHost& host;
     juce::File presetDirectory;
 
     // The current preset identity and the user preset list. Write them only while holding
@@ -160,10 +160,8 @@ public:
 private:
     void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix);
     void loadRingPosition (int position, const juce::StringArray& names);
-    juce::var captureTapeSnapshots() const;
     juce::String makePresetFileText (const juce::String& name) const;
     static bool isReadableSize (const juce::String& text);
-    void restoreTapeSnapshots (const juce::var& snapshots);
 
     // Serialises folder scans: a host thread restoring a state may scan while the editor does.
     juce::CriticalSection scanLock;

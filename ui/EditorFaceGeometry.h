@@ -9,6 +9,8 @@
 // the geometry can be checked without rendering.
 namespace vornel::ui::face
 {
+// Not vornel::compat::roundHalfAway (std::round): floor (v + 0.5) differs from it where v + 0.5
+// itself rounds up (0.49999999999999994 gives 1), and the painted geometry keeps its pixels.
 inline int roundHalfAway (double v) noexcept { return (int) (v < 0.0 ? std::ceil (v - 0.5) : std::floor (v + 0.5)); }
 
 /** The outer console panel (its shadow is the same rectangle one pixel lower). */

@@ -13,10 +13,7 @@ constexpr std::array<Slot, ThemePalette::numSlots> kSlots {
     &ThemePalette::compTint,        &ThemePalette::eqTint,           &ThemePalette::outputTint,
     &ThemePalette::meterTint,       &ThemePalette::knobScale,        &ThemePalette::meterDividerDark,
     &ThemePalette::meterInkDark,    &ThemePalette::deckInkDark,      &ThemePalette::reelFace,
-    &ThemePalette::unread15,        &ThemePalette::unread16,         &ThemePalette::unread17,
-    &ThemePalette::unread18,        &ThemePalette::outputKnobThumb,  &ThemePalette::unread20,
-    &ThemePalette::unread21,        &ThemePalette::consoleText,      &ThemePalette::unread23,
-    &ThemePalette::unread24,        &ThemePalette::unread25,         &ThemePalette::textPrimary,
+    &ThemePalette::outputKnobThumb, &ThemePalette::consoleText,      &ThemePalette::textPrimary,
     &ThemePalette::textSecondary,   &ThemePalette::controlFill,      &ThemePalette::controlText,
     &ThemePalette::controlTextOn,   &ThemePalette::accent,           &ThemePalette::editorFill,
     &ThemePalette::editorOutline,   &ThemePalette::levelLow,         &ThemePalette::levelMid,
@@ -31,7 +28,7 @@ ThemePalette makeIvoryTheme (juce::Colour base)
 {
     const juce::Colour paper { 0xfff9f7f2 };
     const juce::Colour ink { 0xff252627 };
-    const juce::Colour unread { 0xff1f1f1e };
+    const juce::Colour thumb { 0xff1f1f1e };
 
     ThemePalette p;
     p.backgroundTop = juce::Colour (0xfffcfaf6);
@@ -49,10 +46,8 @@ ThemePalette makeIvoryTheme (juce::Colour base)
     p.meterInkDark = ink;
     p.deckInkDark = juce::Colour (0xffd0cec8);
     p.reelFace = juce::Colour (0xffd0cec8);
-    p.unread15 = p.unread16 = p.unread17 = p.unread18 = unread;
-    p.outputKnobThumb = unread;
-    p.unread20 = p.unread21 = kIvoryAccent;
-    p.consoleText = p.unread23 = p.unread24 = p.unread25 = ink;
+    p.outputKnobThumb = thumb;
+    p.consoleText = ink;
     p.textPrimary = juce::Colour (0xd1252627);
     p.textSecondary = ink;
     p.controlFill = juce::Colour (0xfff6f4ef);
@@ -75,7 +70,6 @@ ThemePalette makeGraphiteTheme (juce::Colour base)
 {
     const juce::Colour slate { 0xff232526 };
     const juce::Colour chalk { 0xffd3d0c9 };
-    const juce::Colour unread { 0xff1f1f1e };
 
     ThemePalette p;
     p.backgroundTop = juce::Colour (0xff1d1e1f);
@@ -93,11 +87,9 @@ ThemePalette makeGraphiteTheme (juce::Colour base)
     p.meterInkDark = juce::Colour (0xffb8b5ae);
     p.deckInkDark = juce::Colour (0xffabaaa4);
     p.reelFace = juce::Colour (0xff434645);
-    p.unread15 = p.unread16 = p.unread17 = p.unread18 = unread;
     // The light theme's near-black thumb would vanish on the slate panels: chalk stands out.
     p.outputKnobThumb = chalk;
-    p.unread20 = p.unread21 = kIvoryAccent;
-    p.consoleText = p.unread23 = p.unread24 = p.unread25 = chalk;
+    p.consoleText = chalk;
     p.textPrimary = juce::Colour (0xf0d3d0c9);
     p.textSecondary = juce::Colour (0xffebe7de);
     p.controlFill = juce::Colour (0xff1f2122);

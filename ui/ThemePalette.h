@@ -5,11 +5,8 @@
 #include <array>
 #include <cstddef>
 
-/** The 41 colours of one editor theme, one per colour role, in a fixed slot order.
-
-    Slots 15 to 18, 20, 21 and 23 to 25 are filled but read by nothing; they keep their places so
-    the slot numbers of the others stay stable. A default-constructed palette is all transparent
-    black. */
+/** The 32 colours of one editor theme, one per colour role, in a fixed slot order. A
+    default-constructed palette is all transparent black. */
 struct ThemePalette
 {
     juce::Colour backgroundTop;       // 0
@@ -27,34 +24,25 @@ struct ThemePalette
     juce::Colour meterInkDark;        // 12
     juce::Colour deckInkDark;         // 13
     juce::Colour reelFace;            // 14
-    juce::Colour unread15;            // 15
-    juce::Colour unread16;            // 16
-    juce::Colour unread17;            // 17
-    juce::Colour unread18;            // 18
-    juce::Colour outputKnobThumb;     // 19
-    juce::Colour unread20;            // 20
-    juce::Colour unread21;            // 21
-    juce::Colour consoleText;         // 22
-    juce::Colour unread23;            // 23
-    juce::Colour unread24;            // 24
-    juce::Colour unread25;            // 25
-    juce::Colour textPrimary;         // 26
-    juce::Colour textSecondary;       // 27
-    juce::Colour controlFill;         // 28
-    juce::Colour controlText;         // 29
-    juce::Colour controlTextOn;       // 30
-    juce::Colour accent;              // 31
-    juce::Colour editorFill;          // 32
-    juce::Colour editorOutline;       // 33
-    juce::Colour levelLow;            // 34
-    juce::Colour levelMid;            // 35
-    juce::Colour levelHigh;           // 36
-    juce::Colour edge;                // 37
-    juce::Colour trackBackground;     // 38
-    juce::Colour accentGlow;          // 39
-    juce::Colour baseTint;            // 40
+    juce::Colour outputKnobThumb;     // 15
+    juce::Colour consoleText;         // 16
+    juce::Colour textPrimary;         // 17
+    juce::Colour textSecondary;       // 18
+    juce::Colour controlFill;         // 19
+    juce::Colour controlText;         // 20
+    juce::Colour controlTextOn;       // 21
+    juce::Colour accent;              // 22
+    juce::Colour editorFill;          // 23
+    juce::Colour editorOutline;       // 24
+    juce::Colour levelLow;            // 25
+    juce::Colour levelMid;            // 26
+    juce::Colour levelHigh;           // 27
+    juce::Colour edge;                // 28
+    juce::Colour trackBackground;     // 29
+    juce::Colour accentGlow;          // 30
+    juce::Colour baseTint;            // 31
 
-    static constexpr std::size_t numSlots = 41;
+    static constexpr std::size_t numSlots = 32;
 
     /** Slot access by number, for fades and tables that walk every colour. */
     juce::Colour& operator[] (std::size_t slot) noexcept;

@@ -1,6 +1,6 @@
 #include "ui/VintageLookAndFeel.h"
 
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 #include "ui/AlertWindowLookAndFeel.h"
 
 #include <BinaryData.h>

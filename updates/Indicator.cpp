@@ -1,6 +1,6 @@
 #include "updates/Indicator.h"
 
-#include "plugin/JuceCompat.h"
+#include "common/JuceCompat.h"
 
 namespace hvk::updates
 {

@@ -232,8 +232,8 @@ TEST (Equaliser, DesignTakesTheClampedParameterValues)
     fx.setBand (5, 6400.0f, 10.0f, 6.0f);
     fx.setBand (0, 20000.0f, 1.0f, 0.0f);
 
-    std::atomic<bool> eqDirty { true }, coeffsInitialised { false }, coeffsSmoothing { true };
-    fx.eq.bindDirtyFlags (&eqDirty, &coeffsInitialised, &coeffsSmoothing);
+    std::atomic<bool> eqDirty { true }, coeffsSmoothing { true };
+    fx.eq.bindDirtyFlags (&eqDirty, &coeffsSmoothing);
     fx.eq.updateCoefficients (512, true, 32000.0);
 
     EXPECT_FLOAT_EQ (fx.eq.currentFrequency (6), 15200.0f);
@@ -241,7 +241,6 @@ TEST (Equaliser, DesignTakesTheClampedParameterValues)
     EXPECT_FLOAT_EQ (fx.eq.currentGain (6), 6.0f);
     EXPECT_FLOAT_EQ (fx.eq.currentFrequency (0), 15200.0f);
     EXPECT_FALSE (eqDirty.load());
-    EXPECT_TRUE (coeffsInitialised.load());
     EXPECT_FALSE (coeffsSmoothing.load());
 }
 

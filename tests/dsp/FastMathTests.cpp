@@ -269,7 +269,7 @@ TEST (FastMath, FourLaneTanhGivesTheBitsOfTheFloatOne)
 
     for (size_t i = 0; i < inputs.size(); i += 4)
     {
-        const vornel::fastmath::Float4 lanes { inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3] };
+        const vornel::lanes::Float4 lanes { inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3] };
         const auto result = vornel::fastmath::tanh (lanes);
         for (int k = 0; k < 4; ++k)
         {

@@ -303,7 +303,7 @@ TEST (ProcessorState, RefusedBlocksChangeNothingButTheListenStateAndTheResnap)
     for (const auto& hostile : vornel::test::hostileStateBlocks())
     {
         processor.listenActive = true;
-        for (auto* flag : { &processor.coeffsInitialised, &processor.coeffsSmoothing, &processor.latencyDirty,
+        for (auto* flag : { &processor.coeffsSmoothing, &processor.latencyDirty,
                             &processor.resetSmoothersRequested, &processor.eqDirty, &processor.tapeSatDirty,
                             &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty })
             flag->store (false);

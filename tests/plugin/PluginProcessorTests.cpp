@@ -9,20 +9,19 @@ namespace
 {
 enum Flag : unsigned
 {
-    CoeffsInitialised = 1u << 0,
-    CoeffsSmoothing = 1u << 1,
-    LatencyDirty = 1u << 2,
-    ResetSmoothers = 1u << 3,
-    EqDirty = 1u << 4,
-    TapeSat = 1u << 5,
-    TapeTone = 1u << 6,
-    CompDirty = 1u << 7,
-    MagicDirty = 1u << 8,
+    CoeffsSmoothing = 1u << 0,
+    LatencyDirty = 1u << 1,
+    ResetSmoothers = 1u << 2,
+    EqDirty = 1u << 3,
+    TapeSat = 1u << 4,
+    TapeTone = 1u << 5,
+    CompDirty = 1u << 6,
+    MagicDirty = 1u << 7,
 };
 
-std::array<std::atomic<bool>*, 9> flagsOf (VornelAudioProcessor& p)
+std::array<std::atomic<bool>*, 8> flagsOf (VornelAudioProcessor& p)
 {
-    return { &p.coeffsInitialised, &p.coeffsSmoothing, &p.latencyDirty, &p.resetSmoothersRequested,
+    return { &p.coeffsSmoothing, &p.latencyDirty, &p.resetSmoothersRequested,
              &p.eqDirty, &p.tapeSatDirty, &p.tapeToneDirty, &p.compDirty, &p.magicDirty };
 }
 
@@ -60,14 +59,14 @@ TEST (ProcessorListener, RaisesExactlyTheFlagsOfEachParameterWithoutAllocating)
         int expectedSpeed = -1;     // speed of machine 1 afterwards, -1 = untouched
     };
 
-    const unsigned all = CoeffsInitialised | CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat
+    const unsigned all = CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat
                        | TapeTone | CompDirty | MagicDirty;
     const Case cases[] {
         { "EQ_BYPASS", 0.0f, 0, 0, false, 1 },
         { "EQ_BYPASS", 1.0f, 0, 0, true, 1 },
         { "MASTER_BYPASS", 1.0f, 0, 0, false, 1 },
         { "MASTER_BYPASS", 0.0f, 0, 0, true, 1 },
-        { "OS_FACTOR", 2.0f, CoeffsInitialised | ResetSmoothers,
+        { "OS_FACTOR", 2.0f, ResetSmoothers,
           CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat | TapeTone | CompDirty | MagicDirty, true, 1 },
         { "SAT_MACHINE", 2.0f, 0, TapeSat | TapeTone, true, 2 },
         { "SAT_MACHINE", 2.5f, 0, TapeSat | TapeTone, true, 2 },
@@ -219,7 +218,6 @@ TEST (ProcessorLifecycle, StartsAtDefaultWithSlotAStoredAndNoUndoHistory)
     EXPECT_EQ (processor.currentTapeMachine.load(), 0);
     EXPECT_TRUE (processor.tapeStateResetRequested.load());
     EXPECT_FALSE (processor.listenActive.load());
-    EXPECT_FALSE (processor.coeffsInitialised.load());
     EXPECT_FALSE (processor.resetSmoothersRequested.load());
     for (auto* flag : { &processor.coeffsSmoothing, &processor.latencyDirty, &processor.eqDirty, &processor.tapeSatDirty,
                         &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty })

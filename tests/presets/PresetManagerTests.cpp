@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetJson.h"
 #include "presets/PresetManager.h"
+#include "presets/TapeSnapshotArray.h"
 #include "support/FakeDesktopServices.h"
 #include "support/ParameterFixture.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -18,19 +19,34 @@
 
 namespace
 {
+/** Counts applied presets; the tape snapshots it offers are the machines' defaults and the ones it
+    is given are dropped, as for a processor that keeps none. */
+struct CountingHost : PresetHost
+{
+    juce::var captureTapeMachineSnapshotsAsVar() const override
+    {
+        return vornel::tapesnapshots::toVar (defaultTapeMachineSnapshots());
+    }
+    void restoreTapeMachineSnapshotsFromVar (const juce::var&) override {}
+    void presetApplied() override { ++applied; }
+
+    int applied = 0;
+};
+
 struct ManagerFixture
 {
     explicit ManagerFixture (std::vector<FactoryPreset> factoryTable = { { "First", {} }, { "Default", {} } },
                              std::vector<FactoryPreset> artistTable = { { "Artist One", { { "B1_GAIN", 4.0f } } } })
         : factory (std::move (factoryTable)),
           artist (std::move (artistTable)),
-          manager (params.apvts, &params.undoManager, factory, artist, [this] { ++applied; })
+          manager (params.apvts, &params.undoManager, factory, artist, host)
     {
     }
 
     vornel::test::ParameterFixture params;
     std::vector<FactoryPreset> factory, artist;
-    int applied = 0;
+    CountingHost host;
+    int& applied = host.applied;
     PresetManager manager;
 };
 } // namespace

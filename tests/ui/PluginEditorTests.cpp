@@ -432,10 +432,8 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
         for (auto* f : { &processor->coeffsSmoothing, &processor->eqDirty, &processor->tapeSatDirty, &processor->tapeToneDirty,
                          &processor->compDirty, &processor->magicDirty, &processor->latencyDirty })
             f->store (false);
-        processor->coeffsInitialised.store (true);
     };
     auto expectAllRaised = [this] {
-        EXPECT_FALSE (processor->coeffsInitialised.load());
         for (auto* f : { &processor->coeffsSmoothing, &processor->eqDirty, &processor->tapeSatDirty, &processor->tapeToneDirty,
                          &processor->compDirty, &processor->magicDirty, &processor->latencyDirty })
             EXPECT_TRUE (f->load());
@@ -447,7 +445,7 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
     EXPECT_FALSE (redo.isEnabled());
     clearFlags();
     click (undo);
-    EXPECT_TRUE (processor->coeffsInitialised.load());
+    EXPECT_FALSE (processor->coeffsSmoothing.load());
     EXPECT_FALSE (processor->latencyDirty.load());
 
     // One gesture on the output trim, which raises no stage flag by itself.

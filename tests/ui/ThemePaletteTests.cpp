@@ -44,18 +44,18 @@ constexpr FixedSlot kFixedSlots[] {
     { 10, 0xff202224, 0xff97958f }, // knobScale
     { 11, 0xff000000, 0xff7e807d }, // meterDividerDark
     { 14, 0xffd0cec8, 0xff434645 }, // reelFace
-    { 19, 0xff1f1f1e, 0xffd3d0c9 }, // outputKnobThumb
-    { 22, 0xff252627, 0xffd3d0c9 }, // consoleText
-    { 26, 0xd1252627, 0xf0d3d0c9 }, // textPrimary: translucent in both
-    { 27, 0xff252627, 0xffebe7de }, // textSecondary
-    { 29, 0xc7252627, 0xe0d3d0c9 }, // controlText
-    { 30, 0xffeb4334, 0xffd3d0c9 }, // controlTextOn: red on light, chalk on dark
-    { 31, 0xffeb4334, 0xffeb4334 }, // accent
-    { 32, 0xfffcfaf6, 0xff18191a }, // editorFill
-    { 35, 0xffce9c41, 0xffc99942 }, // levelMid
-    { 36, 0xffeb4334, 0xffeb4334 }, // levelHigh
-    { 37, 0xff7d7c78, 0xff696a67 }, // edge
-    { 39, 0x2ceb4334, 0x24eb4334 }, // accentGlow: the accent with its alpha replaced
+    { 15, 0xff1f1f1e, 0xffd3d0c9 }, // outputKnobThumb
+    { 16, 0xff252627, 0xffd3d0c9 }, // consoleText
+    { 17, 0xd1252627, 0xf0d3d0c9 }, // textPrimary: translucent in both
+    { 18, 0xff252627, 0xffebe7de }, // textSecondary
+    { 20, 0xc7252627, 0xe0d3d0c9 }, // controlText
+    { 21, 0xffeb4334, 0xffd3d0c9 }, // controlTextOn: red on light, chalk on dark
+    { 22, 0xffeb4334, 0xffeb4334 }, // accent
+    { 23, 0xfffcfaf6, 0xff18191a }, // editorFill
+    { 26, 0xffce9c41, 0xffc99942 }, // levelMid
+    { 27, 0xffeb4334, 0xffeb4334 }, // levelHigh
+    { 28, 0xff7d7c78, 0xff696a67 }, // edge
+    { 30, 0x2ceb4334, 0x24eb4334 }, // accentGlow: the accent with its alpha replaced
 };
 } // namespace
 
@@ -104,7 +104,7 @@ TEST (ThemePalette, PalettesOfOneFamilyDifferOnlyInTheFourBaseSlots)
             const auto& other = vornel::ui::themePaletteFor (dark, mode);
             for (std::size_t i = 0; i < ThemePalette::numSlots; ++i)
             {
-                const bool baseSlot = i == 5 || i == 6 || i == 7 || i == 40;
+                const bool baseSlot = i == 5 || i == 6 || i == 7 || i == 31;
                 EXPECT_EQ (clean[i] != other[i], baseSlot) << (dark ? "dark" : "light") << " mode " << mode << " slot " << i;
             }
         }
@@ -130,11 +130,11 @@ TEST (ThemePalette, SlotIndexWalksTheNamedColoursInOrder)
 
     EXPECT_EQ (p.backgroundTop.getARGB(), 0xff000000u);
     EXPECT_EQ (p.reelFace.getARGB(), 0xff00000eu);
-    EXPECT_EQ (p.outputKnobThumb.getARGB(), 0xff000013u);
-    EXPECT_EQ (p.consoleText.getARGB(), 0xff000016u);
-    EXPECT_EQ (p.textPrimary.getARGB(), 0xff00001au);
-    EXPECT_EQ (p.accent.getARGB(), 0xff00001fu);
-    EXPECT_EQ (p.baseTint.getARGB(), 0xff000028u);
+    EXPECT_EQ (p.outputKnobThumb.getARGB(), 0xff00000fu);
+    EXPECT_EQ (p.consoleText.getARGB(), 0xff000010u);
+    EXPECT_EQ (p.textPrimary.getARGB(), 0xff000011u);
+    EXPECT_EQ (p.accent.getARGB(), 0xff000016u);
+    EXPECT_EQ (p.baseTint.getARGB(), 0xff00001fu);
 }
 
 TEST (ThemePalette, InterpolationStartsAtTheFromPaletteAndEndsAtTheTarget)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+/** Four values side by side in one register (GCC and Clang vector extensions). Arithmetic on them
+    is lane-wise IEEE arithmetic: the same operations in the same order give, lane by lane, exactly
+    the bits of the scalar code (there is no fused multiply-add on this target). Comparisons give
+    all ones or all zeros per lane in the integer type of the same width. */
+namespace vornel::lanes
+{
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int32x4 = std::int32_t __attribute__ ((vector_size (16)));
+using UInt32x4 = std::uint32_t __attribute__ ((vector_size (16)));
+
+using Double4 = double __attribute__ ((vector_size (32)));
+using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
+using UInt64x4 = std::uint64_t __attribute__ ((vector_size (32)));
+} // namespace vornel::lanes
