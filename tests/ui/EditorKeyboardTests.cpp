@@ -180,15 +180,22 @@ TEST_F (EditorKeyboardTest, TooltipsTheEditorDefinesAppearOnHover)
         moveMouseTo (*c.control, centre);
         // A late crossing event from a window that just closed can take the pointer's component
         // away again; a hand resting on the control would still be over it.
+        // Tips show only while the process is the active application, as for a user working in
+        // the window.
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         const bool shownOnHover = pumpUntil ([&]
         {
+            if (! makeActiveApplication (e))
+                return false;
             auto* under = mouse.getComponentUnderMouse();
             if (under != c.control && ! c.control->isParentOf (under))
                 moveMouseTo (*c.control, centre);
             return tooltip.isVisible() && tooltip.isShowing();
         });
-        ASSERT_TRUE (shownOnHover) << "no tooltip on hover";
+        ASSERT_TRUE (shownOnHover) << "no tooltip on hover; active application: "
+                                   << juce::Process::isForegroundProcess() << ", window focused: "
+                                   << e.getPeer()->isFocused() << ", pointer over the control: "
+                                   << (mouse.getComponentUnderMouse() == c.control);
         const auto tip = c.tip.isNotEmpty() ? c.tip : dynamic_cast<juce::TooltipClient&> (*c.control).getTooltip();
         ASSERT_TRUE (tip.isNotEmpty());
 

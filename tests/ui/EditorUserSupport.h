@@ -172,6 +172,27 @@ inline void moveMouseTo (juce::Component& c, juce::Point<int> local)
     FAIL() << "the pointer never reached " << c.getName();
 }
 
+/** Makes the process the active application again with its window focused, as a user's click
+    into another window and back does. JUCE 7 on X11 keeps one "active application" flag that a
+    late focus-out can clear while the window manager leaves the keyboard focus on our window;
+    then no focus-in comes to set it again, and tooltips and menus act as if the window were in
+    the background. A short-lived window of our own takes the focus and gives it back. */
+inline bool makeActiveApplication (juce::Component& window)
+{
+    if (juce::Process::isForegroundProcess())
+        return true;
+    {
+        juce::Component elsewhere;
+        elsewhere.setBounds (window.getScreenBounds().getRight() + 20, 20, 40, 40);
+        elsewhere.addToDesktop (0);
+        elsewhere.setVisible (true);
+        elsewhere.toFront (true);
+        pumpUntil ([&elsewhere] { return elsewhere.getPeer()->isFocused(); }, 2000);
+    }
+    window.toFront (true);
+    return pumpUntil ([&window] { return window.getPeer()->isFocused() && juce::Process::isForegroundProcess(); });
+}
+
 /** Presses and releases the left button at a point of a component (its centre when none is
     given), through the window's own event entry, after moving the pointer there. */
 inline void clickAt (juce::Component& c, std::optional<juce::Point<int>> where = std::nullopt)
