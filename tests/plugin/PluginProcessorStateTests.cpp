@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateTestBlobs.h"
 #include "presets/FactoryPresets.h"
+#include "support/ParameterValues.h"
 
 #include <gtest/gtest.h>
 
@@ -102,15 +103,7 @@ std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
     return vornel::state::readStateBlock (block.getData(), static_cast<int> (block.getSize()), "PARAMETERS").xml;
 }
 
-/** Every parameter's plain value by ID. */
-std::map<juce::String, float> valuesById (VornelAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
-    return values;
-}
+using vornel::test::valuesById;
 
 /** Children of a parameter tree, and the values the parameters they name must take; every
     other parameter must keep the value it had. */

@@ -2,7 +2,9 @@
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ParameterValues.h"
 #include "support/TestHome.h"
+#include "EditorUserSupport.h"
 
 #include <functional>
 #include <map>
@@ -12,18 +14,9 @@
 // and given the message loop they need.
 namespace
 {
-void pump (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Pumps the message loop until the condition holds or a second has passed. */
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 100 && ! condition(); ++i)
-        pump (10);
-    return condition();
-}
+using vornel::test::valuesById;
+using vornel::test::ui::pump;
+using vornel::test::ui::pumpUntil;
 
 /** The editor's own child of this type that satisfies the predicate; null when none does. */
 template <typename ComponentType>
@@ -38,15 +31,6 @@ ComponentType* findChild (juce::Component& parent, const std::function<bool (Com
 juce::Button* buttonLabelled (juce::Component& editor, const juce::String& text)
 {
     return findChild<juce::Button> (editor, [&] (juce::Button& b) { return b.getButtonText() == text; });
-}
-
-std::map<juce::String, float> valuesById (VornelAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
-    return values;
 }
 } // namespace
 
