@@ -1,5 +1,7 @@
 #include "dsp/CompressorStage.h"
 
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "dsp/Decibels.h"
 #include "dsp/RawParameter.h"
 
@@ -20,13 +22,13 @@ using vornel::rawparameter::readRaw;
 
 void CompressorStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
-    inputGainValue = apvts.getRawParameterValue ("COMP_INPUT_GAIN_DB");
-    ceilingValue = apvts.getRawParameterValue ("COMP_CEILING_DB");
-    attackValue = apvts.getRawParameterValue ("COMP_ATTACK_RELEASE_MS");
-    releaseValue = apvts.getRawParameterValue ("COMP_RELEASE_MS");
-    outputGainValue = apvts.getRawParameterValue ("COMP_OUTPUT_GAIN_DB");
-    dryMixValue = apvts.getRawParameterValue ("COMP_DRY_MIX");
-    onValue = apvts.getRawParameterValue ("COMP_BYPASS");
+    inputGainValue = vornel::params::requireRawValue (apvts, vornel::ids::compInputGainDb);
+    ceilingValue = vornel::params::requireRawValue (apvts, vornel::ids::compCeilingDb);
+    attackValue = vornel::params::requireRawValue (apvts, vornel::ids::compAttackReleaseMs);
+    releaseValue = vornel::params::requireRawValue (apvts, vornel::ids::compReleaseMs);
+    outputGainValue = vornel::params::requireRawValue (apvts, vornel::ids::compOutputGainDb);
+    dryMixValue = vornel::params::requireRawValue (apvts, vornel::ids::compDryMix);
+    onValue = vornel::params::requireRawValue (apvts, vornel::ids::compBypass);
 }
 
 void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels*/)

@@ -1,5 +1,7 @@
 #include "dsp/ConsoleStage.h"
 
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
 #include "dsp/DcBlocker.h"
@@ -38,8 +40,8 @@ int clampedChoice (int osIndex) noexcept
 
 void ConsoleStage::bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* levelMeter)
 {
-    modeValue = apvts.getRawParameterValue ("CONSOLE_MODE");
-    amountValue = apvts.getRawParameterValue ("CONSOLE_AMOUNT");
+    modeValue = vornel::params::requireRawValue (apvts, vornel::ids::consoleMode);
+    amountValue = vornel::params::requireRawValue (apvts, vornel::ids::consoleAmount);
     consoleLevelDb = levelMeter;
 }
 

@@ -1,6 +1,8 @@
 #include "dsp/DeEsserStage.h"
 
 #include "common/JuceCompat.h"
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "dsp/RawParameter.h"
 
 #include <algorithm>
@@ -14,9 +16,9 @@ int DeEsserStage::lookaheadSamples (double hostRate) noexcept
 
 void DeEsserStage::bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* reductionMeter)
 {
-    deEssAmountValue = apvts.getRawParameterValue ("DEESS_AMOUNT");
-    deEssBypassValue = apvts.getRawParameterValue ("DEESS_BYPASS");
-    deEssDeltaValue = apvts.getRawParameterValue ("DEESS_DELTA");
+    deEssAmountValue = vornel::params::requireRawValue (apvts, vornel::ids::deEssAmount);
+    deEssBypassValue = vornel::params::requireRawValue (apvts, vornel::ids::deEssBypass);
+    deEssDeltaValue = vornel::params::requireRawValue (apvts, vornel::ids::deEssDelta);
     deEssReductionDb = reductionMeter;
 }
 

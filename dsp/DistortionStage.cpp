@@ -1,6 +1,8 @@
 #include "dsp/DistortionStage.h"
 
 #include "common/JuceCompat.h"
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "dsp/DcBlocker.h"
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
@@ -88,10 +90,10 @@ DistortionStage::Waveshape DistortionStage::waveshapeForStyle (float styleValue)
 
 void DistortionStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
-    styleValue = apvts.getRawParameterValue ("DIST_STYLE");
-    driveValue = apvts.getRawParameterValue ("DIST_DRIVE");
-    toneValue = apvts.getRawParameterValue ("DIST_TONE");
-    mixValue = apvts.getRawParameterValue ("DIST_MIX");
+    styleValue = vornel::params::requireRawValue (apvts, vornel::ids::distStyle);
+    driveValue = vornel::params::requireRawValue (apvts, vornel::ids::distDrive);
+    toneValue = vornel::params::requireRawValue (apvts, vornel::ids::distTone);
+    mixValue = vornel::params::requireRawValue (apvts, vornel::ids::distMix);
 }
 
 void DistortionStage::reset() noexcept

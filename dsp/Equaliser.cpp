@@ -1,5 +1,7 @@
 #include "dsp/Equaliser.h"
 
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/Decibels.h"
 
@@ -10,7 +12,7 @@ namespace
 {
 using Design = juce::dsp::IIR::ArrayCoefficients<float>;
 
-constexpr std::array<const char*, Equaliser::numBands> kBandPrefixes { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+static_assert (vornel::ids::bands.size() == (size_t) Equaliser::numBands);
 
 // Exactly 0.707, as the high-pass and low-pass are voiced, not 1/sqrt(2).
 constexpr double kPassQ = 0.707;
@@ -20,12 +22,12 @@ void Equaliser::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
     for (size_t b = 0; b < bandParameterValues.size(); ++b)
     {
-        const juce::String prefix (kBandPrefixes[b]);
+        const auto& ids = vornel::ids::bands[b];
         auto& values = bandParameterValues[b];
-        values.on = apvts.getRawParameterValue (prefix + "_ON");
-        values.freq = apvts.getRawParameterValue (prefix + "_FREQ");
-        values.q = apvts.getRawParameterValue (prefix + "_Q");
-        values.gain = apvts.getRawParameterValue (prefix + "_GAIN");
+        values.on = vornel::params::requireRawValue (apvts, ids.on);
+        values.freq = vornel::params::requireRawValue (apvts, ids.freq);
+        values.q = vornel::params::requireRawValue (apvts, ids.q);
+        values.gain = vornel::params::requireRawValue (apvts, ids.gain);
     }
 }
 

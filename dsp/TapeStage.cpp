@@ -1,6 +1,8 @@
 #include "dsp/TapeStage.h"
 
 #include "common/JuceCompat.h"
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "dsp/DcBlocker.h"
 #include "dsp/Decibels.h"
 #include "dsp/RawParameter.h"
@@ -154,17 +156,17 @@ void TapeStage::TapeFilterSet::clearAll() noexcept
 //==============================================================================
 void TapeStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
-    machineValue = apvts.getRawParameterValue ("SAT_MACHINE");
-    inputDbValue = apvts.getRawParameterValue ("SAT_INPUT_DB");
-    driveValue = apvts.getRawParameterValue ("SAT_DRIVE");
-    characterValue = apvts.getRawParameterValue ("SAT_CHAR");
-    memoryValue = apvts.getRawParameterValue ("SAT_MEM");
-    compressionValue = apvts.getRawParameterValue ("SAT_COMP");
-    speedValue = apvts.getRawParameterValue ("SAT_SPEED");
-    hfSoftValue = apvts.getRawParameterValue ("SAT_HFSOFT");
-    lfBumpValue = apvts.getRawParameterValue ("SAT_LFBUMP");
-    mixValue = apvts.getRawParameterValue ("SAT_MIX");
-    levelMatchOnValue = apvts.getRawParameterValue ("SAT_LEVEL_MATCH_ON");
+    machineValue = vornel::params::requireRawValue (apvts, vornel::ids::satMachine);
+    inputDbValue = vornel::params::requireRawValue (apvts, vornel::ids::satInputDb);
+    driveValue = vornel::params::requireRawValue (apvts, vornel::ids::satDrive);
+    characterValue = vornel::params::requireRawValue (apvts, vornel::ids::satChar);
+    memoryValue = vornel::params::requireRawValue (apvts, vornel::ids::satMem);
+    compressionValue = vornel::params::requireRawValue (apvts, vornel::ids::satComp);
+    speedValue = vornel::params::requireRawValue (apvts, vornel::ids::satSpeed);
+    hfSoftValue = vornel::params::requireRawValue (apvts, vornel::ids::satHfSoft);
+    lfBumpValue = vornel::params::requireRawValue (apvts, vornel::ids::satLfBump);
+    mixValue = vornel::params::requireRawValue (apvts, vornel::ids::satMix);
+    levelMatchOnValue = vornel::params::requireRawValue (apvts, vornel::ids::satLevelMatchOn);
 }
 
 void TapeStage::bindProcessorState (std::atomic<float>* levelMeter, std::atomic<bool>* saturationDirty,

@@ -1,6 +1,8 @@
 #include "plugin/PluginEditor.h"
 
 #include "common/JuceCompat.h"
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
 #include "ui/MeterBallistics.h"
@@ -22,8 +24,17 @@ constexpr int kAttackRadioGroup = 47010;
 constexpr int kReleaseRadioGroup = 47011;
 constexpr int kDistStyleRadioGroup = 9001;
 
-constexpr const char* kBandPrefixes[8] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+constexpr const char* kBandPrefixes[8] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" }; // control IDs
 constexpr const char* kBandNames[8] { "HP", "LS", "LMF", "MF", "HMF", "HF", "Air", "LP" };
+
+/** An attachment to the parameter `id`, which must exist: the store's attachments would
+    dereference a missing one. */
+template <typename Attachment, typename Control>
+std::unique_ptr<Attachment> attach (juce::AudioProcessorValueTreeState& store, const char* id, Control& control)
+{
+    vornel::params::requireParameter (store, id);
+    return std::make_unique<Attachment> (store, id, control);
+}
 
 // Dimming of switched-off controls, light and dark theme.
 struct Dimming
@@ -257,7 +268,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     tapeResetButton.onClick = [this] {
         processorRef.resetParameterGroup (VornelAudioProcessor::getTapeParameterIds(), "Reset Tape");
         auto snapshots = defaultTapeMachineSnapshots();
-        const auto machine = std::clamp (roundHalfAway (rawValue ("SAT_MACHINE")), 0, 2);
+        const auto machine = std::clamp (roundHalfAway (rawValue (vornel::ids::satMachine)), 0, 2);
         snapshots[(size_t) machine] = processorRef.readLiveTapeSnapshot();
         processorRef.setTapeMachineSnapshots (snapshots);
         processorRef.tapeStateResetRequested.store (true);
@@ -289,7 +300,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         for (int mode = 1; mode <= 3; ++mode)
             modeButtons[(size_t) mode - 1]->onClick = [this, mode, button = modeButtons[(size_t) mode - 1]] {
                 const bool on = button->getToggleState();
-                writeParameterPlain ("CONSOLE_MODE", on ? (float) mode : 0.0f);
+                writeParameterPlain (vornel::ids::consoleMode, on ? (float) mode : 0.0f);
                 refreshMagicConsoleDescription();
 
                 const int m = consoleModeIndex();
@@ -299,7 +310,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
                     themeFadeProgress = 0.0f;
                 }
                 lastConsoleMode = m;
-                lastConsoleAmount = std::clamp (rawValue ("CONSOLE_AMOUNT") * 0.01f, 0.0f, 1.0f);
+                lastConsoleAmount = std::clamp (rawValue (vornel::ids::consoleAmount) * 0.01f, 0.0f, 1.0f);
                 applyUxTheme();
             };
     }
@@ -392,7 +403,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         configureLabel (band.nameLabel, 12.0f, juce::Justification::centred);
         band.nameLabel.setText (name, juce::dontSendNotification);
         configureKnob (band.freqSlider, " Hz");
-        band.freqSlider.setComponentID (prefix + "_FREQ");
+        band.freqSlider.setComponentID (vornel::ids::bands[i].freq);
 
         if (i >= 1 && i <= 6)
         {
@@ -416,8 +427,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         configureKnob (band.qSlider, {});
         band.enableButton.setButtonText ("IN");
         band.enableButton.setClickingTogglesState (true);
-        band.enableButton.onClick = [this, prefix, i] {
-            writeParameterNormalised (prefix + "_ON", eqBands[i].enableButton.getToggleState() ? 1.0f : 0.0f);
+        band.enableButton.onClick = [this, i] {
+            writeParameterNormalised (vornel::ids::bands[i].on, eqBands[i].enableButton.getToggleState() ? 1.0f : 0.0f);
             syncEqBandButtonsFromState();
             repaint();
         };
@@ -426,9 +437,9 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
                                                                             &band.qSlider, &band.enableButton })
             addAndMakeVisible (*c);
 
-        bandSliderAttachments.push_back (std::make_unique<SliderAttachment> (valueTreeState, prefix + "_FREQ", band.freqSlider));
-        bandSliderAttachments.push_back (std::make_unique<SliderAttachment> (valueTreeState, prefix + "_GAIN", band.gainSlider));
-        bandSliderAttachments.push_back (std::make_unique<SliderAttachment> (valueTreeState, prefix + "_Q", band.qSlider));
+        bandSliderAttachments.push_back (attach<SliderAttachment> (valueTreeState, vornel::ids::bands[i].freq, band.freqSlider));
+        bandSliderAttachments.push_back (attach<SliderAttachment> (valueTreeState, vornel::ids::bands[i].gain, band.gainSlider));
+        bandSliderAttachments.push_back (attach<SliderAttachment> (valueTreeState, vornel::ids::bands[i].q, band.qSlider));
     }
 
     // Tape.
@@ -453,11 +464,11 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         b->setRadioGroupId (kTapeSpeedRadioGroup);
     }
     auto syncSpeedButtons = [this] {
-        lightOnlyButton ({ &tapeSpeed15Button, &tapeSpeed30Button }, roundHalfAway (rawValue ("SAT_SPEED")));
+        lightOnlyButton ({ &tapeSpeed15Button, &tapeSpeed30Button }, roundHalfAway (rawValue (vornel::ids::satSpeed)));
     };
     for (auto speed : { std::pair { &tapeSpeed15Button, 0.0f }, std::pair { &tapeSpeed30Button, 1.0f } })
         speed.first->onClick = [this, normalised = speed.second, syncSpeedButtons] {
-            writeParameterNormalised ("SAT_SPEED", normalised);
+            writeParameterNormalised (vornel::ids::satSpeed, normalised);
             syncSpeedButtons();
         };
     syncSpeedButtons();
@@ -472,7 +483,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     tapeClassicButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Classic); };
     tapeVintageButton.onClick = [this] { processorRef.selectTapeMachine (VornelAudioProcessor::Vintage); };
     lightOnlyButton ({ &tapeMasterButton, &tapeClassicButton, &tapeVintageButton },
-                     std::clamp (roundHalfAway (rawValue ("SAT_MACHINE")), 0, 2));
+                     std::clamp (roundHalfAway (rawValue (vornel::ids::satMachine)), 0, 2));
 
     for (auto [button, text] : { std::pair { &tapeOnButton, "TAPE ON" }, std::pair { &tapeLevelMatchButton, "LEVEL MATCH" } })
     {
@@ -486,7 +497,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     tapeInputSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     addAndMakeVisible (tapeInputSlider);
     addTextLabel (tapeInputLabel, 9.0f, juce::Justification::centred, "HR");
-    tapeInputAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_INPUT_DB", tapeInputSlider);
+    tapeInputAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satInputDb, tapeInputSlider);
 
     // Compressor.
     addTextLabel (compTitleLabel, 13.0f, juce::Justification::centredLeft, "COMP");
@@ -512,12 +523,12 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     {
         struct TimeButton { juce::TextButton* button; int group; const char* parameterId; float milliseconds; };
         const TimeButton timeButtons[] {
-            { &attackFastButton, kAttackRadioGroup, "COMP_ATTACK_RELEASE_MS", 1.0f },
-            { &attackMedButton, kAttackRadioGroup, "COMP_ATTACK_RELEASE_MS", 10.0f },
-            { &attackSlowButton, kAttackRadioGroup, "COMP_ATTACK_RELEASE_MS", 30.0f },
-            { &releaseFastButton, kReleaseRadioGroup, "COMP_RELEASE_MS", 50.0f },
-            { &releaseMedButton, kReleaseRadioGroup, "COMP_RELEASE_MS", 150.0f },
-            { &releaseSlowButton, kReleaseRadioGroup, "COMP_RELEASE_MS", 500.0f },
+            { &attackFastButton, kAttackRadioGroup, vornel::ids::compAttackReleaseMs, 1.0f },
+            { &attackMedButton, kAttackRadioGroup, vornel::ids::compAttackReleaseMs, 10.0f },
+            { &attackSlowButton, kAttackRadioGroup, vornel::ids::compAttackReleaseMs, 30.0f },
+            { &releaseFastButton, kReleaseRadioGroup, vornel::ids::compReleaseMs, 50.0f },
+            { &releaseMedButton, kReleaseRadioGroup, vornel::ids::compReleaseMs, 150.0f },
+            { &releaseSlowButton, kReleaseRadioGroup, vornel::ids::compReleaseMs, 500.0f },
         };
         for (const auto& t : timeButtons)
         {
@@ -533,38 +544,38 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     }
 
     // Attachments, in this order; each brings its control to the parameter's value.
-    outputGainAttachment = std::make_unique<SliderAttachment> (valueTreeState, "OUTPUT_GAIN", outputGainSlider);
-    protectAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "OUTPUT_PROTECT_ON", protectButton);
-    ceilingAttachment = std::make_unique<SliderAttachment> (valueTreeState, "OUTPUT_CEILING_DB", ceilingSlider);
-    hpSlopeAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "HP_SLOPE", hpSlopeBox);
-    lpSlopeAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "LP_SLOPE", lpSlopeBox);
-    oversamplingAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "OS_FACTOR", oversamplingBox);
-    eqPostAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "EQ_POST", eqPrePostButton);
+    outputGainAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::outputGain, outputGainSlider);
+    protectAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::outputProtectOn, protectButton);
+    ceilingAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::outputCeilingDb, ceilingSlider);
+    hpSlopeAttachment = attach<ComboBoxAttachment> (valueTreeState, vornel::ids::hpSlope, hpSlopeBox);
+    lpSlopeAttachment = attach<ComboBoxAttachment> (valueTreeState, vornel::ids::lpSlope, lpSlopeBox);
+    oversamplingAttachment = attach<ComboBoxAttachment> (valueTreeState, vornel::ids::osFactor, oversamplingBox);
+    eqPostAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::eqPost, eqPrePostButton);
     refreshEqPrePostText();
-    eqOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "EQ_BYPASS", eqOnButton);
-    tapeDriveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_DRIVE", tapeDriveSlider);
+    eqOnAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::eqBypass, eqOnButton);
+    tapeDriveAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satDrive, tapeDriveSlider);
     // Character and comp are stored 0..1 but read as percent; the attachment installs the
     // parameter's own text functions, so these go on after it.
-    tapeCharacterAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_CHAR", tapeCharacterSlider);
+    tapeCharacterAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satChar, tapeCharacterSlider);
     usePercentText (tapeCharacterSlider);
-    tapeCompAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_COMP", tapeCompSlider);
+    tapeCompAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satComp, tapeCompSlider);
     usePercentText (tapeCompSlider);
-    tapeHfSoftAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_HFSOFT", tapeHfSoftSlider);
-    tapeLfBumpAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_LFBUMP", tapeLfBumpSlider);
-    tapeMixAttachment = std::make_unique<SliderAttachment> (valueTreeState, "SAT_MIX", tapeMixSlider);
-    tapeOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "SAT_BYPASS", tapeOnButton);
-    tapeLevelMatchAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "SAT_LEVEL_MATCH_ON", tapeLevelMatchButton);
-    compInputAttachment = std::make_unique<SliderAttachment> (valueTreeState, "COMP_INPUT_GAIN_DB", compInputSlider);
-    compThresholdAttachment = std::make_unique<SliderAttachment> (valueTreeState, "COMP_CEILING_DB", compThresholdSlider);
-    compAttackAttachment = std::make_unique<SliderAttachment> (valueTreeState, "COMP_ATTACK_RELEASE_MS", compAttackSlider);
-    compReleaseAttachment = std::make_unique<SliderAttachment> (valueTreeState, "COMP_RELEASE_MS", compReleaseSlider);
-    compOutputAttachment = std::make_unique<SliderAttachment> (valueTreeState, "COMP_OUTPUT_GAIN_DB", compOutputSlider);
-    compDryMixAttachment = std::make_unique<SliderAttachment> (valueTreeState, "COMP_DRY_MIX", compDryMixSlider);
-    compOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "COMP_BYPASS", compOnButton);
-    magicAirAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "MAGIC_AIR", magicAirButton);
-    magicWidenAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "MAGIC_WIDEN", magicWidenButton);
-    masterBypassAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "MASTER_BYPASS", masterBypassButton);
-    consoleAmountAttachment = std::make_unique<SliderAttachment> (valueTreeState, "CONSOLE_AMOUNT", consoleAmountSlider);
+    tapeHfSoftAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satHfSoft, tapeHfSoftSlider);
+    tapeLfBumpAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satLfBump, tapeLfBumpSlider);
+    tapeMixAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::satMix, tapeMixSlider);
+    tapeOnAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::satBypass, tapeOnButton);
+    tapeLevelMatchAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::satLevelMatchOn, tapeLevelMatchButton);
+    compInputAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::compInputGainDb, compInputSlider);
+    compThresholdAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::compCeilingDb, compThresholdSlider);
+    compAttackAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::compAttackReleaseMs, compAttackSlider);
+    compReleaseAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::compReleaseMs, compReleaseSlider);
+    compOutputAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::compOutputGainDb, compOutputSlider);
+    compDryMixAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::compDryMix, compDryMixSlider);
+    compOnAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::compBypass, compOnButton);
+    magicAirAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::magicAir, magicAirButton);
+    magicWidenAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::magicWiden, magicWidenButton);
+    masterBypassAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::masterBypass, masterBypassButton);
+    consoleAmountAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::consoleAmount, consoleAmountSlider);
 
     // De-esser.
     deEssAmountSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -577,9 +588,9 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     addAndMakeVisible (deEssAmountLabel);
     addAndMakeVisible (deEssOnButton);
     addAndMakeVisible (deEssDeltaButton);
-    deEssAmountAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DEESS_AMOUNT", deEssAmountSlider);
-    deEssOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "DEESS_BYPASS", deEssOnButton);
-    deEssDeltaAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "DEESS_DELTA", deEssDeltaButton);
+    deEssAmountAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::deEssAmount, deEssAmountSlider);
+    deEssOnAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::deEssBypass, deEssOnButton);
+    deEssDeltaAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::deEssDelta, deEssDeltaButton);
 
     // Distortion.
     configureKnob (distDriveSlider, " dB");
@@ -612,14 +623,14 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         for (int style = 0; style < 4; ++style)
             styleButtons[(size_t) style]->onClick = [this, style, button = styleButtons[(size_t) style]] {
                 if (button->getToggleState())
-                    writeParameterPlain ("DIST_STYLE", (float) style);
+                    writeParameterPlain (vornel::ids::distStyle, (float) style);
             };
     }
     configureOnSwitch (distOnButton, "DRIVE ON");
-    distDriveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_DRIVE", distDriveSlider);
-    distToneAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_TONE", distToneSlider);
-    distMixAttachment = std::make_unique<SliderAttachment> (valueTreeState, "DIST_MIX", distMixSlider);
-    distOnAttachment = std::make_unique<ButtonAttachment> (valueTreeState, "DIST_BYPASS", distOnButton);
+    distDriveAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::distDrive, distDriveSlider);
+    distToneAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::distTone, distToneSlider);
+    distMixAttachment = attach<SliderAttachment> (valueTreeState, vornel::ids::distMix, distMixSlider);
+    distOnAttachment = attach<ButtonAttachment> (valueTreeState, vornel::ids::distBypass, distOnButton);
 
     syncEqBandButtonsFromState();
     syncCompSimpleTimeButtonsFromState();
@@ -627,7 +638,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     updateAdvancedVisibility();
 
     lastConsoleMode = consoleModeIndex();
-    lastConsoleAmount = std::clamp (rawValue ("CONSOLE_AMOUNT") * 0.01f, 0.0f, 1.0f);
+    lastConsoleAmount = std::clamp (rawValue (vornel::ids::consoleAmount) * 0.01f, 0.0f, 1.0f);
 
     keepKeyboardFocusOffControls();
 
@@ -680,13 +691,12 @@ void VornelAudioProcessorEditor::keepKeyboardFocusOffControls()
 
 float VornelAudioProcessorEditor::rawValue (const char* parameterId) const
 {
-    auto* value = valueTreeState.getRawParameterValue (parameterId);
-    return value != nullptr ? value->load() : 0.0f;
+    return vornel::params::requireRawValue (valueTreeState, parameterId)->load();
 }
 
 int VornelAudioProcessorEditor::consoleModeIndex() const
 {
-    return std::clamp (roundHalfAway (rawValue ("CONSOLE_MODE")), 0, 3);
+    return std::clamp (roundHalfAway (rawValue (vornel::ids::consoleMode)), 0, 3);
 }
 
 void VornelAudioProcessorEditor::configureKnob (juce::Slider& slider, const juce::String& suffix)
@@ -721,14 +731,13 @@ void VornelAudioProcessorEditor::writeInOneGesture (juce::RangedAudioParameter& 
 
 void VornelAudioProcessorEditor::writeParameterPlain (const juce::String& parameterId, float plainValue)
 {
-    if (auto* parameter = valueTreeState.getParameter (parameterId))
-        writeInOneGesture (*parameter, parameter->convertTo0to1 (plainValue));
+    auto& parameter = vornel::params::requireParameter (valueTreeState, parameterId);
+    writeInOneGesture (parameter, parameter.convertTo0to1 (plainValue));
 }
 
 void VornelAudioProcessorEditor::writeParameterNormalised (const juce::String& parameterId, float normalisedValue)
 {
-    if (auto* parameter = valueTreeState.getParameter (parameterId))
-        writeInOneGesture (*parameter, normalisedValue);
+    writeInOneGesture (vornel::params::requireParameter (valueTreeState, parameterId), normalisedValue);
 }
 
 void VornelAudioProcessorEditor::addTextLabel (juce::Label& label, float height, juce::Justification justification,
@@ -788,7 +797,7 @@ void VornelAudioProcessorEditor::recaptureCurrentTapeMachine()
     std::array<VornelAudioProcessor::TapeMachineSnapshot, 3> snapshots;
     for (int m = 0; m < 3; ++m)
         snapshots[(size_t) m] = processorRef.getTapeMachineSnapshot (m);
-    const auto machine = std::clamp (roundHalfAway (rawValue ("SAT_MACHINE")), 0, 2);
+    const auto machine = std::clamp (roundHalfAway (rawValue (vornel::ids::satMachine)), 0, 2);
     snapshots[(size_t) machine] = processorRef.readLiveTapeSnapshot();
     processorRef.setTapeMachineSnapshots (snapshots);
 }
@@ -911,17 +920,17 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
 {
     const auto& dim = darkTheme ? kDarkDimming : kLightDimming;
 
-    const bool protect = isOn (rawValue ("OUTPUT_PROTECT_ON"));
+    const bool protect = isOn (rawValue (vornel::ids::outputProtectOn));
     ceilingLabel.setEnabled (protect);
     ceilingSlider.setEnabled (protect);
     ceilingLabel.setAlpha (protect ? 1.0f : dim.ceilingLabelOff);
     ceilingSlider.setAlpha (protect ? 1.0f : dim.ceilingKnobOff);
 
-    eqBands.front().freqSlider.setAlpha (isOn (rawValue ("HP_ON")) ? 1.0f : dim.filterOff);
-    eqBands.back().freqSlider.setAlpha (isOn (rawValue ("LP_ON")) ? 1.0f : dim.filterOff);
+    eqBands.front().freqSlider.setAlpha (isOn (rawValue (vornel::ids::hpOn)) ? 1.0f : dim.filterOff);
+    eqBands.back().freqSlider.setAlpha (isOn (rawValue (vornel::ids::lpOn)) ? 1.0f : dim.filterOff);
 
     lightOnlyButton ({ &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
-                     roundHalfAway (rawValue ("DIST_STYLE")));
+                     roundHalfAway (rawValue (vornel::ids::distStyle)));
 
     // A switched-off section stays clickable: only its knobs are disabled.
     auto applySection = [&dim] (bool on, std::initializer_list<juce::Component*> knobs,
@@ -936,11 +945,11 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
             c->setAlpha (alpha);
     };
 
-    applySection (isOn (rawValue ("DIST_BYPASS")), { &distDriveSlider, &distToneSlider, &distMixSlider },
+    applySection (isOn (rawValue (vornel::ids::distBypass)), { &distDriveSlider, &distToneSlider, &distMixSlider },
                   { &distDriveLabel, &distToneLabel, &distMixLabel, &distTitleLabel, &distTubeButton, &distXfmrButton,
                     &distExciteButton, &distClipButton });
 
-    applySection (isOn (rawValue ("SAT_BYPASS")),
+    applySection (isOn (rawValue (vornel::ids::satBypass)),
                   { &tapeDriveSlider, &tapeCharacterSlider, &tapeCompSlider, &tapeHfSoftSlider, &tapeLfBumpSlider,
                     &tapeMixSlider, &tapeInputSlider },
                   { &tapeDriveLabel, &tapeCharacterLabel, &tapeCompLabel, &tapeHfSoftLabel, &tapeLfBumpLabel, &tapeMixLabel,
@@ -948,7 +957,7 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
                     &tapeAdvancedButton, &tapeSpeedLabel, &tapeLevelMatchButton, &tapeInputLabel, &tapeResetButton,
                     &tapeLedLabel });
 
-    applySection (isOn (rawValue ("COMP_BYPASS")),
+    applySection (isOn (rawValue (vornel::ids::compBypass)),
                   { &compInputSlider, &compThresholdSlider, &compAttackSlider, &compReleaseSlider, &compOutputSlider,
                     &compDryMixSlider },
                   { &compInputLabel, &compThresholdLabel, &compAttackLabel, &compReleaseLabel, &compOutputLabel,
@@ -956,12 +965,12 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
                     &releaseMedButton, &releaseSlowButton, &compAdvancedButton, &compSimpleAttackLabel,
                     &compSimpleReleaseLabel, &compResetButton });
 
-    const bool deEssOn = isOn (rawValue ("DEESS_BYPASS"));
+    const bool deEssOn = isOn (rawValue (vornel::ids::deEssBypass));
     applySection (deEssOn, { &deEssAmountSlider }, { &deEssAmountLabel });
     deEssDeltaButton.setEnabled (deEssOn);
     deEssDeltaButton.setAlpha (deEssOn ? 1.0f : dim.deltaOff);
 
-    const bool eqOn = isOn (rawValue ("EQ_BYPASS"));
+    const bool eqOn = isOn (rawValue (vornel::ids::eqBypass));
     for (size_t k = 1; k <= 6; ++k)
     {
         auto& band = eqBands[k];
@@ -1034,12 +1043,7 @@ void VornelAudioProcessorEditor::syncEqBandButtonsFromState()
 {
     for (size_t i = 0; i < eqBands.size(); ++i)
     {
-        const juce::String prefix (kBandPrefixes[i]);
-        auto* value = valueTreeState.getRawParameterValue (prefix + "_ON");
-        if (value == nullptr)
-            continue;
-
-        const bool on = isOn (value->load());
+        const bool on = isOn (rawValue (vornel::ids::bands[i].on));
         auto& button = eqBands[i].enableButton;
         const bool isFilter = (i == 0 || i == eqBands.size() - 1);
         const juce::String text (isFilter && ! on ? "OUT" : "IN");
@@ -1058,8 +1062,8 @@ void VornelAudioProcessorEditor::refreshEqPrePostText()
 
 void VornelAudioProcessorEditor::syncCompSimpleTimeButtonsFromState()
 {
-    const auto attack = nearestTimePreset (rawValue ("COMP_ATTACK_RELEASE_MS"), 1.0f, 10.0f, 30.0f);
-    const auto release = nearestTimePreset (rawValue ("COMP_RELEASE_MS"), 50.0f, 150.0f, 500.0f);
+    const auto attack = nearestTimePreset (rawValue (vornel::ids::compAttackReleaseMs), 1.0f, 10.0f, 30.0f);
+    const auto release = nearestTimePreset (rawValue (vornel::ids::compReleaseMs), 50.0f, 150.0f, 500.0f);
     attackFastButton.setToggleState (attack[0], juce::dontSendNotification);
     attackMedButton.setToggleState (attack[1], juce::dontSendNotification);
     attackSlowButton.setToggleState (attack[2], juce::dontSendNotification);
@@ -1102,7 +1106,7 @@ void VornelAudioProcessorEditor::timerCallback()
     }
     const float previousGr = grDisplayDb;
 
-    const bool active = meters::audioFlowing (isOn (rawValue ("MASTER_BYPASS")), processorRef.lastProcessTimeMs.load(),
+    const bool active = meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
                                               juce::Time::getMillisecondCounterHiRes());
 
     // Level bars: input left, input right, output left, output right.
@@ -1142,21 +1146,21 @@ void VornelAudioProcessorEditor::timerCallback()
     bool signatureChanged = false;
     {
         const int band = std::clamp (processorRef.listenBand.load(), 0, 7);
-        const int style = std::clamp (roundHalfAway (rawValue ("DIST_STYLE")), 0, 3);
+        const int style = std::clamp (roundHalfAway (rawValue (vornel::ids::distStyle)), 0, 3);
         int signature = band | (style << 3);
         auto bit = [&signature] (int index, bool on) { if (on) signature |= 1 << index; };
         bit (6, processorRef.undoManager.canRedo());
         bit (7, processorRef.undoManager.canUndo());
         bit (8, processorRef.listenActive.load());
-        bit (9, isOn (rawValue ("EQ_BYPASS")));
-        bit (10, isOn (rawValue ("DEESS_DELTA")));
-        bit (11, isOn (rawValue ("DEESS_BYPASS")));
-        bit (12, isOn (rawValue ("COMP_BYPASS")));
-        bit (13, isOn (rawValue ("SAT_BYPASS")));
-        bit (14, isOn (rawValue ("DIST_BYPASS")));
-        bit (15, isOn (rawValue ("LP_ON")));
-        bit (16, isOn (rawValue ("HP_ON")));
-        bit (17, isOn (rawValue ("OUTPUT_PROTECT_ON")));
+        bit (9, isOn (rawValue (vornel::ids::eqBypass)));
+        bit (10, isOn (rawValue (vornel::ids::deEssDelta)));
+        bit (11, isOn (rawValue (vornel::ids::deEssBypass)));
+        bit (12, isOn (rawValue (vornel::ids::compBypass)));
+        bit (13, isOn (rawValue (vornel::ids::satBypass)));
+        bit (14, isOn (rawValue (vornel::ids::distBypass)));
+        bit (15, isOn (rawValue (vornel::ids::lpOn)));
+        bit (16, isOn (rawValue (vornel::ids::hpOn)));
+        bit (17, isOn (rawValue (vornel::ids::outputProtectOn)));
 
         if (signature != sectionStateSignature)
         {
@@ -1173,11 +1177,11 @@ void VornelAudioProcessorEditor::timerCallback()
     // Controls without an attachment follow their parameters.
     syncEqBandButtonsFromState();
     {
-        const int machine = roundHalfAway (rawValue ("SAT_MACHINE"));
+        const int machine = roundHalfAway (rawValue (vornel::ids::satMachine));
         tapeMasterButton.setToggleState (machine <= 0, juce::dontSendNotification);
         tapeClassicButton.setToggleState (machine == 1, juce::dontSendNotification);
         tapeVintageButton.setToggleState (machine >= 2, juce::dontSendNotification);
-        const int speed = roundHalfAway (rawValue ("SAT_SPEED"));
+        const int speed = roundHalfAway (rawValue (vornel::ids::satSpeed));
         tapeSpeed15Button.setToggleState (speed == 0, juce::dontSendNotification);
         tapeSpeed30Button.setToggleState (speed == 1, juce::dontSendNotification);
     }
@@ -1189,7 +1193,7 @@ void VornelAudioProcessorEditor::timerCallback()
     // would recolour every control and close open menus for nothing.
     {
         const int mode = consoleModeIndex();
-        const float amount = std::clamp (rawValue ("CONSOLE_AMOUNT") * 0.01f, 0.0f, 1.0f);
+        const float amount = std::clamp (rawValue (vornel::ids::consoleAmount) * 0.01f, 0.0f, 1.0f);
         if (mode != lastConsoleMode)
         {
             fadeFromPalette = currentPalette;
@@ -1205,13 +1209,13 @@ void VornelAudioProcessorEditor::timerCallback()
     }
 
     // Delta listens to what the de-esser removes: it cannot stay on while the de-esser is in.
-    if (signatureChanged && ! isOn (rawValue ("DEESS_BYPASS")) && isOn (rawValue ("DEESS_DELTA")))
-        if (auto* delta = valueTreeState.getParameter ("DEESS_DELTA"))
-        {
-            delta->beginChangeGesture();
-            delta->setValueNotifyingHost (0.0f);
-            delta->endChangeGesture();
-        }
+    if (signatureChanged && ! isOn (rawValue (vornel::ids::deEssBypass)) && isOn (rawValue (vornel::ids::deEssDelta)))
+    {
+        auto& delta = vornel::params::requireParameter (valueTreeState, vornel::ids::deEssDelta);
+        delta.beginChangeGesture();
+        delta.setValueNotifyingHost (0.0f);
+        delta.endChangeGesture();
+    }
 
     deEssDisplayDb = meters::stepDeEsser (deEssDisplayDb, processorRef.deEssReductionDb.load());
     if (std::abs (deEssDisplayDb - lastDrawnDeEssDb) >= 0.05f)
@@ -1258,10 +1262,10 @@ void VornelAudioProcessorEditor::timerCallback()
 
 void VornelAudioProcessorEditor::vblankCallback (double nowSeconds)
 {
-    const bool flowing = vornel::ui::meters::audioFlowing (isOn (rawValue ("MASTER_BYPASS")), processorRef.lastProcessTimeMs.load(),
+    const bool flowing = vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
                                                            juce::Time::getMillisecondCounterHiRes());
     const auto reels = vornel::ui::meters::stepReels ({ reelPhase, lastVBlankTime, false }, nowSeconds, tapeAdvanced, flowing,
-                                                      isOn (rawValue ("SAT_SPEED")));
+                                                      isOn (rawValue (vornel::ids::satSpeed)));
     reelPhase = reels.phase;
     lastVBlankTime = reels.lastTime;
     if (reels.moved)

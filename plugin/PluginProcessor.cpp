@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "common/JuceCompat.h"
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
 #include "common/UnitText.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/StateKeys.h"
@@ -77,65 +79,67 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornelAudioProcessor::create
     ParameterList params;
     const juce::StringArray slopes { "12 dB/Oct", "18 dB/Oct", "24 dB/Oct" };
 
-    addFloat (params, "INPUT_GAIN", "Input Gain", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f);
-    addFloat (params, "OUTPUT_GAIN", "Final Trim", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f);
-    addBool (params, "OUTPUT_PROTECT_ON", "Output Protect", true);
-    addFloat (params, "OUTPUT_CEILING_DB", "Output Ceiling", -18.0f, 0.0f, 0.01f, 1.0f, -0.1f);
-    addBool (params, "EQ_BYPASS", "EQ ON", true);
-    addBool (params, "MASTER_BYPASS", "Master Bypass", false);
-    addChoice (params, "OS_FACTOR", "Oversampling", { "1x", "2x", "4x" }, 1);
-    addBool (params, "EQ_POST", "EQ Post Compression", false);
-    addChoice (params, "HP_SLOPE", "High Pass Slope", slopes, 0);
-    addChoice (params, "LP_SLOPE", "Low Pass Slope", slopes, 0);
+    addFloat (params, vornel::ids::inputGain, "Input Gain", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f);
+    addFloat (params, vornel::ids::outputGain, "Final Trim", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f);
+    addBool (params, vornel::ids::outputProtectOn, "Output Protect", true);
+    addFloat (params, vornel::ids::outputCeilingDb, "Output Ceiling", -18.0f, 0.0f, 0.01f, 1.0f, -0.1f);
+    addBool (params, vornel::ids::eqBypass, "EQ ON", true);
+    addBool (params, vornel::ids::masterBypass, "Master Bypass", false);
+    addChoice (params, vornel::ids::osFactor, "Oversampling", { "1x", "2x", "4x" }, 1);
+    addBool (params, vornel::ids::eqPost, "EQ Post Compression", false);
+    addChoice (params, vornel::ids::hpSlope, "High Pass Slope", slopes, 0);
+    addChoice (params, vornel::ids::lpSlope, "Low Pass Slope", slopes, 0);
 
-    for (const auto& band : getBandDefinitions())
+    for (size_t b = 0; b < getBandDefinitions().size(); ++b)
     {
+        const auto& band = getBandDefinitions()[b];
+        const auto& ids = vornel::ids::bands[b];
         const bool isPass = band.filterType == 0 || band.filterType == 4;
         const bool isLift = band.id == "HS";
-        addBool (params, band.id + "_ON", band.name + " Enabled", ! (band.id == "HP" || band.id == "LP"));
-        addFloat (params, band.id + "_FREQ", band.name + " Frequency", 20.0f, 20000.0f, 1.0f, 0.25f,
+        addBool (params, ids.on, band.name + " Enabled", ! (band.id == "HP" || band.id == "LP"));
+        addFloat (params, ids.freq, band.name + " Frequency", 20.0f, 20000.0f, 1.0f, 0.25f,
                   defaultBandFrequency (band.id));
-        addFloat (params, band.id + "_Q", band.name + " Q", 0.1f, 10.0f, 0.001f, 0.4f,
+        addFloat (params, ids.q, band.name + " Q", 0.1f, 10.0f, 0.001f, 0.4f,
                   isLift ? 0.62f : (isPass ? 0.707f : 1.0f));
-        addFloat (params, band.id + "_GAIN", band.name + " Gain", isLift ? 0.0f : -18.0f, 18.0f, 0.1f, 1.0f, 0.0f);
+        addFloat (params, ids.gain, band.name + " Gain", isLift ? 0.0f : -18.0f, 18.0f, 0.1f, 1.0f, 0.0f);
     }
 
-    addChoice (params, "SAT_MACHINE", "Tape Machine", { "Master", "Classic", "Vintage" }, 0);
-    addFloat (params, "SAT_INPUT_DB", "Tape HR", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, "SAT_DRIVE", "Tape Drive", 0.0f, 30.0f, 0.1f, 1.0f, 10.0f);
-    addFloat (params, "SAT_CHAR", "Tape Character", 0.0f, 1.0f, 0.001f, 1.0f, 0.1f);
-    addFloat (params, "SAT_MEM", "Tape Memory", 0.0f, 1.0f, 0.001f, 1.0f, 0.5f);
-    addFloat (params, "SAT_COMP", "Tape Compression", 0.0f, 1.0f, 0.001f, 1.0f, 0.1f);
-    addChoice (params, "SAT_SPEED", "Tape Speed", { "15 ips", "30 ips" }, 1);
-    addFloat (params, "SAT_HFSOFT", "Tape HF Softening", 0.0f, 12.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, "SAT_LFBUMP", "Tape LF Bump", 0.0f, 6.0f, 0.1f, 1.0f, 1.0f);
-    addFloat (params, "SAT_MIX", "Tape Mix", 0.0f, 100.0f, 0.1f, 1.0f, 50.0f);
-    addBool (params, "SAT_LEVEL_MATCH_ON", "Tape Level Match", true);
-    addFloat (params, "SAT_OUTPUT_DB", "Tape Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
-    addBool (params, "SAT_BYPASS", "Tape In", true);
+    addChoice (params, vornel::ids::satMachine, "Tape Machine", { "Master", "Classic", "Vintage" }, 0);
+    addFloat (params, vornel::ids::satInputDb, "Tape HR", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (params, vornel::ids::satDrive, "Tape Drive", 0.0f, 30.0f, 0.1f, 1.0f, 10.0f);
+    addFloat (params, vornel::ids::satChar, "Tape Character", 0.0f, 1.0f, 0.001f, 1.0f, 0.1f);
+    addFloat (params, vornel::ids::satMem, "Tape Memory", 0.0f, 1.0f, 0.001f, 1.0f, 0.5f);
+    addFloat (params, vornel::ids::satComp, "Tape Compression", 0.0f, 1.0f, 0.001f, 1.0f, 0.1f);
+    addChoice (params, vornel::ids::satSpeed, "Tape Speed", { "15 ips", "30 ips" }, 1);
+    addFloat (params, vornel::ids::satHfSoft, "Tape HF Softening", 0.0f, 12.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (params, vornel::ids::satLfBump, "Tape LF Bump", 0.0f, 6.0f, 0.1f, 1.0f, 1.0f);
+    addFloat (params, vornel::ids::satMix, "Tape Mix", 0.0f, 100.0f, 0.1f, 1.0f, 50.0f);
+    addBool (params, vornel::ids::satLevelMatchOn, "Tape Level Match", true);
+    addFloat (params, vornel::ids::satOutputDb, "Tape Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
+    addBool (params, vornel::ids::satBypass, "Tape In", true);
 
-    addChoice (params, "DIST_STYLE", "Distortion Style", { "Tube", "Iron", "Excite", "Clip" }, 0);
-    addFloat (params, "DIST_DRIVE", "Distortion Drive", 0.0f, 36.0f, 0.1f, 1.0f, 3.0f);
-    addFloat (params, "DIST_TONE", "Distortion Tone", -6.0f, 6.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, "DIST_MIX", "Distortion Mix", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f);
-    addBool (params, "DIST_BYPASS", "Distortion In", true);
+    addChoice (params, vornel::ids::distStyle, "Distortion Style", { "Tube", "Iron", "Excite", "Clip" }, 0);
+    addFloat (params, vornel::ids::distDrive, "Distortion Drive", 0.0f, 36.0f, 0.1f, 1.0f, 3.0f);
+    addFloat (params, vornel::ids::distTone, "Distortion Tone", -6.0f, 6.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (params, vornel::ids::distMix, "Distortion Mix", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f);
+    addBool (params, vornel::ids::distBypass, "Distortion In", true);
 
-    addFloat (params, "COMP_INPUT_GAIN_DB", "Compressor Input", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, "COMP_CEILING_DB", "Compressor Ceiling", -40.0f, 0.0f, 0.1f, 1.0f, -20.0f);
-    addFloat (params, "COMP_ATTACK_RELEASE_MS", "Compressor AttackToRelease", 1.0f, 300.0f, 1.0f, 1.0f, 10.0f);
-    addFloat (params, "COMP_RELEASE_MS", "Compressor Release", 10.0f, 2000.0f, 1.0f, 1.0f, 150.0f);
-    addFloat (params, "COMP_OUTPUT_GAIN_DB", "Compressor Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, "COMP_DRY_MIX", "Compression Dry/Wet", 0.0f, 100.0f, 1.0f, 1.0f, 50.0f);
-    addBool (params, "COMP_BYPASS", "Comp In", true);
+    addFloat (params, vornel::ids::compInputGainDb, "Compressor Input", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (params, vornel::ids::compCeilingDb, "Compressor Ceiling", -40.0f, 0.0f, 0.1f, 1.0f, -20.0f);
+    addFloat (params, vornel::ids::compAttackReleaseMs, "Compressor AttackToRelease", 1.0f, 300.0f, 1.0f, 1.0f, 10.0f);
+    addFloat (params, vornel::ids::compReleaseMs, "Compressor Release", 10.0f, 2000.0f, 1.0f, 1.0f, 150.0f);
+    addFloat (params, vornel::ids::compOutputGainDb, "Compressor Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (params, vornel::ids::compDryMix, "Compression Dry/Wet", 0.0f, 100.0f, 1.0f, 1.0f, 50.0f);
+    addBool (params, vornel::ids::compBypass, "Comp In", true);
 
-    addChoice (params, "CONSOLE_MODE", "Console Mode", { "Clean", "Thick", "Punch", "Focus" }, 3);
-    addFloat (params, "CONSOLE_AMOUNT", "Console Amount", 0.0f, 100.0f, 1.0f, 1.0f, 30.0f);
-    addBool (params, "MAGIC_AIR", "Magic Air", false);
-    addBool (params, "MAGIC_WIDEN", "Magic Widen", false);
+    addChoice (params, vornel::ids::consoleMode, "Console Mode", { "Clean", "Thick", "Punch", "Focus" }, 3);
+    addFloat (params, vornel::ids::consoleAmount, "Console Amount", 0.0f, 100.0f, 1.0f, 1.0f, 30.0f);
+    addBool (params, vornel::ids::magicAir, "Magic Air", false);
+    addBool (params, vornel::ids::magicWiden, "Magic Widen", false);
 
-    addFloat (params, "DEESS_AMOUNT", "De-Ess Amount", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f);
-    addBool (params, "DEESS_BYPASS", "De-Ess In", false);
-    addBool (params, "DEESS_DELTA", "De-Ess Delta", false);
+    addFloat (params, vornel::ids::deEssAmount, "De-Ess Amount", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f);
+    addBool (params, vornel::ids::deEssBypass, "De-Ess In", false);
+    addBool (params, vornel::ids::deEssDelta, "De-Ess Delta", false);
 
     return { params.begin(), params.end() };
 }
@@ -144,10 +148,9 @@ const juce::StringArray& VornelAudioProcessor::getEqParameterIds()
 {
     static const juce::StringArray ids = []
     {
-        juce::StringArray list { "INPUT_GAIN", "EQ_BYPASS", "EQ_POST", "HP_SLOPE", "LP_SLOPE" };
-        for (const auto& band : getBandDefinitions())
-            for (const auto* suffix : { "_ON", "_FREQ", "_Q", "_GAIN" })
-                list.add (band.id + suffix);
+        juce::StringArray list { vornel::ids::inputGain, vornel::ids::eqBypass, vornel::ids::eqPost, vornel::ids::hpSlope, vornel::ids::lpSlope };
+        for (const auto& band : vornel::ids::bands)
+            list.addArray ({ band.on, band.freq, band.q, band.gain });
         return list;
     }();
     return ids;
@@ -155,35 +158,35 @@ const juce::StringArray& VornelAudioProcessor::getEqParameterIds()
 
 const juce::StringArray& VornelAudioProcessor::getTapeParameterIds()
 {
-    static const juce::StringArray ids { "SAT_MACHINE", "SAT_INPUT_DB", "SAT_DRIVE", "SAT_CHAR",
-                                         "SAT_MEM", "SAT_COMP", "SAT_SPEED", "SAT_HFSOFT",
-                                         "SAT_LFBUMP", "SAT_MIX", "SAT_LEVEL_MATCH_ON", "SAT_BYPASS" };
+    static const juce::StringArray ids { vornel::ids::satMachine, vornel::ids::satInputDb, vornel::ids::satDrive, vornel::ids::satChar,
+                                         vornel::ids::satMem, vornel::ids::satComp, vornel::ids::satSpeed, vornel::ids::satHfSoft,
+                                         vornel::ids::satLfBump, vornel::ids::satMix, vornel::ids::satLevelMatchOn, vornel::ids::satBypass };
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getDistortionParameterIds()
 {
-    static const juce::StringArray ids { "DIST_STYLE", "DIST_DRIVE", "DIST_TONE", "DIST_MIX", "DIST_BYPASS" };
+    static const juce::StringArray ids { vornel::ids::distStyle, vornel::ids::distDrive, vornel::ids::distTone, vornel::ids::distMix, vornel::ids::distBypass };
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getCompressorParameterIds()
 {
-    static const juce::StringArray ids { "COMP_INPUT_GAIN_DB", "COMP_CEILING_DB", "COMP_ATTACK_RELEASE_MS",
-                                         "COMP_RELEASE_MS", "COMP_OUTPUT_GAIN_DB", "COMP_DRY_MIX",
-                                         "COMP_BYPASS" };
+    static const juce::StringArray ids { vornel::ids::compInputGainDb, vornel::ids::compCeilingDb, vornel::ids::compAttackReleaseMs,
+                                         vornel::ids::compReleaseMs, vornel::ids::compOutputGainDb, vornel::ids::compDryMix,
+                                         vornel::ids::compBypass };
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getMagicParameterIds()
 {
-    static const juce::StringArray ids { "CONSOLE_MODE", "CONSOLE_AMOUNT", "MAGIC_AIR", "MAGIC_WIDEN" };
+    static const juce::StringArray ids { vornel::ids::consoleMode, vornel::ids::consoleAmount, vornel::ids::magicAir, vornel::ids::magicWiden };
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getDeEssParameterIds()
 {
-    static const juce::StringArray ids { "DEESS_AMOUNT", "DEESS_BYPASS", "DEESS_DELTA" };
+    static const juce::StringArray ids { vornel::ids::deEssAmount, vornel::ids::deEssBypass, vornel::ids::deEssDelta };
     return ids;
 }
 
@@ -198,7 +201,7 @@ const juce::StringArray& VornelAudioProcessor::getAllParameterIds()
         list.addArray (getCompressorParameterIds());
         list.addArray (getMagicParameterIds());
         list.addArray (getDeEssParameterIds());
-        list.addArray (juce::StringArray { "OUTPUT_GAIN", "OUTPUT_PROTECT_ON", "OUTPUT_CEILING_DB", "OS_FACTOR" });
+        list.addArray (juce::StringArray { vornel::ids::outputGain, vornel::ids::outputProtectOn, vornel::ids::outputCeilingDb, vornel::ids::osFactor });
         return list;
     }();
     return ids;
@@ -264,9 +267,8 @@ const juce::StringArray& bandDesignParameterIds()
     static const juce::StringArray ids = []
     {
         juce::StringArray list;
-        for (const auto& band : VornelAudioProcessor::getBandDefinitions())
-            for (const auto* suffix : { "_FREQ", "_Q", "_GAIN" })
-                list.add (band.id + suffix);
+        for (const auto& band : vornel::ids::bands)
+            list.addArray ({ band.freq, band.q, band.gain });
         return list;
     }();
     return ids;
@@ -289,7 +291,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
     bindParameterValues();
 
-    apvts.addParameterListener ("MASTER_BYPASS", this);
+    apvts.addParameterListener (vornel::ids::masterBypass, this);
     for (const auto& id : getAllParameterIds())
         apvts.addParameterListener (id, this);
 
@@ -321,7 +323,7 @@ VornelAudioProcessor::VornelAudioProcessor()
 VornelAudioProcessor::~VornelAudioProcessor()
 {
     // No listener call may reach a half-destroyed processor: unregister before any member goes.
-    apvts.removeParameterListener ("MASTER_BYPASS", this);
+    apvts.removeParameterListener (vornel::ids::masterBypass, this);
     for (const auto& id : getAllParameterIds())
         apvts.removeParameterListener (id, this);
 }
@@ -330,9 +332,8 @@ void VornelAudioProcessor::bindParameterValues()
 {
     for (size_t b = 0; b < bandDefinitions.size(); ++b)
     {
-        const auto& id = bandDefinitions[b].id;
-        bandParameterValues[b].on = apvts.getRawParameterValue (id + "_ON");
-        bandParameterValues[b].freq = apvts.getRawParameterValue (id + "_FREQ");
+        bandParameterValues[b].on = vornel::params::requireRawValue (apvts, vornel::ids::bands[b].on);
+        bandParameterValues[b].freq = vornel::params::requireRawValue (apvts, vornel::ids::bands[b].freq);
     }
     compressorStage.bindParameters (apvts);
     deEsserStage.bindParameters (apvts, &deEssReductionDb);
@@ -343,27 +344,27 @@ void VornelAudioProcessor::bindParameterValues()
     tapeStage.bindParameters (apvts);
     tapeStage.bindProcessorState (&tapeLevelDb, &tapeSatDirty, &tapeToneDirty);
 
-    params.masterBypass = apvts.getRawParameterValue ("MASTER_BYPASS");
-    params.osFactor = apvts.getRawParameterValue ("OS_FACTOR");
-    params.eqOn = apvts.getRawParameterValue ("EQ_BYPASS");
-    params.eqPost = apvts.getRawParameterValue ("EQ_POST");
-    params.inputGain = apvts.getRawParameterValue ("INPUT_GAIN");
-    params.outputGain = apvts.getRawParameterValue ("OUTPUT_GAIN");
-    params.outputProtect = apvts.getRawParameterValue ("OUTPUT_PROTECT_ON");
-    params.outputCeiling = apvts.getRawParameterValue ("OUTPUT_CEILING_DB");
-    params.tapeOn = apvts.getRawParameterValue ("SAT_BYPASS");
-    params.tapeMachine = apvts.getRawParameterValue ("SAT_MACHINE");
-    params.tapeDrive = apvts.getRawParameterValue ("SAT_DRIVE");
-    params.tapeCharacter = apvts.getRawParameterValue ("SAT_CHAR");
-    params.tapeMemory = apvts.getRawParameterValue ("SAT_MEM");
-    params.tapeCompression = apvts.getRawParameterValue ("SAT_COMP");
-    params.tapeHfSoft = apvts.getRawParameterValue ("SAT_HFSOFT");
-    params.tapeLfBump = apvts.getRawParameterValue ("SAT_LFBUMP");
-    params.tapeSpeed = apvts.getRawParameterValue ("SAT_SPEED");
-    params.distortionOn = apvts.getRawParameterValue ("DIST_BYPASS");
-    params.compressorOn = apvts.getRawParameterValue ("COMP_BYPASS");
-    params.magicAir = apvts.getRawParameterValue ("MAGIC_AIR");
-    params.magicWiden = apvts.getRawParameterValue ("MAGIC_WIDEN");
+    params.masterBypass = vornel::params::requireRawValue (apvts, vornel::ids::masterBypass);
+    params.osFactor = vornel::params::requireRawValue (apvts, vornel::ids::osFactor);
+    params.eqOn = vornel::params::requireRawValue (apvts, vornel::ids::eqBypass);
+    params.eqPost = vornel::params::requireRawValue (apvts, vornel::ids::eqPost);
+    params.inputGain = vornel::params::requireRawValue (apvts, vornel::ids::inputGain);
+    params.outputGain = vornel::params::requireRawValue (apvts, vornel::ids::outputGain);
+    params.outputProtect = vornel::params::requireRawValue (apvts, vornel::ids::outputProtectOn);
+    params.outputCeiling = vornel::params::requireRawValue (apvts, vornel::ids::outputCeilingDb);
+    params.tapeOn = vornel::params::requireRawValue (apvts, vornel::ids::satBypass);
+    params.tapeMachine = vornel::params::requireRawValue (apvts, vornel::ids::satMachine);
+    params.tapeDrive = vornel::params::requireRawValue (apvts, vornel::ids::satDrive);
+    params.tapeCharacter = vornel::params::requireRawValue (apvts, vornel::ids::satChar);
+    params.tapeMemory = vornel::params::requireRawValue (apvts, vornel::ids::satMem);
+    params.tapeCompression = vornel::params::requireRawValue (apvts, vornel::ids::satComp);
+    params.tapeHfSoft = vornel::params::requireRawValue (apvts, vornel::ids::satHfSoft);
+    params.tapeLfBump = vornel::params::requireRawValue (apvts, vornel::ids::satLfBump);
+    params.tapeSpeed = vornel::params::requireRawValue (apvts, vornel::ids::satSpeed);
+    params.distortionOn = vornel::params::requireRawValue (apvts, vornel::ids::distBypass);
+    params.compressorOn = vornel::params::requireRawValue (apvts, vornel::ids::compBypass);
+    params.magicAir = vornel::params::requireRawValue (apvts, vornel::ids::magicAir);
+    params.magicWiden = vornel::params::requireRawValue (apvts, vornel::ids::magicWiden);
 
     // Stages cache their own parameters here:
     // e.g. equaliser.bindParameters (apvts);
@@ -481,17 +482,17 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 
 void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if ((parameterID == "EQ_BYPASS" && newValue <= 0.5f) || (parameterID == "MASTER_BYPASS" && newValue > 0.5f))
+    if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
 
-    if (parameterID == "OS_FACTOR")
+    if (parameterID == vornel::ids::osFactor)
     {
         markAllDirty();
         latencyDirty.store (true);
         return;
     }
 
-    if (parameterID == "SAT_MACHINE")
+    if (parameterID == vornel::ids::satMachine)
     {
         currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (newValue), 0, 2));
         tapeSatDirty.store (true);
@@ -510,19 +511,19 @@ void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, fl
                                    : tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
         bool toneChanged = false;
 
-        if (parameterID == "SAT_DRIVE")
+        if (parameterID == vornel::ids::satDrive)
             storeRelaxed (snapshot.drive, newValue);
-        else if (parameterID == "SAT_CHAR")
+        else if (parameterID == vornel::ids::satChar)
             storeRelaxed (snapshot.character, newValue);
-        else if (parameterID == "SAT_MEM")
+        else if (parameterID == vornel::ids::satMem)
             storeRelaxed (snapshot.memory, newValue);
-        else if (parameterID == "SAT_COMP")
+        else if (parameterID == vornel::ids::satComp)
             storeRelaxed (snapshot.compression, newValue);
-        else if (parameterID == "SAT_HFSOFT")
+        else if (parameterID == vornel::ids::satHfSoft)
             storeRelaxed (snapshot.hfSoft, newValue), toneChanged = true;
-        else if (parameterID == "SAT_LFBUMP")
+        else if (parameterID == vornel::ids::satLfBump)
             storeRelaxed (snapshot.lfBump, newValue), toneChanged = true;
-        else if (parameterID == "SAT_SPEED")
+        else if (parameterID == vornel::ids::satSpeed)
             storeRelaxed (snapshot.speed, vornel::compat::roundHalfAway (newValue) > 0 ? 1 : 0), toneChanged = true;
 
         tapeSatDirty.store (true);
@@ -564,12 +565,10 @@ void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, co
 
 void VornelAudioProcessor::writeParameter (const juce::String& id, float plainValue)
 {
-    if (auto* parameter = apvts.getParameter (id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        parameter->endChangeGesture();
-    }
+    auto& parameter = vornel::params::requireParameter (apvts, id);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+    parameter.endChangeGesture();
 }
 
 void VornelAudioProcessor::flushParameterUndo()

@@ -2,6 +2,7 @@
 
 #include "common/JuceCompat.h"
 #include "common/NumberText.h"
+#include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
 #include "plugin/StateKeys.h"
@@ -563,17 +564,17 @@ void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)
     flushParameterUndo();
     undoManager.beginNewTransaction ("Tape Machine");
 
-    writeParameter ("SAT_MACHINE", (float) m);
+    writeParameter (vornel::ids::satMachine, (float) m);
 
     // Copy before writing: every write below lands back in this same snapshot.
     const auto stored = getTapeMachineSnapshot (m);
-    writeParameter ("SAT_SPEED", (float) stored.speed);
-    writeParameter ("SAT_DRIVE", stored.drive);
-    writeParameter ("SAT_CHAR", stored.character);
-    writeParameter ("SAT_MEM", stored.memory);
-    writeParameter ("SAT_COMP", stored.compression);
-    writeParameter ("SAT_HFSOFT", stored.hfSoft);
-    writeParameter ("SAT_LFBUMP", stored.lfBump);
+    writeParameter (vornel::ids::satSpeed, (float) stored.speed);
+    writeParameter (vornel::ids::satDrive, stored.drive);
+    writeParameter (vornel::ids::satChar, stored.character);
+    writeParameter (vornel::ids::satMem, stored.memory);
+    writeParameter (vornel::ids::satComp, stored.compression);
+    writeParameter (vornel::ids::satHfSoft, stored.hfSoft);
+    writeParameter (vornel::ids::satLfBump, stored.lfBump);
 
     flushParameterUndo();
 }
@@ -666,7 +667,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
 
         // Global settings, not sound: the comparison must not switch them.
         const auto id = ranged->getParameterID();
-        if (id == "OS_FACTOR" || id == "OUTPUT_PROTECT_ON" || id == "OUTPUT_CEILING_DB")
+        if (id == vornel::ids::osFactor || id == vornel::ids::outputProtectOn || id == vornel::ids::outputCeilingDb)
             continue;
 
         const auto found = values.find (id);

@@ -1,5 +1,6 @@
 #include "plugin/StateMigration.h"
 
+#include "common/ParameterIds.h"
 #include "plugin/StateKeys.h"
 #include "plugin/StateValues.h"
 
@@ -80,20 +81,20 @@ namespace
         // "LIM_" runs before "LIMITER_": when a tree carries both, the "LIM_" value lands first
         // and the "LIMITER_" pair then finds the new ID present.
         static const std::array<std::pair<const char*, const char*>, 14> renames { {
-            { "LIM_INPUT_GAIN_DB", "COMP_INPUT_GAIN_DB" },
-            { "LIM_CEILING_DB", "COMP_CEILING_DB" },
-            { "LIM_ATTACK_RELEASE_MS", "COMP_ATTACK_RELEASE_MS" },
-            { "LIM_RELEASE_MS", "COMP_RELEASE_MS" },
-            { "LIM_OUTPUT_GAIN_DB", "COMP_OUTPUT_GAIN_DB" },
-            { "LIM_DRY_MIX", "COMP_DRY_MIX" },
-            { "LIM_BYPASS", "COMP_BYPASS" },
-            { "LIMITER_INPUT_GAIN_DB", "COMP_INPUT_GAIN_DB" },
-            { "LIMITER_CEILING_DB", "COMP_CEILING_DB" },
-            { "LIMITER_ATTACK_RELEASE_MS", "COMP_ATTACK_RELEASE_MS" },
-            { "LIMITER_RELEASE_MS", "COMP_RELEASE_MS" },
-            { "LIMITER_OUTPUT_GAIN_DB", "COMP_OUTPUT_GAIN_DB" },
-            { "LIMITER_DRY_MIX", "COMP_DRY_MIX" },
-            { "LIMITER_BYPASS", "COMP_BYPASS" },
+            { "LIM_INPUT_GAIN_DB", vornel::ids::compInputGainDb },
+            { "LIM_CEILING_DB", vornel::ids::compCeilingDb },
+            { "LIM_ATTACK_RELEASE_MS", vornel::ids::compAttackReleaseMs },
+            { "LIM_RELEASE_MS", vornel::ids::compReleaseMs },
+            { "LIM_OUTPUT_GAIN_DB", vornel::ids::compOutputGainDb },
+            { "LIM_DRY_MIX", vornel::ids::compDryMix },
+            { "LIM_BYPASS", vornel::ids::compBypass },
+            { "LIMITER_INPUT_GAIN_DB", vornel::ids::compInputGainDb },
+            { "LIMITER_CEILING_DB", vornel::ids::compCeilingDb },
+            { "LIMITER_ATTACK_RELEASE_MS", vornel::ids::compAttackReleaseMs },
+            { "LIMITER_RELEASE_MS", vornel::ids::compReleaseMs },
+            { "LIMITER_OUTPUT_GAIN_DB", vornel::ids::compOutputGainDb },
+            { "LIMITER_DRY_MIX", vornel::ids::compDryMix },
+            { "LIMITER_BYPASS", vornel::ids::compBypass },
         } };
 
         for (const auto& [oldId, newId] : renames)
@@ -112,16 +113,16 @@ namespace
         were set for. The fallbacks are the tape values of those versions, not today's defaults. */
     void inferTapeMachine (StateTreeView& view)
     {
-        if (view.isPresent ("SAT_MACHINE"))
+        if (view.isPresent (vornel::ids::satMachine))
             return;
 
-        const auto drive = view.readFloatValue ("SAT_DRIVE", 12.0f);
-        const auto character = view.readFloatValue ("SAT_CHAR", 0.3f);
-        const auto memory = view.readFloatValue ("SAT_MEM", 0.5f);
-        const auto compression = view.readFloatValue ("SAT_COMP", 0.4f);
-        const auto hfSoft = view.readFloatValue ("SAT_HFSOFT", 0.0f);
-        const auto lfBump = view.readFloatValue ("SAT_LFBUMP", 0.0f);
-        const auto speed = view.readFloatValue ("SAT_SPEED", 1.0f);
+        const auto drive = view.readFloatValue (vornel::ids::satDrive, 12.0f);
+        const auto character = view.readFloatValue (vornel::ids::satChar, 0.3f);
+        const auto memory = view.readFloatValue (vornel::ids::satMem, 0.5f);
+        const auto compression = view.readFloatValue (vornel::ids::satComp, 0.4f);
+        const auto hfSoft = view.readFloatValue (vornel::ids::satHfSoft, 0.0f);
+        const auto lfBump = view.readFloatValue (vornel::ids::satLfBump, 0.0f);
+        const auto speed = view.readFloatValue (vornel::ids::satSpeed, 1.0f);
 
         const int candidate = (drive >= 16.0f || character >= 0.52f || memory >= 0.72f
                                || hfSoft >= 3.5f || lfBump >= 3.0f || speed < 0.5f)
@@ -131,12 +132,12 @@ namespace
         const bool coloured = drive > 8.0f || character > 0.16f || memory > 0.28f
                            || compression > 0.22f || hfSoft > 1.2f || lfBump > 1.2f || speed < 0.5f;
 
-        view.writeParamValue ("SAT_MACHINE", static_cast<float> (coloured ? candidate : 0));
+        view.writeParamValue (vornel::ids::satMachine, static_cast<float> (coloured ? candidate : 0));
     }
 
     void migrateConsole (StateTreeView& view)
     {
-        if (! view.isPresent ("CONSOLE_MODE"))
+        if (! view.isPresent (vornel::ids::consoleMode))
         {
             int mode = 0;
 
@@ -147,33 +148,33 @@ namespace
             else if (view.readSwitchValue ("MAGIC_FOCUS"))
                 mode = 3;
 
-            view.writeParamValue ("CONSOLE_MODE", static_cast<float> (mode));
+            view.writeParamValue (vornel::ids::consoleMode, static_cast<float> (mode));
         }
 
         // The old switches ran the console at full strength.
-        if (! view.isPresent ("CONSOLE_AMOUNT"))
-            view.writeParamValue ("CONSOLE_AMOUNT", 100.0f);
+        if (! view.isPresent (vornel::ids::consoleAmount))
+            view.writeParamValue (vornel::ids::consoleAmount, 100.0f);
     }
 
     void clampHighShelfGain (StateTreeView& view)
     {
         // The shelf once cut as well as lifted; today it only lifts.
-        if (view.isPresent ("HS_GAIN") && view.readFloatValue ("HS_GAIN", 0.0f) < 0.0f)
-            view.writeParamValue ("HS_GAIN", 0.0f);
+        if (view.isPresent (vornel::ids::hsGain) && view.readFloatValue (vornel::ids::hsGain, 0.0f) < 0.0f)
+            view.writeParamValue (vornel::ids::hsGain, 0.0f);
     }
 
     void addLaterStages (StateTreeView& view)
     {
         // Distortion and de-esser did not exist: keep such a state sounding as it did.
         static const std::array<std::pair<const char*, float>, 8> additions { {
-            { "DIST_STYLE", 0.0f },
-            { "DIST_DRIVE", 0.0f },
-            { "DIST_TONE", 0.0f },
-            { "DIST_MIX", 100.0f },
-            { "DIST_BYPASS", 0.0f },
-            { "DEESS_AMOUNT", 0.0f },
-            { "DEESS_BYPASS", 0.0f },
-            { "DEESS_DELTA", 0.0f },
+            { vornel::ids::distStyle, 0.0f },
+            { vornel::ids::distDrive, 0.0f },
+            { vornel::ids::distTone, 0.0f },
+            { vornel::ids::distMix, 100.0f },
+            { vornel::ids::distBypass, 0.0f },
+            { vornel::ids::deEssAmount, 0.0f },
+            { vornel::ids::deEssBypass, 0.0f },
+            { vornel::ids::deEssDelta, 0.0f },
         } };
 
         for (const auto& [id, value] : additions)

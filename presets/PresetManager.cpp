@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "common/ParameterIds.h"
 #include "presets/DesktopServices.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
@@ -8,7 +9,7 @@
 #include <limits>
 
 const juce::StringArray PresetManager::excludedParams {
-    "OS_FACTOR", "OUTPUT_PROTECT_ON", "OUTPUT_CEILING_DB", "MASTER_BYPASS", "SAT_OUTPUT_DB"
+    vornel::ids::osFactor, vornel::ids::outputProtectOn, vornel::ids::outputCeilingDb, vornel::ids::masterBypass, vornel::ids::satOutputDb
 };
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& store,

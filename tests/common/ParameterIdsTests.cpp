@@ -1,0 +1,158 @@
+#include "common/ParameterIds.h"
+#include "common/RequiredParameter.h"
+#include "dsp/CompressorStage.h"
+#include "dsp/ConsoleStage.h"
+#include "dsp/DeEsserStage.h"
+#include "dsp/DistortionStage.h"
+#include "dsp/Equaliser.h"
+#include "dsp/TapeStage.h"
+#include "support/ParameterFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace
+{
+/** A store holding the real layout minus one parameter, as if its ID had been misspelled. */
+class LayoutWithout : public juce::AudioProcessor
+{
+public:
+    explicit LayoutWithout (const juce::String& missingId)
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          apvts (*this, nullptr, "PARAMETERS", layoutWithout (missingId))
+    {
+    }
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    const juce::String getName() const override { return "LayoutWithout"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout layoutWithout (const juce::String& missingId)
+    {
+        // Rebuilt from the real layout's own parameters, each renamed only if it is the one left out.
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        ParameterSource source;
+        for (auto* parameter : source.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            if (ranged == nullptr || ranged->getParameterID() == missingId)
+                continue;
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ranged->getParameterID(), 1 },
+                                                                     ranged->getName (64),
+                                                                     ranged->getNormalisableRange(),
+                                                                     ranged->convertFrom0to1 (ranged->getDefaultValue())));
+        }
+        return layout;
+    }
+
+    using ParameterSource = vornel::test::ParameterFixture;
+};
+
+std::set<std::string> layoutIds()
+{
+    vornel::test::ParameterFixture fixture;
+    std::set<std::string> ids;
+    for (auto* parameter : fixture.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.insert (ranged->getParameterID().toStdString());
+    return ids;
+}
+} // namespace
+
+TEST (ParameterIds, NameEveryParameterOfTheLayoutExactlyOnce)
+{
+    const auto layout = layoutIds();
+    std::set<std::string> constants;
+    for (const auto* id : vornel::ids::all)
+    {
+        EXPECT_TRUE (constants.insert (id).second) << id << " is listed twice";
+        EXPECT_EQ (layout.count (id), 1u) << id << " names no parameter of the layout";
+    }
+    for (const auto& id : layout)
+        EXPECT_EQ (constants.count (id), 1u) << id << " has no constant";
+    EXPECT_EQ (layout.size(), vornel::ids::all.size());
+
+    // The band table holds the same constants, each band's four under its own prefix.
+    const char* prefixes[] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
+    for (size_t b = 0; b < vornel::ids::bands.size(); ++b)
+    {
+        const std::string prefix (prefixes[b]);
+        const auto& band = vornel::ids::bands[b];
+        EXPECT_EQ (std::string (band.on), prefix + "_ON");
+        EXPECT_EQ (std::string (band.freq), prefix + "_FREQ");
+        EXPECT_EQ (std::string (band.q), prefix + "_Q");
+        EXPECT_EQ (std::string (band.gain), prefix + "_GAIN");
+    }
+}
+
+TEST (RequiredParameter, AMisspelledIdFailsNamingIt)
+{
+    vornel::test::ParameterFixture fixture;
+    EXPECT_EQ (&vornel::params::requireParameter (fixture.apvts, vornel::ids::satDrive),
+               fixture.apvts.getParameter ("SAT_DRIVE"));
+    EXPECT_EQ (vornel::params::requireRawValue (fixture.apvts, vornel::ids::satDrive),
+               fixture.apvts.getRawParameterValue ("SAT_DRIVE"));
+
+    for (const auto* misspelled : { "SAT_DRVE", "sat_drive", "" })
+    {
+        try
+        {
+            vornel::params::requireParameter (fixture.apvts, misspelled);
+            ADD_FAILURE() << "no failure for \"" << misspelled << "\"";
+        }
+        catch (const vornel::params::MissingParameter& e)
+        {
+            EXPECT_NE (std::string (e.what()).find ("\"" + std::string (misspelled) + "\""), std::string::npos) << e.what();
+        }
+        EXPECT_THROW (vornel::params::requireRawValue (fixture.apvts, misspelled), vornel::params::MissingParameter);
+    }
+}
+
+// Each stage binds all of its parameters at once: one missing fails the binding instead of
+// leaving the stage on a fallback value.
+TEST (RequiredParameter, StagesFailToBindWhenOneOfTheirParametersIsMissing)
+{
+    struct Case
+    {
+        const char* missing;
+        std::function<void (juce::AudioProcessorValueTreeState&)> bind;
+    };
+    const Case cases[] {
+        { vornel::ids::compReleaseMs, [] (auto& store) { CompressorStage stage; stage.bindParameters (store); } },
+        { vornel::ids::consoleAmount, [] (auto& store) { ConsoleStage stage; stage.bindParameters (store, nullptr); } },
+        { vornel::ids::deEssDelta, [] (auto& store) { DeEsserStage stage; stage.bindParameters (store, nullptr); } },
+        { vornel::ids::distMix, [] (auto& store) { DistortionStage stage; stage.bindParameters (store); } },
+        { vornel::ids::b3Q, [] (auto& store) { Equaliser stage; stage.bindParameters (store); } },
+        { vornel::ids::satLevelMatchOn, [] (auto& store) { TapeStage stage; stage.bindParameters (store); } },
+    };
+    for (const auto& c : cases)
+    {
+        LayoutWithout store (c.missing);
+        EXPECT_THROW (c.bind (store.apvts), vornel::params::MissingParameter) << c.missing;
+
+        vornel::test::ParameterFixture full;
+        EXPECT_NO_THROW (c.bind (full.apvts)) << c.missing;
+    }
+}
