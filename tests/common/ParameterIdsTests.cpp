@@ -17,36 +17,16 @@
 namespace
 {
 /** A store holding the real layout minus one parameter, as if its ID had been misspelled. */
-class LayoutWithout : public juce::AudioProcessor
+class LayoutWithout : public vornel::test::StubProcessor
 {
 public:
     explicit LayoutWithout (const juce::String& missingId)
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          apvts (*this, nullptr, "PARAMETERS", layoutWithout (missingId))
+        : apvts (*this, nullptr, "PARAMETERS", layoutWithout (missingId))
     {
     }
 
     juce::AudioProcessorValueTreeState apvts;
 
-    const juce::String getName() const override { return "LayoutWithout"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout layoutWithout (const juce::String& missingId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "support/StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,14 +14,11 @@ namespace vornel::test
         stage.bindParameters (params.apvts);
         params.set ("SAT_DRIVE", 18.0f);
 */
-class ParameterFixture : public juce::AudioProcessor
+class ParameterFixture : public StubProcessor
 {
 public:
     ParameterFixture()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          apvts (*this, &undoManager, "PARAMETERS", VornelAudioProcessor::createParameterLayout())
+        : apvts (*this, &undoManager, "PARAMETERS", VornelAudioProcessor::createParameterLayout())
     {
     }
 
@@ -53,22 +51,6 @@ public:
         return value->load();
     }
 
-    const juce::String getName() const override { return "ParameterFixture"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
