@@ -6,6 +6,7 @@
 #include "support/ChainSettings.h"
 #include "support/FakeDesktopServices.h"
 #include "support/TestHome.h"
+#include "EditorUserSupport.h"
 
 #include <functional>
 #include <memory>
@@ -39,12 +40,7 @@ void pump (int milliseconds = 20)
 /** The alert window now modal, after letting pending messages run; null when there is none. */
 juce::AlertWindow* openAlert()
 {
-    pump();
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = modal->getNumModalComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            return window;
-    return nullptr;
+    return vornel::test::ui::modalAlert();
 }
 
 /** Fills the window's "name" editor (when a name is given) and presses the button with that text. */
