@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,15 @@
 
 namespace
 {
+using vornel::test::dc;
+using vornel::test::largestStep;
+using vornel::test::noiseBuffer;
+using vornel::test::peakDb;
+using vornel::test::rmsDb;
+using vornel::test::sine;
+using vornel::test::Scaling;
+using vornel::test::toBuffer;
+
 constexpr double twoPi = 6.283185307179586;
 
 /** A processor prepared like a host would, fed with whole signals cut into chosen blocks. */
@@ -65,33 +75,15 @@ struct Driver
     int numChannels;
 };
 
-juce::AudioBuffer<float> sine (int channels, int length, double frequency, double rate, float amplitude, float offset = 0.0f)
+/** A sine on every channel, each channel 0.3 rad later than the one before. */
+juce::AudioBuffer<float> sines (int channels, int length, double frequency, double rate, float amplitude)
 {
-    juce::AudioBuffer<float> buffer (channels, length);
+    std::vector<std::vector<float>> samples;
     for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, offset + amplitude * (float) std::sin (twoPi * frequency * i / rate + 0.3 * ch));
-    return buffer;
+        samples.push_back (sine (frequency, rate, length, amplitude, 0.3 * ch, Scaling::inFloat));
+    return toBuffer (samples);
 }
 
-juce::AudioBuffer<float> noise (int channels, int length, float amplitude, unsigned seed = 7)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, dist (rng));
-    return buffer;
-}
-
-float largestStep (const juce::AudioBuffer<float>& b, int channel, int from, int to)
-{
-    float worst = 0.0f;
-    for (int i = std::max (1, from); i < to; ++i)
-        worst = std::max (worst, std::abs (b.getSample (channel, i) - b.getSample (channel, i - 1)));
-    return worst;
-}
 } // namespace
 
 TEST (BlockProcessing, ReportsOversamplerPlusLookaheadLatency)
@@ -124,7 +116,7 @@ TEST (BlockProcessing, ReportsOversamplerPlusLookaheadLatency)
 TEST (BlockProcessing, RepublishesTheLatencyAfterAnOversamplingChange)
 {
     Driver d (44100.0, 2, 256, 1);
-    auto signal = sine (2, 256, 440.0, 44100.0, 0.25f);
+    auto signal = sines (2, 256, 440.0, 44100.0, 0.25f);
 
     d.run (signal, { 256 });
     EXPECT_TRUE (d.access.latencyChanged());
@@ -153,7 +145,7 @@ TEST (BlockProcessing, NeutralChainIsAnExactDelayAtOneTimes)
 {
     Driver d (44100.0, 2, 512, 0);
     d.neutral();
-    const auto input = noise (2, 4000, 0.5f);
+    const auto input = noiseBuffer (2, 4000, 0.5f, 7);
     const auto output = d.run (input, { 512 });
     const auto latency = d.processor.getLatencySamples();
     for (int ch = 0; ch < 2; ++ch)
@@ -173,8 +165,8 @@ TEST (BlockProcessing, MasterBypassFadesWithoutClicksAndAlignsWithTheLatency)
             d.neutral();
 
             const int block = 256, length = 256 * 60;
-            const auto input = signalKind == 0 ? sine (2, length, 0.0, rate, 0.0f, 0.5f)
-                                               : sine (2, length, 220.0, rate, 0.5f);
+            const auto input = signalKind == 0 ? dc (2, length, 0.5f)
+                                               : sines (2, length, 220.0, rate, 0.5f);
             juce::AudioBuffer<float> output (input);
             juce::MidiBuffer midi;
             for (int b = 0; b * block < length; ++b)
@@ -214,7 +206,7 @@ TEST (BlockProcessing, BypassFadeReversesFromTheGainReached)
 {
     Driver d (48000.0, 1, 64, 0);
     d.neutral();
-    const auto input = sine (1, 64 * 40, 0.0, 48000.0, 0.0f, 0.8f);
+    const auto input = dc (1, 64 * 40, 0.8f);
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
     for (int b = 0; b < 40; ++b)
@@ -233,7 +225,7 @@ TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
 {
     Driver d (44100.0, 2, 128, 0);
     d.neutral();
-    const auto input = sine (2, 128 * 14, 200.0, 44100.0, 0.5f);
+    const auto input = sines (2, 128 * 14, 200.0, 44100.0, 0.5f);
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
     d.processor.listenActive.store (true);
@@ -266,7 +258,7 @@ TEST (BlockProcessing, OutputDoesNotDependOnHowTheHostCutsTheBlocks)
     for (int os = 0; os <= 2; ++os)
     {
         SCOPED_TRACE ("choice " + juce::String (os));
-        const auto input = noise (2, 30000, 0.7f, 11);
+        const auto input = noiseBuffer (2, 30000, 0.7f, 11);
 
         std::mt19937 rng (5);
         std::vector<int> randomSizes;
@@ -296,7 +288,7 @@ TEST (BlockProcessing, OutputNeverExceedsTheCeilingEvenWhileItRamps)
     Driver d (44100.0, 2, 256, 1);
     d.neutral();
     d.set ("OUTPUT_PROTECT_ON", 1.0f);
-    const auto input = sine (2, 256 * 40, 300.0, 44100.0, 1.5f);
+    const auto input = sines (2, 256 * 40, 300.0, 44100.0, 1.5f);
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
     for (int b = 0; b < 40; ++b)
@@ -321,7 +313,7 @@ TEST (BlockProcessing, InputGainRampsOverTwentyMillisecondsAndOnlyWithTheEqualis
     for (auto* band : { "LS", "B1", "B2", "B3", "B4", "HS" })
         d.set ((juce::String (band) + "_ON").toRawUTF8(), 0.0f);
 
-    const auto input = sine (1, 480 * 20, 0.0, 48000.0, 0.0f, 0.5f);
+    const auto input = dc (1, 480 * 20, 0.5f);
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
     for (int b = 0; b < 20; ++b)
@@ -346,34 +338,19 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
 {
     Driver stereo (48000.0, 2, 480, 0);
     stereo.neutral();
-    auto input = sine (2, 4800, 1000.0, 48000.0, 0.5f);
+    auto input = sines (2, 4800, 1000.0, 48000.0, 0.5f);
     input.applyGain (1, 0, 4800, 0.25f);
     input.setSample (1, 100, 1.0f);
     const auto output = stereo.run (input, { 4800 });
 
     // Independent measures in double precision: peak and RMS in dBFS over the whole block.
-    const auto peakDb = [] (const juce::AudioBuffer<float>& b, int ch)
-    {
-        double peak = 0.0;
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            peak = std::max (peak, (double) std::abs (b.getSample (ch, i)));
-        return (float) (20.0 * std::log10 (peak));
-    };
-    const auto rmsDb = [] (const juce::AudioBuffer<float>& b, int ch)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            sum += (double) b.getSample (ch, i) * b.getSample (ch, i);
-        return (float) (10.0 * std::log10 (sum / b.getNumSamples()));
-    };
-
     auto& p = stereo.processor;
     for (int side = 0; side < 2; ++side)
     {
-        EXPECT_NEAR (p.inputPeakDb[(size_t) side].load(), peakDb (input, side), 1.0e-3f);
-        EXPECT_NEAR (p.inputRmsDb[(size_t) side].load(), rmsDb (input, side), 1.0e-3f);
-        EXPECT_NEAR (p.outputPeakDb[(size_t) side].load(), peakDb (output, side), 1.0e-3f);
-        EXPECT_NEAR (p.outputRmsDb[(size_t) side].load(), rmsDb (output, side), 1.0e-3f);
+        EXPECT_NEAR (p.inputPeakDb[(size_t) side].load(), peakDb (input, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.inputRmsDb[(size_t) side].load(), rmsDb (input, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.outputPeakDb[(size_t) side].load(), peakDb (output, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.outputRmsDb[(size_t) side].load(), rmsDb (output, side, 0, 4800), 1.0e-3f);
     }
     EXPECT_NEAR (p.inputPeakDb[0].load(), -6.02f, 0.01f);
     EXPECT_FALSE (p.inputClipped[0].load());
@@ -384,7 +361,7 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
     // A mono instance shows its one channel on both sides.
     Driver mono (48000.0, 1, 480, 0);
     mono.neutral();
-    mono.run (sine (1, 4800, 1000.0, 48000.0, 0.5f), { 4800 });
+    mono.run (sines (1, 4800, 1000.0, 48000.0, 0.5f), { 4800 });
     EXPECT_FLOAT_EQ (mono.processor.inputPeakDb[1].load(), mono.processor.inputPeakDb[0].load());
     EXPECT_FLOAT_EQ (mono.processor.outputRmsDb[1].load(), mono.processor.outputRmsDb[0].load());
 
@@ -404,7 +381,7 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
 TEST (BlockProcessing, LeavesAudioUntouchedBeforePreparationAndAfterRelease)
 {
     VornelAudioProcessor processor;
-    const auto input = noise (2, 512, 0.9f);
+    const auto input = noiseBuffer (2, 512, 0.9f, 7);
     juce::MidiBuffer midi;
 
     auto buffer = input;
@@ -428,7 +405,7 @@ TEST (BlockProcessing, MonoInstanceRunsAtEveryOversamplingChoice)
     for (int os = 0; os <= 2; ++os)
     {
         Driver d (96000.0, 1, 300, os);
-        const auto output = d.run (noise (1, 9000, 1.0f), { 300, 17, 2000 });
+        const auto output = d.run (noiseBuffer (1, 9000, 1.0f, 7), { 300, 17, 2000 });
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
     }
@@ -441,7 +418,7 @@ TEST (BlockProcessing, ListenBandIsClampedToTheSixBands)
     {
         d.processor.listenBand.store (band);
         d.processor.listenActive.store (true);
-        const auto output = d.run (noise (2, 256, 0.5f), { 256 });
+        const auto output = d.run (noiseBuffer (2, 256, 0.5f, 7), { 256 });
         EXPECT_TRUE (std::isfinite (output.getSample (0, 255)));
     }
 }
@@ -449,7 +426,7 @@ TEST (BlockProcessing, ListenBandIsClampedToTheSixBands)
 TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParameters)
 {
     Driver d (48000.0, 2, 256, 1);
-    auto buffer = noise (2, 256, 0.5f);
+    auto buffer = noiseBuffer (2, 256, 0.5f, 7);
     juce::MidiBuffer midi;
     // Warm up: first blocks publish the latency and consume the preparation's flags.
     for (int i = 0; i < 4; ++i)
@@ -489,14 +466,14 @@ TEST (BlockProcessing, ResetFlushesTheSignalHistoryButKeepsTheDesign)
 {
     Driver d (44100.0, 2, 256, 0);
     d.neutral();
-    d.run (noise (2, 2048, 0.8f), { 256 });
+    d.run (noiseBuffer (2, 2048, 0.8f, 7), { 256 });
 
     d.processor.reset();
     EXPECT_EQ (d.processor.getLatencySamples(), 221);
     EXPECT_EQ (d.access.dryDelayLength(), 221);
 
     // Nothing of the audio before the reset comes out after it.
-    const auto input = sine (2, 1024, 0.0, 44100.0, 0.0f, 0.25f);
+    const auto input = dc (2, 1024, 0.25f);
     const auto output = d.run (input, { 256 });
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 1024; ++i)
@@ -513,6 +490,6 @@ TEST (BlockProcessing, OfflineRenderingSwitchesBandListenOff)
     Driver d (44100.0, 2, 256, 0);
     d.processor.setNonRealtime (true);
     d.processor.listenActive.store (true);
-    d.run (noise (2, 256, 0.1f), { 256 });
+    d.run (noiseBuffer (2, 256, 0.1f, 7), { 256 });
     EXPECT_FALSE (d.processor.listenActive.load());
 }

@@ -1,4 +1,5 @@
 #include "support/ChainSettings.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -65,16 +66,11 @@ const std::vector<Setting>& settings()
 juce::AudioBuffer<float> makeInput()
 {
     juce::AudioBuffer<float> input (2, 3 * segment);
-    std::uint32_t seed = 12345u;
-    auto uniform = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float> (seed >> 8) / 8388608.0f - 1.0f;
-    };
+    vornel::test::PortableNoise random { 12345u };
 
     for (int i = 0; i < segment; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, 0.35f * uniform());
+            input.setSample (ch, i, 0.35f * random.next());
 
     for (int i = 0; i < segment; ++i)
     {
@@ -90,8 +86,8 @@ juce::AudioBuffer<float> makeInput()
         const int sinceBurst = i % 2400;
         const float envelope = std::exp (-static_cast<float> (sinceBurst) / 300.0f);
         const float click = sinceBurst == 1200 ? 0.95f : 0.0f;
-        input.setSample (0, 2 * segment + i, 0.9f * envelope * uniform() + click);
-        input.setSample (1, 2 * segment + i, 0.6f * envelope * uniform() - click);
+        input.setSample (0, 2 * segment + i, 0.9f * envelope * random.next() + click);
+        input.setSample (1, 2 * segment + i, 0.6f * envelope * random.next() - click);
     }
     return input;
 }

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +52,12 @@ struct DynamicsDriver
     VornelAudioProcessor processor;
 };
 
+/** The same tone on both channels, faded in over `fadeSeconds`. */
 juce::AudioBuffer<float> tone (int length, double frequency, double rate, float amplitude, double fadeSeconds = 0.05)
 {
-    juce::AudioBuffer<float> buffer (2, length);
-    const auto fade = std::max (1.0, fadeSeconds * rate);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto ramp = i < fade ? 0.5 - 0.5 * std::cos (std::numbers::pi * i / fade) : 1.0;
-        const auto v = (float) (amplitude * ramp * std::sin (2.0 * std::numbers::pi * frequency * i / rate));
-        buffer.setSample (0, i, v);
-        buffer.setSample (1, i, v);
-    }
-    return buffer;
+    std::vector<float> samples (static_cast<size_t> (length), 0.0f);
+    vornel::test::addFadedTone (samples, frequency, amplitude, rate, 0, -1, fadeSeconds);
+    return vornel::test::toBuffer (samples, 2);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace
 {
+using vornel::test::fillNoise;
+
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool underSanitizer = true;
 #elif defined(__has_feature)
@@ -77,14 +80,6 @@ struct TortureDriver
 
     VornelAudioProcessor processor;
 };
-
-void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng, float amplitude)
-{
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, dist (rng));
-}
 
 /** Counts the non-finite samples and, separately, the subnormal ones. */
 struct SampleCheck

@@ -1,4 +1,5 @@
 #include "support/ChainSettings.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,10 @@ void prepare (VornelAudioProcessor& processor, const Case& c)
 juce::AudioBuffer<float> makeInput (int channels, int blocks)
 {
     juce::AudioBuffer<float> input (channels, blocks * blockSize);
-    std::uint32_t seed = 99u;
+    vornel::test::PortableNoise random { 99u };
     for (int i = 0; i < input.getNumSamples(); ++i)
         for (int ch = 0; ch < channels; ++ch)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            input.setSample (ch, i, 0.3f * (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f));
-        }
+            input.setSample (ch, i, 0.3f * random.next());
     return input;
 }
 
@@ -242,10 +240,7 @@ TEST (HostileInput, HugeFiniteSamplesLeaveEveryStageFiniteAndRecover)
 
     const auto level = [] (const juce::AudioBuffer<float>& audio, int ch)
     {
-        double sum = 0.0;
-        for (int i = audio.getNumSamples() - measured * blockSize; i < audio.getNumSamples(); ++i)
-            sum += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
-        return 10.0 * std::log10 (sum / (measured * blockSize) + 1.0e-30);
+        return vornel::test::rmsDb (audio, ch, audio.getNumSamples() - measured * blockSize, audio.getNumSamples());
     };
 
     forEveryCase ([&] (const Case& c)
