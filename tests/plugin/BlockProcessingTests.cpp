@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
 #include "support/ProcessorTestAccess.h"
 #include "support/Signals.h"
 
@@ -11,6 +12,7 @@
 
 namespace
 {
+using vornel::test::forEachBlock;
 using vornel::test::dc;
 using vornel::test::largestStep;
 using vornel::test::noiseBuffer;
@@ -22,57 +24,17 @@ using vornel::test::toBuffer;
 
 constexpr double twoPi = 6.283185307179586;
 
-/** A processor prepared like a host would, fed with whole signals cut into chosen blocks. */
-struct Driver
+/** A processor prepared like a host would at an oversampling choice, with its private state in reach. */
+struct Driver : vornel::test::ProcessorDriver
 {
     explicit Driver (double rate = 44100.0, int channels = 2, int maxBlock = 512, int osChoice = 0)
-        : access (processor), numChannels (channels)
+        : ProcessorDriver (rate, maxBlock, channels, { { "OS_FACTOR", (float) osChoice } })
     {
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            processor.setBusesLayout (mono);
-        }
-        set ("OS_FACTOR", (float) osChoice);
-        processor.setRateAndBufferSizeDetails (rate, maxBlock);
-        processor.prepareToPlay (rate, maxBlock);
     }
 
-    void set (const char* id, float plain)
-    {
-        vornel::test::setParameter (processor, id, plain);
-    }
+    void neutral() { vornel::test::switchEveryStageOff (processor); }
 
-    /** Every stage out of the signal path (the de-esser's lookahead stays) and no output clamp,
-        so the chain is a pure delay at 1x and a resampled delay at 2x and 4x. */
-    void neutral()
-    {
-        for (auto* id : { "EQ_BYPASS", "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR",
-                          "MAGIC_WIDEN", "OUTPUT_PROTECT_ON", "CONSOLE_MODE" })
-            set (id, 0.0f);
-    }
-
-    /** Processes `input` in blocks of the given sizes (cycled), returning the output. */
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, const std::vector<int>& blockSizes)
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (size_t k = 0; position < input.getNumSamples(); ++k)
-        {
-            const auto n = std::min (blockSizes[k % blockSizes.size()], input.getNumSamples() - position);
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), position, n);
-            processor.processBlock (block, midi);
-            position += n;
-        }
-        return output;
-    }
-
-    VornelAudioProcessor processor;
-    VornelProcessorTestAccess access;
-    int numChannels;
+    VornelProcessorTestAccess access { processor };
 };
 
 /** A sine on every channel, each channel 0.3 rad later than the one before. */
@@ -168,14 +130,12 @@ TEST (BlockProcessing, MasterBypassFadesWithoutClicksAndAlignsWithTheLatency)
             const auto input = signalKind == 0 ? dc (2, length, 0.5f)
                                                : sines (2, length, 220.0, rate, 0.5f);
             juce::AudioBuffer<float> output (input);
-            juce::MidiBuffer midi;
-            for (int b = 0; b * block < length; ++b)
+            forEachBlock (output, { block }, [&] (juce::AudioBuffer<float>& view, int b)
             {
                 // Bypass on for blocks 10..29, off from 30, on from 45: each switch runs to completion.
                 d.set ("MASTER_BYPASS", (b >= 10 && b < 30) || b >= 45 ? 1.0f : 0.0f);
-                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * block, block);
-                d.processor.processBlock (view, midi);
-            }
+                d.processBlock (view);
+            });
 
             const auto latency = d.processor.getLatencySamples();
             const auto fade = d.access.bypassFadeLength();
@@ -208,13 +168,11 @@ TEST (BlockProcessing, BypassFadeReversesFromTheGainReached)
     d.neutral();
     const auto input = dc (1, 64 * 40, 0.8f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 40; ++b)
+    forEachBlock (output, { 64 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
         d.set ("MASTER_BYPASS", b == 10 || b == 11 ? 1.0f : 0.0f); // off again after 128 of 240 samples
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, b * 64, 64);
-        d.processor.processBlock (view, midi);
-    }
+        d.processBlock (view);
+    });
     EXPECT_LE (largestStep (output, 0, 400, 64 * 40), 0.8f / 240.0f + 1.0e-5f);
     EXPECT_NEAR (output.getSample (0, 12 * 64 - 1), 0.8f * (1.0f - 128.0f / 240.0f), 1.0e-3f);
     EXPECT_FLOAT_EQ (output.getSample (0, 40 * 64 - 1), 0.8f);
@@ -227,16 +185,14 @@ TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
     d.neutral();
     const auto input = sines (2, 128 * 14, 200.0, 44100.0, 0.5f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
     d.processor.listenActive.store (true);
-    for (int b = 0; b < 14; ++b)
+    forEachBlock (output, { 128 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * 128, 128);
         if (b >= 4 && b < 8)
-            d.processor.processBlockBypassed (view, midi);
+            d.processBlockBypassed (view);
         else
-            d.processor.processBlock (view, midi);
-    }
+            d.processBlock (view);
+    });
     EXPECT_FALSE (d.processor.listenActive.load());
 
     const auto latency = d.processor.getLatencySamples();
@@ -290,17 +246,15 @@ TEST (BlockProcessing, OutputNeverExceedsTheCeilingEvenWhileItRamps)
     d.set ("OUTPUT_PROTECT_ON", 1.0f);
     const auto input = sines (2, 256 * 40, 300.0, 44100.0, 1.5f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 40; ++b)
+    forEachBlock (output, { 256 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
         const auto ceilingDb = b < 20 ? -1.0f : -9.0f;
         d.set ("OUTPUT_CEILING_DB", ceilingDb);
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * 256, 256);
-        d.processor.processBlock (view, midi);
+        d.processBlock (view);
         const auto ceiling = std::pow (10.0f, ceilingDb / 20.0f);
         for (int ch = 0; ch < 2; ++ch)
             ASSERT_LE (view.getMagnitude (ch, 0, 256), ceiling) << "block " << b;
-    }
+    });
     EXPECT_GT (output.getMagnitude (0, 39 * 256, 256), 0.3f);
 }
 
@@ -315,14 +269,12 @@ TEST (BlockProcessing, InputGainRampsOverTwentyMillisecondsAndOnlyWithTheEqualis
 
     const auto input = dc (1, 480 * 20, 0.5f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 20; ++b)
+    forEachBlock (output, { 480 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
         if (b == 5)
             d.set ("INPUT_GAIN", -6.0f);
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, b * 480, 480);
-        d.processor.processBlock (view, midi);
-    }
+        d.processBlock (view);
+    });
     const auto latency = d.processor.getLatencySamples();
     const auto target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
     const auto rampStart = 5 * 480 + latency;
@@ -367,8 +319,7 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
 
     // Silence and empty blocks rest at the floor.
     juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    stereo.processor.processBlock (empty, midi);
+    stereo.processBlock (empty);
     EXPECT_EQ (p.inputPeakDb[0].load(), -100.0f);
     EXPECT_EQ (p.outputRmsDb[1].load(), -100.0f);
     EXPECT_FALSE (p.inputClipped[1].load());
@@ -427,10 +378,9 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
 {
     Driver d (48000.0, 2, 256, 1);
     auto buffer = noiseBuffer (2, 256, 0.5f, 7);
-    juce::MidiBuffer midi;
     // Warm up: first blocks publish the latency and consume the preparation's flags.
     for (int i = 0; i < 4; ++i)
-        d.processor.processBlock (buffer, midi);
+        d.processBlock (buffer);
 
     struct Change { const char* id; float value; };
     const std::vector<Change> changes {
@@ -453,12 +403,12 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
     {
         parameters[k]->setValueNotifyingHost (normalised[k]); // automation from the audio thread
         for (int i = 0; i < 3; ++i)
-            d.processor.processBlock (buffer, midi);
-        d.processor.processBlockBypassed (buffer, midi);
+            d.processBlock (buffer);
+        d.processBlockBypassed (buffer);
     }
     juce::AudioBuffer<float> large (2, 20000);
     large.clear();
-    d.processor.processBlock (large, midi);
+    d.processBlock (large);
     EXPECT_EQ (counter.count(), 0);
 }
 

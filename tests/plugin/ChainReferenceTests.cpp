@@ -1,4 +1,4 @@
-#include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -94,27 +94,14 @@ juce::AudioBuffer<float> makeInput()
 
 juce::AudioBuffer<float> render (const Setting& setting, float inputGain = 1.0f)
 {
-    using namespace vornel::test;
-    VornelAudioProcessor processor;
-    applyDefaultPreset (processor);
-    if (setting.everyStage)
-        switchEveryStageOn (processor);
-    for (const auto& [id, value] : setting.values)
-        setParameter (processor, id, value);
-    setParameter (processor, "OS_FACTOR", static_cast<float> (setting.oversampling));
-
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+    vornel::test::ProcessorDriver d;
+    vornel::test::applySetting (d.processor, setting.everyStage, setting.values);
+    d.set ("OS_FACTOR", static_cast<float> (setting.oversampling));
+    d.prepare (rate, blockSize);
 
     auto audio = makeInput();
     audio.applyGain (inputGain);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const int n = std::min (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
-        processor.processBlock (block, midi);
-    }
+    d.process (audio, { blockSize });
     return audio;
 }
 

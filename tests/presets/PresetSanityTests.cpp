@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
+#include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 #include "support/TestHome.h"
 
@@ -16,6 +17,7 @@
 namespace
 {
 using vornel::test::peakDb;
+using vornel::test::processInBlocks;
 using vornel::test::pinkNoise;
 using vornel::test::rmsDb;
 
@@ -23,17 +25,6 @@ constexpr int factoryCount = 26;
 constexpr int artistCount = 13;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-void processInBlocks (VornelAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
-{
-    juce::MidiBuffer midi;
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       std::min (blockSize, buffer.getNumSamples() - start));
-        processor.processBlock (view, midi);
-    }
-}
 
 /** (artist table?, index in the table) */
 class PresetSanity : public ::testing::TestWithParam<std::tuple<bool, int>>
@@ -62,13 +53,12 @@ TEST_P (PresetSanity, PinkNoiseStaysAudibleAndBoundedAndSilenceDecaysWithinOneSe
         processor.presetManager->loadArtistPreset (index);
     else
         processor.presetManager->loadFactoryPreset (index);
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+    vornel::test::prepareAsHost (processor, rate, blockSize);
 
     // Half a second to settle (smoothers, compressor attack, latency), then one second measured.
     const auto settle = (int) (rate / 2), measured = (int) rate;
     auto buffer = pinkNoise (2, settle + measured, -18.0);
-    processInBlocks (processor, buffer);
+    processInBlocks (processor, buffer, { blockSize });
     const auto level = rmsDb (buffer, settle, settle + measured);
     EXPECT_GE (level, -40.0) << "the preset mutes pink noise";
     EXPECT_LE (level, -3.0) << "the preset explodes on pink noise";
@@ -77,7 +67,7 @@ TEST_P (PresetSanity, PinkNoiseStaysAudibleAndBoundedAndSilenceDecaysWithinOneSe
     const auto second = (int) rate, checked = (int) (rate / 4);
     juce::AudioBuffer<float> silence (2, second + checked);
     silence.clear();
-    processInBlocks (processor, silence);
+    processInBlocks (processor, silence, { blockSize });
     EXPECT_LT (peakDb (silence, -1, second, second + checked), -150.0);
 }
 
