@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <random>
 #include <vector>
 
 namespace

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
-#include <random>
 
 // The equaliser, band listen, console and enhancers as the host reaches them: through
 // prepareToPlay and processBlock.

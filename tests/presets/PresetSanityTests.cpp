@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <tuple>
 
 // Every shipped preset, loaded as a user would and fed program-like material: none may explode,
