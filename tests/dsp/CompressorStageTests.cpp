@@ -2,22 +2,16 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace
 {
-std::vector<float> sine (double frequency, double amplitude, double rate, int numSamples)
-{
-    std::vector<float> out (static_cast<size_t> (numSamples));
-    for (int i = 0; i < numSamples; ++i)
-        out[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * frequency * i / rate));
-    return out;
-}
+using vornel::test::sine;
 
 struct StageFixture
 {
@@ -82,7 +76,7 @@ TEST (CompressorStage, GainStagingAndDryMixAroundTheCompressor)
     kestrin::Compressor reference;
     reference.prepare (static_cast<float> (rate));
     reference.setParameters (-18.0f, 0.005f, 0.1f);
-    const auto input = sine (1000.0, 0.5, rate, 9600);
+    const auto input = sine (1000.0, rate, 9600, 0.5);
     const auto inputGain = std::pow (10.0f, 6.0f / 20.0f);
     const auto outputGain = std::pow (10.0f, -3.0f / 20.0f);
     auto wetL = input;
@@ -117,7 +111,7 @@ TEST (CompressorStage, FullWetPassesTheCompressedSignalUnblended)
     kestrin::Compressor reference;
     reference.prepare (88200.0f);
     reference.setParameters (-20.0f, 0.01f, 0.15f);
-    const auto input = sine (700.0, 0.7, 88200.0, 8820);
+    const auto input = sine (700.0, 88200.0, 8820, 0.7);
     auto expected = input;
     auto expectedR = input;
     float* refChannels[2] = { expected.data(), expectedR.data() };
@@ -145,7 +139,7 @@ TEST (CompressorStage, SwitchedOffLeavesAudioExactAndKeepsEverythingRunning)
     f.stage.setSmootherTargets();
     ASSERT_EQ (f.stage.inputGainSmoother().getStepsLeft(), 882);
 
-    const auto input = sine (1000.0, 0.9, rate, 441);
+    const auto input = sine (1000.0, rate, 441, 0.9);
     auto left = input;
     auto right = input;
     f.process (left, right, 0, 441);
@@ -170,7 +164,7 @@ TEST (CompressorStage, ResetAndOversamplingChangeClearOnlyTheirInstances)
 
     for (int k = 0; k < 3; ++k)
     {
-        auto left = sine (1000.0, 0.9, 48000.0 * (1 << k), 4800);
+        auto left = sine (1000.0, 48000.0 * (1 << k), 4800, 0.9);
         auto right = left;
         f.process (left, right, k);
         ASSERT_LT (f.stage.compressor (k).getGainState(), 0.5f) << k;
@@ -191,7 +185,7 @@ TEST (CompressorStage, UnpreparedStageLeavesAudioAlone)
     vornel::test::ParameterFixture params;
     CompressorStage stage;
     stage.bindParameters (params.apvts);
-    auto left = sine (440.0, 0.5, 44100.0, 256);
+    auto left = sine (440.0, 44100.0, 256, 0.5);
     const auto input = left;
     float* channels[1] = { left.data() };
     stage.process (channels, 1, 256, 1);
@@ -202,7 +196,7 @@ TEST (CompressorStage, ProcessAndBlockUpdatesAllocateNothing)
 {
     StageFixture f;
     f.prepare (96000.0, 2);
-    auto left = sine (1000.0, 0.9, 384000.0, 8192);
+    auto left = sine (1000.0, 384000.0, 8192, 0.9);
     auto right = left;
 
     vornel::test::AllocationCounter counter;

@@ -1,6 +1,7 @@
 #include "dsp/Compressor.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 
 namespace
 {
+using vornel::test::gainDb;
+using vornel::test::sine;
+
 constexpr double pi = std::numbers::pi;
 
 /** Runs a stereo (or mono) signal through the compressor in calls of `blockSize` samples. */
@@ -28,14 +32,6 @@ void runBlocks (kestrin::Compressor& comp, std::vector<float>& left, std::vector
     }
 }
 
-std::vector<float> sine (double frequency, double amplitude, double rate, int numSamples, double phase = 0.0)
-{
-    std::vector<float> out (static_cast<size_t> (numSamples));
-    for (int i = 0; i < numSamples; ++i)
-        out[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * pi * frequency * i / rate + phase));
-    return out;
-}
-
 /** Magnitude of the side chain's first-order high-pass (100 Hz, RC form) at a frequency,
     from its transfer function in double precision. */
 double sideChainMagnitude (double frequency, double rate)
@@ -46,7 +42,6 @@ double sideChainMagnitude (double frequency, double rate)
     return std::abs (a * (1.0 - z) / (1.0 - a * z));
 }
 
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
 } // namespace
 
 TEST (CompressorGainComputer, FollowsTheSoftKneeCeilingTable)
@@ -63,9 +58,9 @@ TEST (CompressorGainComputer, FollowsTheSoftKneeCeilingTable)
     // threshold in dB.
     EXPECT_EQ (kestrin::Compressor::targetGain (0.0f, -20.0f), 1.0f);
     EXPECT_EQ (kestrin::Compressor::targetGain (1.0e-9f, -20.0f), 1.0f);
-    EXPECT_NEAR (toDb (kestrin::Compressor::targetGain (0.1f, -20.0f)), -0.75, 1.0e-4);
-    EXPECT_NEAR (toDb (kestrin::Compressor::targetGain (0.5f, -20.0f)), -(toDb (0.5) + 20.0), 1.0e-4);
-    EXPECT_NEAR (toDb (kestrin::Compressor::targetGain (0.08f, -20.0f)), -(std::pow (toDb (0.08) + 23.0, 2.0) / 12.0), 1.0e-4);
+    EXPECT_NEAR (gainDb (kestrin::Compressor::targetGain (0.1f, -20.0f)), -0.75, 1.0e-4);
+    EXPECT_NEAR (gainDb (kestrin::Compressor::targetGain (0.5f, -20.0f)), -(gainDb (0.5) + 20.0), 1.0e-4);
+    EXPECT_NEAR (gainDb (kestrin::Compressor::targetGain (0.08f, -20.0f)), -(std::pow (gainDb (0.08) + 23.0, 2.0) / 12.0), 1.0e-4);
 }
 
 TEST (Compressor, PreparationAndParametersSetTheOnePoleCoefficients)
@@ -116,8 +111,8 @@ TEST (Compressor, AttackAndReleaseFollowTheirOnePoleShapes)
     auto loud = loudInput;
     runBlocks (comp, loud, nullptr, 480);
     const double settled = loud.back() / loudInput.back();
-    const auto expectedSettledDb = -(toDb (0.5 * sideChainMagnitude (rate / 2.0, rate)) + 20.0);
-    EXPECT_NEAR (toDb (settled), expectedSettledDb, 0.05);
+    const auto expectedSettledDb = -(gainDb (0.5 * sideChainMagnitude (rate / 2.0, rate)) + 20.0);
+    EXPECT_NEAR (gainDb (settled), expectedSettledDb, 0.05);
 
     comp.reset();
     loud = loudInput;
@@ -149,8 +144,8 @@ TEST (Compressor, LoudLeftChannelReducesQuietRightChannelByTheSameGain)
     comp.prepare (static_cast<float> (rate));
     comp.setParameters (-18.0f, 0.002f, 0.1f);
 
-    const auto leftIn = sine (1000.0, 0.9, rate, 8820);
-    const auto rightIn = sine (3000.0, 0.01, rate, 8820, 0.3);
+    const auto leftIn = sine (1000.0, rate, 8820, 0.9);
+    const auto rightIn = sine (3000.0, rate, 8820, 0.01, 0.3);
     auto left = leftIn;
     auto right = rightIn;
     runBlocks (comp, left, &right, 256);
@@ -165,7 +160,7 @@ TEST (Compressor, LoudLeftChannelReducesQuietRightChannelByTheSameGain)
         ASSERT_NEAR (gainRight, gainLeft, 1.0e-5 * gainLeft) << "sample " << i;
         deepest = std::min (deepest, gainLeft);
     }
-    EXPECT_LT (toDb (deepest), -10.0);
+    EXPECT_LT (gainDb (deepest), -10.0);
     EXPECT_EQ (comp.gainReductionLeft.load(), comp.gainReductionRight.load());
 }
 
@@ -178,7 +173,7 @@ TEST (Compressor, SideChainHighPassCompressesFiftyHertzLessThanOneKilohertz)
         kestrin::Compressor comp;
         comp.prepare (static_cast<float> (rate));
         comp.setParameters (static_cast<float> (threshold), 0.001f, 1.0f);
-        auto tone = sine (frequency, 0.5, rate, 48000);
+        auto tone = sine (frequency, rate, 48000, 0.5);
         runBlocks (comp, tone, nullptr, 4800);
         return comp.gainReductionLeft.load();
     };
@@ -187,7 +182,7 @@ TEST (Compressor, SideChainHighPassCompressesFiftyHertzLessThanOneKilohertz)
     // peak: the high-passed peak's excess over the threshold (or the knee near it).
     auto expectedDb = [&] (double frequency)
     {
-        const auto over = toDb (0.5 * sideChainMagnitude (frequency, rate)) - threshold;
+        const auto over = gainDb (0.5 * sideChainMagnitude (frequency, rate)) - threshold;
         return over >= 3.0 ? -over : -(over + 3.0) * (over + 3.0) / 12.0;
     };
 
@@ -224,9 +219,9 @@ TEST (Compressor, ReportsTheDeepestGainOfTheCallNotAnAverage)
         sum += gain;
     }
     const auto reported = comp.gainReductionLeft.load();
-    EXPECT_NEAR (reported, toDb (lowest), 0.01);
+    EXPECT_NEAR (reported, gainDb (lowest), 0.01);
     EXPECT_LT (reported, -10.0f);
-    EXPECT_GT (toDb (sum / static_cast<double> (input.size())) - reported, 6.0);
+    EXPECT_GT (gainDb (sum / static_cast<double> (input.size())) - reported, 6.0);
 
     // Applying no gain: the audio passes unchanged and the reduction reads 0.
     auto untouched = input;
@@ -269,7 +264,7 @@ TEST (Compressor, ResetAndSilenceReturnToUnity)
     comp.prepare (48000.0f);
     comp.setParameters (-30.0f, 0.001f, 0.02f);
 
-    auto loud = sine (1000.0, 1.0, 48000.0, 4800);
+    auto loud = sine (1000.0, 48000.0, 4800, 1.0);
     runBlocks (comp, loud, nullptr, 480);
     EXPECT_LT (comp.getGainState(), 0.1f);
     EXPECT_LT (comp.gainReductionLeft.load(), -20.0f);
@@ -285,7 +280,7 @@ TEST (Compressor, ResetAndSilenceReturnToUnity)
     const auto rate = 4.0f * 192000.0f;
     slow.prepare (rate);
     slow.setParameters (-30.0f, 0.001f, 2.0f);
-    auto burst = sine (1000.0, 1.0, rate, 76800);
+    auto burst = sine (1000.0, rate, 76800, 1.0);
     runBlocks (slow, burst, nullptr, 4096);
     ASSERT_LT (slow.gainReductionLeft.load(), -20.0f);
     std::vector<float> longSilence (static_cast<size_t> (rate * 40.0f), 0.0f);
@@ -303,7 +298,7 @@ TEST (Compressor, ResetAndSilenceReturnToUnity)
 TEST (Compressor, UnpreparedInstanceLeavesAudioUntouched)
 {
     kestrin::Compressor comp;
-    auto input = sine (440.0, 0.5, 44100.0, 256);
+    auto input = sine (440.0, 44100.0, 256, 0.5);
     auto output = input;
     float* channels[1] = { output.data() };
     comp.process (channels, 1, 256, true);
@@ -353,7 +348,7 @@ TEST (Compressor, ProcessAllocatesNothing)
     kestrin::Compressor comp;
     comp.prepare (96000.0f);
     comp.setParameters (-20.0f, 0.005f, 0.1f);
-    auto left = sine (1000.0, 0.8, 96000.0, 2048);
+    auto left = sine (1000.0, 96000.0, 2048, 0.8);
     auto right = left;
     float* channels[2] = { left.data(), right.data() };
 

@@ -2,14 +2,18 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 namespace
 {
+using vornel::test::noise;
+using vornel::test::sine;
+using vornel::test::Scaling;
+
 struct ConsoleFixture
 {
     vornel::test::ParameterFixture params;
@@ -48,24 +52,6 @@ struct ConsoleFixture
         }
     }
 };
-
-std::vector<float> sine (double hz, double rate, int numSamples, float amplitude, double phase = 0.0)
-{
-    std::vector<float> x ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (phase + juce::MathConstants<double>::twoPi * hz * i / rate);
-    return x;
-}
-
-std::vector<float> noise (int numSamples, unsigned seed, float amplitude = 0.5f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x ((size_t) numSamples);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
 
 const char* modeName (int mode)
 {
@@ -292,7 +278,7 @@ TEST (ConsoleStage, PunchCompressesHotMaterialHarderThanQuietMaterial)
 {
     const auto gainOf = [] (float amplitude) {
         ConsoleFixture fx (48000.0, 0, 2, ConsoleStage::punch, 100.0f);
-        auto left = sine (200.0, 48000.0, 48000, amplitude), right = left;
+        auto left = sine (200.0, 48000.0, 48000, amplitude, 0.0, Scaling::inFloat), right = left;
         fx.process (left, right, 2);
         double in = 0.0, out = 0.0;
         for (size_t i = 24000; i < left.size(); ++i)

@@ -1,6 +1,7 @@
 #include "dsp/DeEsserCore.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 
 namespace
 {
+using vornel::test::addFadedTone;
+using vornel::test::rmsDb;
+
 constexpr double pi = std::numbers::pi;
 
 struct Stereo
@@ -25,21 +29,6 @@ Stereo makeStereo (int numSamples)
 {
     return { std::vector<float> (static_cast<size_t> (numSamples), 0.0f),
              std::vector<float> (static_cast<size_t> (numSamples), 0.0f) };
-}
-
-/** Adds a sine that rises over `fadeSeconds` with a raised cosine, from sample `start` for
-    `length` samples. */
-void addTone (std::vector<float>& v, double frequency, double amplitude, double rate,
-              int start = 0, int length = -1, double fadeSeconds = 0.05)
-{
-    const auto end = length < 0 ? static_cast<int> (v.size()) : std::min (static_cast<int> (v.size()), start + length);
-    const auto fade = std::max (1.0, fadeSeconds * rate);
-    for (int i = start; i < end; ++i)
-    {
-        const auto t = i - start;
-        const auto ramp = t < fade ? 0.5 - 0.5 * std::cos (pi * t / fade) : 1.0;
-        v[static_cast<size_t> (i)] += static_cast<float> (amplitude * ramp * std::sin (2.0 * pi * frequency * t / rate));
-    }
 }
 
 /** Processes in sub-blocks; returns the largest reduction the core reported. */
@@ -59,14 +48,6 @@ float run (vndess::DeEsserCore& core, Stereo& s, int subBlock, int numChannels =
 }
 
 int lookaheadFor (double rate) { return static_cast<int> (std::round (0.005 * rate)); }
-
-double rmsDb (const std::vector<float>& v, size_t from, size_t to)
-{
-    auto sum = 0.0;
-    for (auto i = from; i < to; ++i)
-        sum += static_cast<double> (v[i]) * v[i];
-    return 10.0 * std::log10 (sum / static_cast<double> (to - from));
-}
 
 /** Returns true when every biquad coefficient set has both poles strictly inside the unit circle. */
 bool stable (const float* c)
@@ -124,8 +105,8 @@ TEST (DeEsserCore, LowToneIsNotReducedAndPassesDelayedByExactlyTheLookahead)
         ASSERT_EQ (core.getLookaheadSamples(), 240);
 
         auto input = makeStereo (48000);
-        addTone (input.left, 200.0, 0.5, rate);
-        addTone (input.right, 200.0, 0.3, rate);
+        addFadedTone (input.left, 200.0, 0.5, rate);
+        addFadedTone (input.right, 200.0, 0.3, rate);
         auto output = input;
         EXPECT_EQ (run (core, output, 512), 0.0f) << amount;
 
@@ -152,8 +133,8 @@ TEST (DeEsserCore, SwitchedOffOrAtZeroAmountOnlyDelays)
         ASSERT_EQ (core.getLookaheadSamples(), 221);
 
         auto input = makeStereo (22050);
-        addTone (input.left, 8000.0, 0.5, rate, 0, -1, 0.0);
-        addTone (input.right, 300.0, 0.5, rate, 0, -1, 0.0);
+        addFadedTone (input.left, 8000.0, 0.5, rate, 0, -1, 0.0);
+        addFadedTone (input.right, 300.0, 0.5, rate, 0, -1, 0.0);
         auto output = input;
         EXPECT_EQ (run (core, output, 333), 0.0f);
         for (size_t i = 221; i < output.size(); ++i)
@@ -178,8 +159,8 @@ TEST (DeEsserCore, SibilantBurstIsReducedWithinTheRangeAndTracked)
         auto input = makeStereo (burstStart + burstLength + 4800);
         for (auto* channel : { &input.left, &input.right })
         {
-            addTone (*channel, 150.0, 0.05, rate);
-            addTone (*channel, 8000.0, 0.3, rate, burstStart, burstLength, 0.002);
+            addFadedTone (*channel, 150.0, 0.05, rate);
+            addFadedTone (*channel, 8000.0, 0.3, rate, burstStart, burstLength, 0.002);
         }
         auto output = input;
         const auto largest = run (core, output, 480);
@@ -210,8 +191,8 @@ TEST (DeEsserCore, DetectionIsLinkedAcrossChannels)
     core.setParameters (80.0f, 1.0f, 0.0f);
 
     auto input = makeStereo (22050);
-    addTone (input.left, 7000.0, 0.4, rate, 0, -1, 0.002);
-    addTone (input.right, 7000.0, 0.01, rate, 0, -1, 0.002);
+    addFadedTone (input.left, 7000.0, 0.4, rate, 0, -1, 0.002);
+    addFadedTone (input.right, 7000.0, 0.01, rate, 0, -1, 0.002);
     auto output = input;
 
     for (int start = 0; start < 22050; start += 441)
@@ -240,8 +221,8 @@ TEST (DeEsserCore, ChannelJoiningLateEasesInFromItsOwnReduction)
     core.setParameters (80.0f, 1.0f, 0.0f);
 
     auto s = makeStereo (22050);
-    addTone (s.left, 7000.0, 0.4, rate, 0, -1, 0.002);
-    addTone (s.right, 7000.0, 0.4, rate, 0, -1, 0.002);
+    addFadedTone (s.left, 7000.0, 0.4, rate, 0, -1, 0.002);
+    addFadedTone (s.right, 7000.0, 0.4, rate, 0, -1, 0.002);
 
     run (core, s, 441, 1, 0, 4410);
     ASSERT_GT (core.getChannel (0).reductionDb, 3.0f);
@@ -266,8 +247,8 @@ TEST (DeEsserCore, DeltaModeOutputsExactSilenceWithoutReductionAndTheRemovedBand
     ASSERT_TRUE (core.isDelta());
 
     auto quiet = makeStereo (24000);
-    addTone (quiet.left, 200.0, 0.5, rate);
-    addTone (quiet.right, 200.0, 0.5, rate);
+    addFadedTone (quiet.left, 200.0, 0.5, rate);
+    addFadedTone (quiet.right, 200.0, 0.5, rate);
     EXPECT_EQ (run (core, quiet, 512), 0.0f);
     for (size_t i = 0; i < quiet.size(); ++i)
     {
@@ -276,7 +257,7 @@ TEST (DeEsserCore, DeltaModeOutputsExactSilenceWithoutReductionAndTheRemovedBand
     }
 
     auto sibilant = makeStereo (24000);
-    addTone (sibilant.left, 7500.0, 0.3, rate, 0, -1, 0.002);
+    addFadedTone (sibilant.left, 7500.0, 0.3, rate, 0, -1, 0.002);
     sibilant.right = sibilant.left;
     EXPECT_GT (run (core, sibilant, 512), 0.5f);
     auto peak = 0.0f;
@@ -299,7 +280,7 @@ TEST (DeEsserCore, SwitchingOnStartsFromSevenKilohertzAndTheLookaheadRunsOn)
     // Active: a long burst pulls the tracked centre up and a reduction builds.
     core.setParameters (100.0f, 1.0f, 0.0f);
     auto burst = makeStereo (48000);
-    addTone (burst.left, 9000.0, 0.3, rate, 0, -1, 0.002);
+    addFadedTone (burst.left, 9000.0, 0.3, rate, 0, -1, 0.002);
     burst.right = burst.left;
     run (core, burst, 480);
     ASSERT_GT (core.getFrequencyHz(), 7100.0f);
@@ -309,7 +290,7 @@ TEST (DeEsserCore, SwitchingOnStartsFromSevenKilohertzAndTheLookaheadRunsOn)
     // lookahead of samples into the active sub-blocks, so the output is the input delayed by the
     // lookahead without a gap (the burst's tail leaves the ring first).
     auto tone = makeStereo (4800 * 3);
-    addTone (tone.left, 200.0, 0.2, rate, 0, 4800, 0.0);
+    addFadedTone (tone.left, 200.0, 0.2, rate, 0, 4800, 0.0);
     tone.right = tone.left;
     const auto expected = tone;
 
@@ -338,7 +319,7 @@ TEST (DeEsserCore, TrackedCentreHoldsThroughShortSilenceThenDriftsBack)
     core.setParameters (100.0f, 1.0f, 0.0f);
 
     auto burst = makeStereo (48000);
-    addTone (burst.left, 9000.0, 0.3, rate, 0, -1, 0.002);
+    addFadedTone (burst.left, 9000.0, 0.3, rate, 0, -1, 0.002);
     burst.right = burst.left;
     run (core, burst, 480);
 
@@ -371,7 +352,7 @@ TEST (DeEsserCore, DesignsStayBelowNyquistAtLowRates)
     // Content near the top of the band pulls the centre up, but never past the design limit.
     core.setParameters (100.0f, 1.0f, 1.0f);
     auto input = makeStereo (44100);
-    addTone (input.left, 10000.0, 0.5, 22050.0, 0, -1, 0.002);
+    addFadedTone (input.left, 10000.0, 0.5, 22050.0, 0, -1, 0.002);
     input.right = input.left;
     run (core, input, 512);
     EXPECT_LE (core.getFrequencyHz(), 0.45f * 22050.0f);
@@ -451,8 +432,8 @@ TEST (DeEsserCore, NoSubnormalStateLingersAfterABurst)
     core.setParameters (100.0f, 1.0f, 1.0f);
 
     auto s = makeStereo (static_cast<int> (rate * 3));
-    addTone (s.left, 7000.0, 0.9, rate, 0, 8820, 0.001);
-    addTone (s.right, 6000.0, 0.9, rate, 0, 8820, 0.001);
+    addFadedTone (s.left, 7000.0, 0.9, rate, 0, 8820, 0.001);
+    addFadedTone (s.right, 6000.0, 0.9, rate, 0, 8820, 0.001);
     run (core, s, 512);
 
     auto normalOrZero = [] (float v) { return v == 0.0f || std::abs (v) >= FLT_MIN; };
@@ -485,8 +466,8 @@ TEST (DeEsserCore, MonoInstanceProcessesOneChannel)
     core.setParameters (100.0f, 1.0f, 0.0f);
 
     auto s = makeStereo (24000);
-    addTone (s.left, 8000.0, 0.3, rate, 0, -1, 0.002);
-    addTone (s.right, 8000.0, 0.3, rate, 0, -1, 0.002);
+    addFadedTone (s.left, 8000.0, 0.3, rate, 0, -1, 0.002);
+    addFadedTone (s.right, 8000.0, 0.3, rate, 0, -1, 0.002);
     const auto untouchedRight = s.right;
     EXPECT_GT (run (core, s, 512, 2), 0.5f);
     EXPECT_EQ (s.right, untouchedRight);
@@ -497,7 +478,7 @@ TEST (DeEsserCore, ResetClearsTheRingAndUnpreparedCoreLeavesAudioAlone)
     vndess::DeEsserCore unprepared;
     unprepared.setParameters (100.0f, 1.0f, 0.0f);
     auto input = makeStereo (256);
-    addTone (input.left, 8000.0, 0.5, 48000.0, 0, -1, 0.0);
+    addFadedTone (input.left, 8000.0, 0.5, 48000.0, 0, -1, 0.0);
     auto output = input;
     run (unprepared, output, 256);
     EXPECT_EQ (output.left, input.left);
@@ -520,8 +501,8 @@ TEST (DeEsserCore, ProcessAllocatesNothing)
     vndess::DeEsserCore core;
     core.prepare (rate, 1024, 2, lookaheadFor (rate));
     auto s = makeStereo (8192);
-    addTone (s.left, 8000.0, 0.4, rate, 0, -1, 0.0);
-    addTone (s.right, 6000.0, 0.4, rate, 0, -1, 0.0);
+    addFadedTone (s.left, 8000.0, 0.4, rate, 0, -1, 0.0);
+    addFadedTone (s.right, 6000.0, 0.4, rate, 0, -1, 0.0);
 
     vornel::test::AllocationCounter counter;
     for (const auto settings : { 0, 1, 2 })

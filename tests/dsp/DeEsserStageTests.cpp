@@ -2,22 +2,16 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace
 {
-std::vector<float> sine (double frequency, double amplitude, double rate, int numSamples)
-{
-    std::vector<float> out (static_cast<size_t> (numSamples));
-    for (int i = 0; i < numSamples; ++i)
-        out[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * frequency * i / rate));
-    return out;
-}
+using vornel::test::sine;
 
 struct StageFixture
 {
@@ -68,7 +62,7 @@ TEST (DeEsserStage, DefaultSettingsOnlyDelayAndPublishZero)
     {
         const auto rate = 44100.0 * (1 << k);
         const auto delay = static_cast<size_t> (221 << k);
-        const auto input = sine (8000.0, 0.5, rate, 8192);
+        const auto input = sine (8000.0, rate, 8192, 0.5);
         auto left = input;
         auto right = input;
         EXPECT_EQ (f.process (left, right, k), 0.0f);
@@ -84,7 +78,7 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     f.params.set ("DEESS_AMOUNT", 75.0f);
     f.stage.prepare (48000.0, 8192, 2);
 
-    auto left = sine (7500.0, 0.4, 96000.0, 19200);
+    auto left = sine (7500.0, 96000.0, 19200, 0.4);
     auto right = left;
     const auto largest = f.process (left, right, 1);
     EXPECT_GT (largest, 1.0f);
@@ -92,14 +86,14 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     EXPECT_EQ (f.meter.load(), f.stage.core (1).currentReductionDb.load());
 
     f.params.set ("DEESS_BYPASS", 0.0f);
-    auto more = sine (7500.0, 0.4, 96000.0, 512);
+    auto more = sine (7500.0, 96000.0, 512, 0.4);
     auto moreRight = more;
     f.process (more, moreRight, 1);
     EXPECT_EQ (f.meter.load(), 0.0f);
 
     // An oversampling change clears the new choice's core only.
     f.params.set ("DEESS_BYPASS", 1.0f);
-    auto again = sine (7500.0, 0.4, 96000.0, 19200);
+    auto again = sine (7500.0, 96000.0, 19200, 0.4);
     auto againRight = again;
     f.process (again, againRight, 1);
     ASSERT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
@@ -116,7 +110,7 @@ TEST (DeEsserStage, ProcessAllocatesNothing)
     f.params.set ("DEESS_BYPASS", 1.0f);
     f.params.set ("DEESS_AMOUNT", 50.0f);
     f.stage.prepare (44100.0, 8192, 2);
-    auto left = sine (8000.0, 0.5, 176400.0, 8192);
+    auto left = sine (8000.0, 176400.0, 8192, 0.5);
     auto right = left;
 
     vornel::test::AllocationCounter counter;

@@ -1,6 +1,7 @@
 #include "dsp/DistortionStage.h"
 
 #include "support/ParameterFixture.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 
 namespace
 {
+using vornel::test::rmsDb;
+using vornel::test::sine;
+using vornel::test::Scaling;
+
 constexpr double pi = juce::MathConstants<double>::pi;
 
 struct DistortionRig
@@ -30,22 +35,15 @@ struct DistortionRig
     {
         const auto total = static_cast<int> (chainRate * 1.5);
         const auto settle = static_cast<int> (chainRate);
-        std::vector<float> left ((size_t) total), right ((size_t) total);
-        for (int i = 0; i < total; ++i)
-            left[(size_t) i] = right[(size_t) i] = amplitude * static_cast<float> (std::sin (2.0 * pi * frequency * i / chainRate));
-        std::vector<float> input = left;
+        const auto input = sine (frequency, chainRate, total, amplitude, 0.0, Scaling::inFloat);
+        auto left = input, right = input;
 
         float* channels[] { left.data(), right.data() };
         stage.process (channels, 2, total, chainRate, true);
 
-        double inPower = 0.0, outPower = 0.0;
         for (int i = settle; i < total; ++i)
-        {
-            inPower += double (input[(size_t) i]) * input[(size_t) i];
-            outPower += double (left[(size_t) i]) * left[(size_t) i];
             EXPECT_EQ (left[(size_t) i], right[(size_t) i]);
-        }
-        return 10.0 * std::log10 (outPower / inPower);
+        return rmsDb (left, (size_t) settle, (size_t) total) - rmsDb (input, (size_t) settle, (size_t) total);
     }
 
     vornel::test::ParameterFixture params;

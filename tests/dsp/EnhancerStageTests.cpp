@@ -1,14 +1,18 @@
 #include "dsp/EnhancerStage.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 namespace
 {
+using vornel::test::negated;
+using vornel::test::noise;
+using vornel::test::sine;
+
 struct EnhancerFixture
 {
     EnhancerStage enhancer;
@@ -34,30 +38,6 @@ struct EnhancerFixture
     }
 };
 
-std::vector<float> noise (int numSamples, unsigned seed, float amplitude = 0.5f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x ((size_t) numSamples);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
-std::vector<float> sine (double hz, double rate, int numSamples, float amplitude)
-{
-    std::vector<float> x ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
-    return x;
-}
-
-std::vector<float> negated (std::vector<float> x)
-{
-    for (auto& v : x)
-        v = -v;
-    return x;
-}
 } // namespace
 
 TEST (EnhancerStage, CorrelationFollowsTheChannelRelationship)

@@ -1,5 +1,7 @@
 #include "dsp/EqListenProbe.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,8 @@
 
 namespace
 {
+using vornel::test::toneAmplitude;
+
 constexpr double kRate = 48000.0;
 
 struct ProbeRun
@@ -50,18 +54,6 @@ struct ProbeRun
     }
 };
 
-double amplitudeAt (const std::vector<float>& y, size_t start, double hz)
-{
-    double s = 0.0, c = 0.0;
-    const size_t count = y.size() - start;
-    for (size_t i = start; i < y.size(); ++i)
-    {
-        const double w = juce::MathConstants<double>::twoPi * hz * (double) i / kRate;
-        s += y[i] * std::sin (w);
-        c += y[i] * std::cos (w);
-    }
-    return 2.0 * std::sqrt (s * s + c * c) / (double) count;
-}
 } // namespace
 
 TEST (EqListenProbe, RaisesTheListenedFrequencyByTwelveDecibels)
@@ -71,7 +63,7 @@ TEST (EqListenProbe, RaisesTheListenedFrequencyByTwelveDecibels)
         ProbeRun run;
         std::vector<float> y;
         run.run (48000, hz, (float) hz, true, &y);
-        const double gainDb = 20.0 * std::log10 (amplitudeAt (y, 24000, hz) / 0.25);
+        const double gainDb = 20.0 * std::log10 (toneAmplitude (y, 24000, hz, kRate) / 0.25);
         EXPECT_NEAR (gainDb, 12.0, 0.05) << hz << " Hz";
     }
 }
@@ -82,7 +74,7 @@ TEST (EqListenProbe, RejectsFrequenciesAwayFromTheBand)
     std::vector<float> y;
     run.run (48000, 4000.0, 1000.0f, true, &y);
     // Q 8 two octaves up: far below the +12 dB of the centre.
-    EXPECT_LT (20.0 * std::log10 (amplitudeAt (y, 24000, 4000.0) / 0.25), -8.0);
+    EXPECT_LT (20.0 * std::log10 (toneAmplitude (y, 24000, 4000.0, kRate) / 0.25), -8.0);
 }
 
 TEST (EqListenProbe, FadesInAndOutOverFifteenMilliseconds)

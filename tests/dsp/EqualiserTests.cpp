@@ -4,15 +4,20 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <random>
 #include <vector>
 
 namespace
 {
+using vornel::test::noise;
+using vornel::test::sine;
+using vornel::test::Scaling;
+using vornel::test::toneAmplitude;
+
 constexpr std::array<const char*, 8> kPrefixes { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
 
 enum class Shape
@@ -106,35 +111,6 @@ struct EqFixture
     }
 };
 
-std::vector<float> sine (double hz, double rate, int numSamples, float amplitude)
-{
-    std::vector<float> x ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
-    return x;
-}
-
-std::vector<float> noise (int numSamples, unsigned seed, float amplitude = 0.5f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x ((size_t) numSamples);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
-double amplitudeAt (const std::vector<float>& y, size_t start, double hz, double rate)
-{
-    double s = 0.0, c = 0.0;
-    for (size_t i = start; i < y.size(); ++i)
-    {
-        const double w = juce::MathConstants<double>::twoPi * hz * (double) i / rate;
-        s += y[i] * std::sin (w);
-        c += y[i] * std::cos (w);
-    }
-    return 2.0 * std::sqrt (s * s + c * c) / (double) (y.size() - start);
-}
 } // namespace
 
 TEST (Equaliser, EachBandMatchesTheCookbookAtItsCentre)
@@ -173,11 +149,11 @@ TEST (Equaliser, EachBandMatchesTheCookbookAtItsCentre)
         fx.eq.updateCoefficients (512, true, c.rate);
 
         const int numSamples = (int) c.rate;
-        auto left = sine (c.freq, c.rate, numSamples, 0.1f);
+        auto left = sine (c.freq, c.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
         auto right = left;
         fx.process (left, right);
 
-        const double measuredDb = 20.0 * std::log10 (amplitudeAt (left, (size_t) numSamples / 2, c.freq, c.rate) / 0.1);
+        const double measuredDb = 20.0 * std::log10 (toneAmplitude (left, (size_t) numSamples / 2, c.freq, c.rate) / 0.1);
         const double expectedDb = cookbookGainDb (c.shape, c.rate, c.freq, c.designQ, c.gain, c.freq);
         EXPECT_NEAR (measuredDb, expectedDb, 0.05) << "band " << c.band << " at " << c.freq << " Hz, " << c.rate;
         EXPECT_EQ (left, right);
@@ -303,7 +279,7 @@ TEST (Equaliser, HighPassRunsOnlyWhenSwitchedOnAndOutsideTheSlot)
     EXPECT_EQ (left, input);
 
     fx.process (left, right, true);
-    EXPECT_LT (amplitudeAt (left, 4800, 100.0, fx.rate), 0.5 * 0.02);
+    EXPECT_LT (toneAmplitude (left, 4800, 100.0, fx.rate), 0.5 * 0.02);
 
     fx.params.set ("HP_ON", 0.0f);
     left = input;
@@ -340,7 +316,7 @@ TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
     fx.eq.updateCoefficients (512, true, fx.rate);
 
     const int numSamples = 24000;
-    auto left = sine (1000.0, fx.rate, numSamples, 0.1f);
+    auto left = sine (1000.0, fx.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
     auto right = left;
     for (int start = 0; start < numSamples; start += 512)
     {
@@ -349,7 +325,7 @@ TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
     }
 
     // B2 sits at 1000 Hz by default: fully faded in, the slot plays the probe at +12 dB.
-    EXPECT_NEAR (20.0 * std::log10 (amplitudeAt (left, 12000, 1000.0, fx.rate) / 0.1), 12.0, 0.05);
+    EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (left, 12000, 1000.0, fx.rate) / 0.1), 12.0, 0.05);
     EXPECT_FLOAT_EQ (fx.eq.rawFrequency (42), fx.eq.rawFrequency (7));
 }
 

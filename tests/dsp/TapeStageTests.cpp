@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@
 
 namespace
 {
+using vornel::test::largestStep;
+using vornel::test::rmsDb;
+using vornel::test::sine;
+using vornel::test::Scaling;
+
 constexpr double pi = juce::MathConstants<double>::pi;
 
 /** A tape stage driven the way the block driver drives it: the tape step, the smoother targets,
@@ -85,30 +91,6 @@ struct TapeRig
     int os;
     int blockSize;
 };
-
-std::vector<float> sine (double rate, double frequency, float amplitude, double seconds)
-{
-    std::vector<float> s ((size_t) (rate * seconds));
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = amplitude * static_cast<float> (std::sin (2.0 * pi * frequency * double (i) / rate));
-    return s;
-}
-
-double rmsDb (const std::vector<float>& s, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += double (s[i]) * s[i];
-    return 10.0 * std::log10 (sum / double (to - from));
-}
-
-float largestStep (const std::vector<float>& s, size_t from, size_t to)
-{
-    float step = 0.0f;
-    for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
-        step = std::max (step, std::abs (s[i] - s[i - 1]));
-    return step;
-}
 
 // Response of a normalised JUCE second-order section at `frequency`, in dB.
 double responseDb (const std::array<double, 6>& c, double rate, double frequency)
@@ -248,7 +230,7 @@ TEST (TapeStage, SilenceGivesExactZeroForEveryMachineAndSpeed)
             EXPECT_EQ (*std::min_element (fromRest.begin(), fromRest.end()), 0.0f);
             EXPECT_EQ (rig.tapeLevelDb.load(), -100.0f);
 
-            std::vector<float> music = sine (44100.0, 180.0, 0.8f, 1.0);
+            std::vector<float> music = sine (180.0, 44100.0, 44100, 0.8f, 0.0, Scaling::inFloat);
             music.resize (music.size() + 44100 * 8, 0.0f);
             const auto out = rig.run (music);
             EXPECT_GT (largestStep (out, 0, 44100), 0.01f);
@@ -274,7 +256,7 @@ TEST (TapeStage, LevelMatchHoldsASteadySineWithinHalfADecibelAtFullMix)
                 rig.params.set ("SAT_LEVEL_MATCH_ON", 1.0f);
                 rig.prepare();
 
-                const auto input = sine (48000.0, 1000.0, 0.25f, 3.0);
+                const auto input = sine (1000.0, 48000.0, 3 * 48000, 0.25f);
                 const auto out = rig.run (input);
                 const auto from = input.size() - 24000;
                 EXPECT_NEAR (rmsDb (out, from, input.size()), rmsDb (input, from, input.size()), 0.5)
@@ -329,15 +311,15 @@ TEST (TapeStage, LevelMatchOffGlidesToUnityOverTwoHundredMilliseconds)
     rig.params.set ("SAT_DRIVE", 30.0f);
     rig.params.set ("SAT_MIX", 100.0f);
     rig.prepare();
-    rig.run (sine (44100.0, 500.0, 0.5f, 1.0));
+    rig.run (sine (500.0, 44100.0, 44100, 0.5f));
     const auto matched = rig.stage.levelMatchSmoother().getCurrentValue();
     EXPECT_GT (std::abs (matched - 1.0f), 0.05f);
 
     rig.params.set ("SAT_LEVEL_MATCH_ON", 0.0f);
-    rig.run (sine (44100.0, 500.0, 0.5f, 0.1));
+    rig.run (sine (500.0, 44100.0, 4410, 0.5f));
     EXPECT_TRUE (rig.stage.levelMatchSmoother().isSmoothing());
     EXPECT_EQ (rig.stage.levelMatchSmoother().getStepsLeft(), 8820 - 4410);
-    rig.run (sine (44100.0, 500.0, 0.5f, 0.1));
+    rig.run (sine (500.0, 44100.0, 4410, 0.5f));
     EXPECT_EQ (rig.stage.levelMatchSmoother().getCurrentValue(), 1.0f);
 }
 
@@ -347,7 +329,7 @@ TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
     rig.params.set ("SAT_MACHINE", 2.0f);
     rig.params.set ("SAT_MIX", 70.0f);
     rig.prepare();
-    const auto input = sine (44100.0, 300.0, 0.9f, 0.5);
+    const auto input = sine (300.0, 44100.0, 22050, 0.9f, 0.0, Scaling::inFloat);
     rig.run (input);
     const auto stateBefore = rig.stage.getMachineState (0, 2);
 
@@ -464,7 +446,7 @@ TEST (TapeStageCrossfade, NoStepAcrossMachineChangesResetsAndASecondChangeWithin
         rig.params.set ("SAT_DRIVE", 14.0f);
         rig.prepare();
 
-        auto left = sine (rate, 110.0, 0.4f, 2.0);
+        auto left = sine (110.0, rate, (int) (rate * 2.0), 0.4f, 0.0, Scaling::inFloat);
         left.resize (left.size() / n * n);
         auto right = left;
         const size_t switchAt = 44100 / n * n;

@@ -3,6 +3,8 @@
 // infinities and measures a narrow low bell at 4x.
 // Usage: vornel_host_smoke VST3|LV2 <bundle path or URI> [LV2 URI]
 
+#include "support/Signals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -82,25 +84,15 @@ double bellLevelDb (juce::AudioPluginInstance& instance, float normalisedGain)
         if (auto* p = parameterNamed (instance, name))
             p->setValueNotifyingHost (value);
 
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
     const int blocks = (int) (3.0 * rate) / 256, measuredFrom = blocks - (int) rate / 256;
-    double s = 0.0, c = 0.0;
+    auto audio = vornel::test::toBuffer (vornel::test::sine (20.0, rate, blocks * 256, 0.25), 2);
+    juce::MidiBuffer midi;
     for (int block = 0; block < blocks; ++block)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 20.0 * (block * 256 + i) / rate));
-        instance.processBlock (buffer, midi);
-        if (block >= measuredFrom)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto phase = 2.0 * juce::MathConstants<double>::pi * 20.0 * (block * 256 + i) / rate;
-                s += buffer.getSample (0, i) * std::sin (phase);
-                c += buffer.getSample (0, i) * std::cos (phase);
-            }
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, block * 256, 256);
+        instance.processBlock (view, midi);
     }
-    return 20.0 * std::log10 (std::sqrt (s * s + c * c) + 1.0e-30);
+    return vornel::test::gainDb (vornel::test::toneAmplitude (audio, 0, measuredFrom * 256, 20.0, rate));
 }
 
 int run (const juce::StringArray& args)

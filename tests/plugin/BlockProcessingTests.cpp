@@ -1,7 +1,9 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,88 +12,40 @@
 
 namespace
 {
+using vornel::test::forEachBlock;
+using vornel::test::dc;
+using vornel::test::largestStep;
+using vornel::test::noiseBuffer;
+using vornel::test::peakDb;
+using vornel::test::rmsDb;
+using vornel::test::sine;
+using vornel::test::Scaling;
+using vornel::test::toBuffer;
+
 constexpr double twoPi = 6.283185307179586;
 
-/** A processor prepared like a host would, fed with whole signals cut into chosen blocks. */
-struct Driver
+/** A processor prepared like a host would at an oversampling choice, with its private state in reach. */
+struct Driver : vornel::test::ProcessorDriver
 {
     explicit Driver (double rate = 44100.0, int channels = 2, int maxBlock = 512, int osChoice = 0)
-        : access (processor), numChannels (channels)
+        : ProcessorDriver (rate, maxBlock, channels, { { "OS_FACTOR", (float) osChoice } })
     {
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            processor.setBusesLayout (mono);
-        }
-        set ("OS_FACTOR", (float) osChoice);
-        processor.setRateAndBufferSizeDetails (rate, maxBlock);
-        processor.prepareToPlay (rate, maxBlock);
     }
 
-    void set (const char* id, float plain)
-    {
-        vornel::test::setParameter (processor, id, plain);
-    }
+    void neutral() { vornel::test::switchEveryStageOff (processor); }
 
-    /** Every stage out of the signal path (the de-esser's lookahead stays) and no output clamp,
-        so the chain is a pure delay at 1x and a resampled delay at 2x and 4x. */
-    void neutral()
-    {
-        for (auto* id : { "EQ_BYPASS", "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR",
-                          "MAGIC_WIDEN", "OUTPUT_PROTECT_ON", "CONSOLE_MODE" })
-            set (id, 0.0f);
-    }
-
-    /** Processes `input` in blocks of the given sizes (cycled), returning the output. */
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, const std::vector<int>& blockSizes)
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (size_t k = 0; position < input.getNumSamples(); ++k)
-        {
-            const auto n = std::min (blockSizes[k % blockSizes.size()], input.getNumSamples() - position);
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), position, n);
-            processor.processBlock (block, midi);
-            position += n;
-        }
-        return output;
-    }
-
-    VornelAudioProcessor processor;
-    VornelProcessorTestAccess access;
-    int numChannels;
+    VornelProcessorTestAccess access { processor };
 };
 
-juce::AudioBuffer<float> sine (int channels, int length, double frequency, double rate, float amplitude, float offset = 0.0f)
+/** A sine on every channel, each channel 0.3 rad later than the one before. */
+juce::AudioBuffer<float> sines (int channels, int length, double frequency, double rate, float amplitude)
 {
-    juce::AudioBuffer<float> buffer (channels, length);
+    std::vector<std::vector<float>> samples;
     for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, offset + amplitude * (float) std::sin (twoPi * frequency * i / rate + 0.3 * ch));
-    return buffer;
+        samples.push_back (sine (frequency, rate, length, amplitude, 0.3 * ch, Scaling::inFloat));
+    return toBuffer (samples);
 }
 
-juce::AudioBuffer<float> noise (int channels, int length, float amplitude, unsigned seed = 7)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, dist (rng));
-    return buffer;
-}
-
-float largestStep (const juce::AudioBuffer<float>& b, int channel, int from, int to)
-{
-    float worst = 0.0f;
-    for (int i = std::max (1, from); i < to; ++i)
-        worst = std::max (worst, std::abs (b.getSample (channel, i) - b.getSample (channel, i - 1)));
-    return worst;
-}
 } // namespace
 
 TEST (BlockProcessing, ReportsOversamplerPlusLookaheadLatency)
@@ -124,7 +78,7 @@ TEST (BlockProcessing, ReportsOversamplerPlusLookaheadLatency)
 TEST (BlockProcessing, RepublishesTheLatencyAfterAnOversamplingChange)
 {
     Driver d (44100.0, 2, 256, 1);
-    auto signal = sine (2, 256, 440.0, 44100.0, 0.25f);
+    auto signal = sines (2, 256, 440.0, 44100.0, 0.25f);
 
     d.run (signal, { 256 });
     EXPECT_TRUE (d.access.latencyChanged());
@@ -153,7 +107,7 @@ TEST (BlockProcessing, NeutralChainIsAnExactDelayAtOneTimes)
 {
     Driver d (44100.0, 2, 512, 0);
     d.neutral();
-    const auto input = noise (2, 4000, 0.5f);
+    const auto input = noiseBuffer (2, 4000, 0.5f, 7);
     const auto output = d.run (input, { 512 });
     const auto latency = d.processor.getLatencySamples();
     for (int ch = 0; ch < 2; ++ch)
@@ -173,17 +127,15 @@ TEST (BlockProcessing, MasterBypassFadesWithoutClicksAndAlignsWithTheLatency)
             d.neutral();
 
             const int block = 256, length = 256 * 60;
-            const auto input = signalKind == 0 ? sine (2, length, 0.0, rate, 0.0f, 0.5f)
-                                               : sine (2, length, 220.0, rate, 0.5f);
+            const auto input = signalKind == 0 ? dc (2, length, 0.5f)
+                                               : sines (2, length, 220.0, rate, 0.5f);
             juce::AudioBuffer<float> output (input);
-            juce::MidiBuffer midi;
-            for (int b = 0; b * block < length; ++b)
+            forEachBlock (output, { block }, [&] (juce::AudioBuffer<float>& view, int b)
             {
                 // Bypass on for blocks 10..29, off from 30, on from 45: each switch runs to completion.
                 d.set ("MASTER_BYPASS", (b >= 10 && b < 30) || b >= 45 ? 1.0f : 0.0f);
-                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * block, block);
-                d.processor.processBlock (view, midi);
-            }
+                d.processBlock (view);
+            });
 
             const auto latency = d.processor.getLatencySamples();
             const auto fade = d.access.bypassFadeLength();
@@ -214,15 +166,13 @@ TEST (BlockProcessing, BypassFadeReversesFromTheGainReached)
 {
     Driver d (48000.0, 1, 64, 0);
     d.neutral();
-    const auto input = sine (1, 64 * 40, 0.0, 48000.0, 0.0f, 0.8f);
+    const auto input = dc (1, 64 * 40, 0.8f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 40; ++b)
+    forEachBlock (output, { 64 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
         d.set ("MASTER_BYPASS", b == 10 || b == 11 ? 1.0f : 0.0f); // off again after 128 of 240 samples
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, b * 64, 64);
-        d.processor.processBlock (view, midi);
-    }
+        d.processBlock (view);
+    });
     EXPECT_LE (largestStep (output, 0, 400, 64 * 40), 0.8f / 240.0f + 1.0e-5f);
     EXPECT_NEAR (output.getSample (0, 12 * 64 - 1), 0.8f * (1.0f - 128.0f / 240.0f), 1.0e-3f);
     EXPECT_FLOAT_EQ (output.getSample (0, 40 * 64 - 1), 0.8f);
@@ -233,18 +183,16 @@ TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
 {
     Driver d (44100.0, 2, 128, 0);
     d.neutral();
-    const auto input = sine (2, 128 * 14, 200.0, 44100.0, 0.5f);
+    const auto input = sines (2, 128 * 14, 200.0, 44100.0, 0.5f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
     d.processor.listenActive.store (true);
-    for (int b = 0; b < 14; ++b)
+    forEachBlock (output, { 128 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * 128, 128);
         if (b >= 4 && b < 8)
-            d.processor.processBlockBypassed (view, midi);
+            d.processBlockBypassed (view);
         else
-            d.processor.processBlock (view, midi);
-    }
+            d.processBlock (view);
+    });
     EXPECT_FALSE (d.processor.listenActive.load());
 
     const auto latency = d.processor.getLatencySamples();
@@ -266,7 +214,7 @@ TEST (BlockProcessing, OutputDoesNotDependOnHowTheHostCutsTheBlocks)
     for (int os = 0; os <= 2; ++os)
     {
         SCOPED_TRACE ("choice " + juce::String (os));
-        const auto input = noise (2, 30000, 0.7f, 11);
+        const auto input = noiseBuffer (2, 30000, 0.7f, 11);
 
         std::mt19937 rng (5);
         std::vector<int> randomSizes;
@@ -296,19 +244,17 @@ TEST (BlockProcessing, OutputNeverExceedsTheCeilingEvenWhileItRamps)
     Driver d (44100.0, 2, 256, 1);
     d.neutral();
     d.set ("OUTPUT_PROTECT_ON", 1.0f);
-    const auto input = sine (2, 256 * 40, 300.0, 44100.0, 1.5f);
+    const auto input = sines (2, 256 * 40, 300.0, 44100.0, 1.5f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 40; ++b)
+    forEachBlock (output, { 256 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
         const auto ceilingDb = b < 20 ? -1.0f : -9.0f;
         d.set ("OUTPUT_CEILING_DB", ceilingDb);
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, b * 256, 256);
-        d.processor.processBlock (view, midi);
+        d.processBlock (view);
         const auto ceiling = std::pow (10.0f, ceilingDb / 20.0f);
         for (int ch = 0; ch < 2; ++ch)
             ASSERT_LE (view.getMagnitude (ch, 0, 256), ceiling) << "block " << b;
-    }
+    });
     EXPECT_GT (output.getMagnitude (0, 39 * 256, 256), 0.3f);
 }
 
@@ -321,16 +267,14 @@ TEST (BlockProcessing, InputGainRampsOverTwentyMillisecondsAndOnlyWithTheEqualis
     for (auto* band : { "LS", "B1", "B2", "B3", "B4", "HS" })
         d.set ((juce::String (band) + "_ON").toRawUTF8(), 0.0f);
 
-    const auto input = sine (1, 480 * 20, 0.0, 48000.0, 0.0f, 0.5f);
+    const auto input = dc (1, 480 * 20, 0.5f);
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 20; ++b)
+    forEachBlock (output, { 480 }, [&] (juce::AudioBuffer<float>& view, int b)
     {
         if (b == 5)
             d.set ("INPUT_GAIN", -6.0f);
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, b * 480, 480);
-        d.processor.processBlock (view, midi);
-    }
+        d.processBlock (view);
+    });
     const auto latency = d.processor.getLatencySamples();
     const auto target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
     const auto rampStart = 5 * 480 + latency;
@@ -346,34 +290,19 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
 {
     Driver stereo (48000.0, 2, 480, 0);
     stereo.neutral();
-    auto input = sine (2, 4800, 1000.0, 48000.0, 0.5f);
+    auto input = sines (2, 4800, 1000.0, 48000.0, 0.5f);
     input.applyGain (1, 0, 4800, 0.25f);
     input.setSample (1, 100, 1.0f);
     const auto output = stereo.run (input, { 4800 });
 
     // Independent measures in double precision: peak and RMS in dBFS over the whole block.
-    const auto peakDb = [] (const juce::AudioBuffer<float>& b, int ch)
-    {
-        double peak = 0.0;
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            peak = std::max (peak, (double) std::abs (b.getSample (ch, i)));
-        return (float) (20.0 * std::log10 (peak));
-    };
-    const auto rmsDb = [] (const juce::AudioBuffer<float>& b, int ch)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            sum += (double) b.getSample (ch, i) * b.getSample (ch, i);
-        return (float) (10.0 * std::log10 (sum / b.getNumSamples()));
-    };
-
     auto& p = stereo.processor;
     for (int side = 0; side < 2; ++side)
     {
-        EXPECT_NEAR (p.inputPeakDb[(size_t) side].load(), peakDb (input, side), 1.0e-3f);
-        EXPECT_NEAR (p.inputRmsDb[(size_t) side].load(), rmsDb (input, side), 1.0e-3f);
-        EXPECT_NEAR (p.outputPeakDb[(size_t) side].load(), peakDb (output, side), 1.0e-3f);
-        EXPECT_NEAR (p.outputRmsDb[(size_t) side].load(), rmsDb (output, side), 1.0e-3f);
+        EXPECT_NEAR (p.inputPeakDb[(size_t) side].load(), peakDb (input, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.inputRmsDb[(size_t) side].load(), rmsDb (input, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.outputPeakDb[(size_t) side].load(), peakDb (output, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.outputRmsDb[(size_t) side].load(), rmsDb (output, side, 0, 4800), 1.0e-3f);
     }
     EXPECT_NEAR (p.inputPeakDb[0].load(), -6.02f, 0.01f);
     EXPECT_FALSE (p.inputClipped[0].load());
@@ -384,14 +313,13 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
     // A mono instance shows its one channel on both sides.
     Driver mono (48000.0, 1, 480, 0);
     mono.neutral();
-    mono.run (sine (1, 4800, 1000.0, 48000.0, 0.5f), { 4800 });
+    mono.run (sines (1, 4800, 1000.0, 48000.0, 0.5f), { 4800 });
     EXPECT_FLOAT_EQ (mono.processor.inputPeakDb[1].load(), mono.processor.inputPeakDb[0].load());
     EXPECT_FLOAT_EQ (mono.processor.outputRmsDb[1].load(), mono.processor.outputRmsDb[0].load());
 
     // Silence and empty blocks rest at the floor.
     juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    stereo.processor.processBlock (empty, midi);
+    stereo.processBlock (empty);
     EXPECT_EQ (p.inputPeakDb[0].load(), -100.0f);
     EXPECT_EQ (p.outputRmsDb[1].load(), -100.0f);
     EXPECT_FALSE (p.inputClipped[1].load());
@@ -404,7 +332,7 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
 TEST (BlockProcessing, LeavesAudioUntouchedBeforePreparationAndAfterRelease)
 {
     VornelAudioProcessor processor;
-    const auto input = noise (2, 512, 0.9f);
+    const auto input = noiseBuffer (2, 512, 0.9f, 7);
     juce::MidiBuffer midi;
 
     auto buffer = input;
@@ -428,7 +356,7 @@ TEST (BlockProcessing, MonoInstanceRunsAtEveryOversamplingChoice)
     for (int os = 0; os <= 2; ++os)
     {
         Driver d (96000.0, 1, 300, os);
-        const auto output = d.run (noise (1, 9000, 1.0f), { 300, 17, 2000 });
+        const auto output = d.run (noiseBuffer (1, 9000, 1.0f, 7), { 300, 17, 2000 });
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
     }
@@ -441,7 +369,7 @@ TEST (BlockProcessing, ListenBandIsClampedToTheSixBands)
     {
         d.processor.listenBand.store (band);
         d.processor.listenActive.store (true);
-        const auto output = d.run (noise (2, 256, 0.5f), { 256 });
+        const auto output = d.run (noiseBuffer (2, 256, 0.5f, 7), { 256 });
         EXPECT_TRUE (std::isfinite (output.getSample (0, 255)));
     }
 }
@@ -449,11 +377,10 @@ TEST (BlockProcessing, ListenBandIsClampedToTheSixBands)
 TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParameters)
 {
     Driver d (48000.0, 2, 256, 1);
-    auto buffer = noise (2, 256, 0.5f);
-    juce::MidiBuffer midi;
+    auto buffer = noiseBuffer (2, 256, 0.5f, 7);
     // Warm up: first blocks publish the latency and consume the preparation's flags.
     for (int i = 0; i < 4; ++i)
-        d.processor.processBlock (buffer, midi);
+        d.processBlock (buffer);
 
     struct Change { const char* id; float value; };
     const std::vector<Change> changes {
@@ -476,12 +403,12 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
     {
         parameters[k]->setValueNotifyingHost (normalised[k]); // automation from the audio thread
         for (int i = 0; i < 3; ++i)
-            d.processor.processBlock (buffer, midi);
-        d.processor.processBlockBypassed (buffer, midi);
+            d.processBlock (buffer);
+        d.processBlockBypassed (buffer);
     }
     juce::AudioBuffer<float> large (2, 20000);
     large.clear();
-    d.processor.processBlock (large, midi);
+    d.processBlock (large);
     EXPECT_EQ (counter.count(), 0);
 }
 
@@ -489,14 +416,14 @@ TEST (BlockProcessing, ResetFlushesTheSignalHistoryButKeepsTheDesign)
 {
     Driver d (44100.0, 2, 256, 0);
     d.neutral();
-    d.run (noise (2, 2048, 0.8f), { 256 });
+    d.run (noiseBuffer (2, 2048, 0.8f, 7), { 256 });
 
     d.processor.reset();
     EXPECT_EQ (d.processor.getLatencySamples(), 221);
     EXPECT_EQ (d.access.dryDelayLength(), 221);
 
     // Nothing of the audio before the reset comes out after it.
-    const auto input = sine (2, 1024, 0.0, 44100.0, 0.0f, 0.25f);
+    const auto input = dc (2, 1024, 0.25f);
     const auto output = d.run (input, { 256 });
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 1024; ++i)
@@ -513,6 +440,6 @@ TEST (BlockProcessing, OfflineRenderingSwitchesBandListenOff)
     Driver d (44100.0, 2, 256, 0);
     d.processor.setNonRealtime (true);
     d.processor.listenActive.store (true);
-    d.run (noise (2, 256, 0.1f), { 256 });
+    d.run (noiseBuffer (2, 256, 0.1f, 7), { 256 });
     EXPECT_FALSE (d.processor.listenActive.load());
 }

@@ -1,9 +1,9 @@
-#include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -65,16 +65,11 @@ const std::vector<Setting>& settings()
 juce::AudioBuffer<float> makeInput()
 {
     juce::AudioBuffer<float> input (2, 3 * segment);
-    std::uint32_t seed = 12345u;
-    auto uniform = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float> (seed >> 8) / 8388608.0f - 1.0f;
-    };
+    vornel::test::PortableNoise random { 12345u };
 
     for (int i = 0; i < segment; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, 0.35f * uniform());
+            input.setSample (ch, i, 0.35f * random.next());
 
     for (int i = 0; i < segment; ++i)
     {
@@ -90,35 +85,22 @@ juce::AudioBuffer<float> makeInput()
         const int sinceBurst = i % 2400;
         const float envelope = std::exp (-static_cast<float> (sinceBurst) / 300.0f);
         const float click = sinceBurst == 1200 ? 0.95f : 0.0f;
-        input.setSample (0, 2 * segment + i, 0.9f * envelope * uniform() + click);
-        input.setSample (1, 2 * segment + i, 0.6f * envelope * uniform() - click);
+        input.setSample (0, 2 * segment + i, 0.9f * envelope * random.next() + click);
+        input.setSample (1, 2 * segment + i, 0.6f * envelope * random.next() - click);
     }
     return input;
 }
 
 juce::AudioBuffer<float> render (const Setting& setting, float inputGain = 1.0f)
 {
-    using namespace vornel::test;
-    VornelAudioProcessor processor;
-    applyDefaultPreset (processor);
-    if (setting.everyStage)
-        switchEveryStageOn (processor);
-    for (const auto& [id, value] : setting.values)
-        setParameter (processor, id, value);
-    setParameter (processor, "OS_FACTOR", static_cast<float> (setting.oversampling));
-
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+    vornel::test::ProcessorDriver d;
+    vornel::test::applySetting (d.processor, setting.everyStage, setting.values);
+    d.set ("OS_FACTOR", static_cast<float> (setting.oversampling));
+    d.prepare (rate, blockSize);
 
     auto audio = makeInput();
     audio.applyGain (inputGain);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const int n = std::min (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
-        processor.processBlock (block, midi);
-    }
+    d.process (audio, { blockSize });
     return audio;
 }
 

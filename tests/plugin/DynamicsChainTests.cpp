@@ -1,6 +1,8 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,56 +15,37 @@
 
 namespace
 {
-struct DynamicsDriver
+/** Everything but the two dynamics stages out of the path, no output clamp. */
+struct DynamicsDriver : vornel::test::ProcessorDriver
 {
     DynamicsDriver (double rate, int maxBlock, int osChoice)
     {
-        set ("OS_FACTOR", (float) osChoice);
-        // Everything but the two dynamics stages out of the path, no output clamp.
-        for (auto* id : { "EQ_BYPASS", "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR",
-                          "MAGIC_WIDEN", "OUTPUT_PROTECT_ON", "CONSOLE_MODE", "CONSOLE_AMOUNT" })
-            set (id, 0.0f);
-        processor.setRateAndBufferSizeDetails (rate, maxBlock);
-        processor.prepareToPlay (rate, maxBlock);
-    }
-
-    void set (const char* id, float plain)
-    {
-        vornel::test::setParameter (processor, id, plain);
+        vornel::test::switchEveryStageOff (processor);
+        set ({ { "CONSOLE_AMOUNT", 0.0f }, { "OS_FACTOR", (float) osChoice } });
+        prepare (rate, maxBlock);
     }
 
     /** Processes the whole buffer in place in blocks of `block`; returns the largest de-esser
         reduction and the deepest compressor reduction seen after any block. */
     std::pair<float, float> run (juce::AudioBuffer<float>& buffer, int block)
     {
-        juce::MidiBuffer midi;
         auto deEss = 0.0f, comp = 0.0f;
-        for (int start = 0; start < buffer.getNumSamples(); start += block)
+        vornel::test::forEachBlock (buffer, { block }, [&] (juce::AudioBuffer<float>& view, int)
         {
-            const auto n = std::min (block, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-            processor.processBlock (view, midi);
+            processBlock (view);
             deEss = std::max (deEss, processor.deEssReductionDb.load());
             comp = std::min (comp, processor.compGainReductionDb.load());
-        }
+        });
         return { deEss, comp };
     }
-
-    VornelAudioProcessor processor;
 };
 
+/** The same tone on both channels, faded in over `fadeSeconds`. */
 juce::AudioBuffer<float> tone (int length, double frequency, double rate, float amplitude, double fadeSeconds = 0.05)
 {
-    juce::AudioBuffer<float> buffer (2, length);
-    const auto fade = std::max (1.0, fadeSeconds * rate);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto ramp = i < fade ? 0.5 - 0.5 * std::cos (std::numbers::pi * i / fade) : 1.0;
-        const auto v = (float) (amplitude * ramp * std::sin (2.0 * std::numbers::pi * frequency * i / rate));
-        buffer.setSample (0, i, v);
-        buffer.setSample (1, i, v);
-    }
-    return buffer;
+    std::vector<float> samples (static_cast<size_t> (length), 0.0f);
+    vornel::test::addFadedTone (samples, frequency, amplitude, rate, 0, -1, fadeSeconds);
+    return vornel::test::toBuffer (samples, 2);
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 
 namespace
 {
+using vornel::test::fillNoise;
+
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool underSanitizer = true;
 #elif defined(__has_feature)
@@ -30,26 +34,13 @@ constexpr bool underSanitizer = false;
 constexpr double rates[] { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 constexpr int blockSizes[] { 1, 17, 64, 512, 4096, 20000 };
 
-struct TortureDriver
+struct TortureDriver : vornel::test::ProcessorDriver
 {
     TortureDriver (double rate, int channels, int maxBlock, int osChoice)
     {
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            processor.setBusesLayout (mono);
-        }
         everyStageOn();
         set ("OS_FACTOR", (float) osChoice);
-        processor.setRateAndBufferSizeDetails (rate, maxBlock);
-        processor.prepareToPlay (rate, maxBlock);
-    }
-
-    void set (const juce::String& id, float plain)
-    {
-        vornel::test::setParameter (processor, id, plain);
+        prepare (rate, maxBlock, channels);
     }
 
     /** Every stage in the path and working: all bands cut or boosted, both pass filters, tape,
@@ -74,17 +65,7 @@ struct TortureDriver
         set ("SAT_DRIVE", 20.0f);
         set ("COMP_CEILING_DB", -30.0f);
     }
-
-    VornelAudioProcessor processor;
 };
-
-void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& rng, float amplitude)
-{
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, dist (rng));
-}
 
 /** Counts the non-finite samples and, separately, the subnormal ones. */
 struct SampleCheck
@@ -130,7 +111,6 @@ TEST_P (HostTortureAtRate, EveryBlockSizeLayoutAndOversamplingChoiceStaysFiniteA
                 TortureDriver d (rate, channels, block, os);
                 std::mt19937 rng ((unsigned) combination + 1);
                 juce::AudioBuffer<float> buffer (channels, block);
-                juce::MidiBuffer midi;
                 SampleCheck loud, quiet;
                 vornel::test::AllocationCounter counter;
                 std::int64_t audioAllocations = 0;
@@ -144,7 +124,7 @@ TEST_P (HostTortureAtRate, EveryBlockSizeLayoutAndOversamplingChoiceStaysFiniteA
                     else
                         fillNoise (buffer, rng, 0.7f);
                     const auto before = counter.count();
-                    d.processor.processBlock (buffer, midi);
+                    d.processBlock (buffer);
                     audioAllocations += counter.count() - before;
                     check.add (buffer);
                 };
@@ -203,7 +183,6 @@ TEST (HostTorture, ThreadedAutomationWhileBlocksRunStaysFiniteAndAllocationFree)
             {
                 std::mt19937 rng (11);
                 juce::AudioBuffer<float> buffer (channels, maxBlock);
-                juce::MidiBuffer midi;
                 vornel::test::AllocationCounter counter;
                 const int sizes[] { 1, 17, 64, 512, 1024, 3 };
                 std::int64_t bad = 0;
@@ -212,7 +191,7 @@ TEST (HostTorture, ThreadedAutomationWhileBlocksRunStaysFiniteAndAllocationFree)
                     const auto n = sizes[k % 6];
                     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, n);
                     fillNoise (view, rng, 0.5f);
-                    d.processor.processBlock (view, midi);
+                    d.processBlock (view);
                     for (int ch = 0; ch < channels; ++ch)
                         for (int i = 0; i < n; ++i)
                             bad += std::isfinite (view.getSample (ch, i)) ? 0 : 1;

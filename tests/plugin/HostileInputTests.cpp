@@ -1,10 +1,10 @@
-#include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -85,42 +85,29 @@ struct Case
     Bypass bypass;
 };
 
-void prepare (VornelAudioProcessor& processor, const Case& c)
+void prepare (vornel::test::ProcessorDriver& d, const Case& c)
 {
     using namespace vornel::test;
-    if (c.channels == 1)
-    {
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        processor.setBusesLayout (mono);
-    }
-    applyDefaultPreset (processor);
+    applyDefaultPreset (d.processor);
     if (c.setting.everyStage)
-        switchEveryStageOn (processor);
+        switchEveryStageOn (d.processor);
     if (std::string (c.setting.name).find ("alone") != std::string::npos)
-        for (auto* id : { "EQ_BYPASS", "CONSOLE_MODE", "DEESS_BYPASS", "DIST_BYPASS", "SAT_BYPASS", "COMP_BYPASS",
-                          "MAGIC_AIR", "MAGIC_WIDEN", "OUTPUT_PROTECT_ON" })
-            setParameter (processor, id, 0.0f);
+        switchEveryStageOff (d.processor);
     for (const auto& [id, value] : c.setting.values)
-        setParameter (processor, id, value);
-    setParameter (processor, "OS_FACTOR", (float) c.oversampling);
-    setParameter (processor, "MASTER_BYPASS", c.bypass == Bypass::master ? 1.0f : 0.0f);
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+        d.set (id, value);
+    d.set ("OS_FACTOR", (float) c.oversampling);
+    d.set ("MASTER_BYPASS", c.bypass == Bypass::master ? 1.0f : 0.0f);
+    d.prepare (rate, blockSize, c.channels);
 }
 
 /** Noise with the right channel unlike the left; own generator, so every library gives the same. */
 juce::AudioBuffer<float> makeInput (int channels, int blocks)
 {
     juce::AudioBuffer<float> input (channels, blocks * blockSize);
-    std::uint32_t seed = 99u;
+    vornel::test::PortableNoise random { 99u };
     for (int i = 0; i < input.getNumSamples(); ++i)
         for (int ch = 0; ch < channels; ++ch)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            input.setSample (ch, i, 0.3f * (static_cast<float> (seed >> 8) / 8388608.0f - 1.0f));
-        }
+            input.setSample (ch, i, 0.3f * random.next());
     return input;
 }
 
@@ -149,23 +136,21 @@ bool metersFinite (const VornelAudioProcessor& p)
     them. Returns false as soon as a meter is not finite. */
 bool render (const Case& c, juce::AudioBuffer<float>& audio)
 {
-    VornelAudioProcessor processor;
-    prepare (processor, c);
-    juce::MidiBuffer midi;
+    vornel::test::ProcessorDriver d;
+    prepare (d, c);
     bool finite = true;
-    for (int k = 0; k * blockSize < audio.getNumSamples(); ++k)
+    vornel::test::forEachBlock (audio, { blockSize }, [&] (juce::AudioBuffer<float>& block, int k)
     {
         const bool bypassed = k >= warmUpBlocks - 2 && k <= warmUpBlocks + 4;
         if (c.bypass == Bypass::master)
-            vornel::test::setParameter (processor, "MASTER_BYPASS", bypassed ? 1.0f : 0.0f);
+            d.set ("MASTER_BYPASS", bypassed ? 1.0f : 0.0f);
 
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), k * blockSize, blockSize);
         if (c.bypass == Bypass::host && bypassed)
-            processor.processBlockBypassed (block, midi);
+            d.processBlockBypassed (block);
         else
-            processor.processBlock (block, midi);
-        finite = finite && metersFinite (processor);
-    }
+            d.processBlock (block);
+        finite = finite && metersFinite (d.processor);
+    });
     return finite;
 }
 
@@ -242,10 +227,7 @@ TEST (HostileInput, HugeFiniteSamplesLeaveEveryStageFiniteAndRecover)
 
     const auto level = [] (const juce::AudioBuffer<float>& audio, int ch)
     {
-        double sum = 0.0;
-        for (int i = audio.getNumSamples() - measured * blockSize; i < audio.getNumSamples(); ++i)
-            sum += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
-        return 10.0 * std::log10 (sum / (measured * blockSize) + 1.0e-30);
+        return vornel::test::rmsDb (audio, ch, audio.getNumSamples() - measured * blockSize, audio.getNumSamples());
     };
 
     forEveryCase ([&] (const Case& c)

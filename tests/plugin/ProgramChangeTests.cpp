@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,6 @@ juce::RangedAudioParameter& parameter (VornelAudioProcessor& p, const char* id)
     if (found == nullptr)
         throw std::invalid_argument (id);
     return *found;
-}
-
-void processOneBlock (VornelAudioProcessor& p)
-{
-    juce::AudioBuffer<float> buffer (2, 256);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
 }
 
 /** The two ways JUCE's format wrappers write a host's normalised value. */
@@ -50,10 +43,10 @@ void hostWrite (juce::RangedAudioParameter& p, float normalised, Write how)
 void changeProgramThenParameters (VornelAudioProcessor& p, int program, Write how)
 {
     p.setCurrentProgram (program);
-    processOneBlock (p);
+    vornel::test::processSilentBlock (p);
     hostWrite (parameter (p, "INPUT_GAIN"), 0.8f, how);
     hostWrite (parameter (p, "OUTPUT_GAIN"), 0.2f, how);
-    processOneBlock (p);
+    vornel::test::processSilentBlock (p);
 }
 
 struct Reloaded
@@ -96,8 +89,7 @@ void runOn (bool hostThread, VornelAudioProcessor& p, const std::function<void()
 void expectLaterValuesSaved (bool hostThread, Write how)
 {
     VornelAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (48000.0, 256);
-    processor.prepareToPlay (48000.0, 256);
+    vornel::test::prepareAsHost (processor, 48000.0, 256);
     const auto program = 3;
 
     runOn (hostThread, processor, [&] { changeProgramThenParameters (processor, program, how); });

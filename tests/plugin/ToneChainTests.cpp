@@ -1,100 +1,35 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
+#include "support/ProcessorDriver.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
-#include <random>
 
 // The equaliser, band listen, console and enhancers as the host reaches them: through
 // prepareToPlay and processBlock.
 
 namespace
 {
-struct ToneDriver
+using vornel::test::noiseBuffer;
+using vornel::test::sameSamples;
+using vornel::test::sine;
+using vornel::test::toBuffer;
+using vornel::test::toneAmplitude;
+
+/** Everything but the tone stages out of the path (the de-esser's lookahead stays), no output
+    clamp; each test switches on what it measures. */
+struct ToneDriver : vornel::test::ProcessorDriver
 {
     ToneDriver (double rate, int maxBlock, int osChoice, int channels = 2)
     {
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            processor.setBusesLayout (mono);
-        }
-        set ("OS_FACTOR", (float) osChoice);
-        // Everything but the tone stages out of the path (the de-esser's lookahead stays), no
-        // output clamp; each test switches on what it measures.
-        for (auto* id : { "SAT_BYPASS", "DIST_BYPASS", "COMP_BYPASS", "DEESS_BYPASS", "MAGIC_AIR", "MAGIC_WIDEN",
-                          "OUTPUT_PROTECT_ON", "CONSOLE_MODE", "HP_ON", "LP_ON" })
-            set (id, 0.0f);
-        processor.setRateAndBufferSizeDetails (rate, maxBlock);
-        processor.prepareToPlay (rate, maxBlock);
+        vornel::test::switchEveryStageOff (processor);
+        set ({ { "EQ_BYPASS", 1.0f }, { "HP_ON", 0.0f }, { "LP_ON", 0.0f }, { "OS_FACTOR", (float) osChoice } });
+        prepare (rate, maxBlock, channels);
     }
-
-    void set (const char* id, float plain)
-    {
-        vornel::test::setParameter (processor, id, plain);
-    }
-
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int block)
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < output.getNumSamples(); start += block)
-        {
-            const auto n = std::min (block, output.getNumSamples() - start);
-            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-            processor.processBlock (view, midi);
-        }
-        return output;
-    }
-
-    VornelAudioProcessor processor;
 };
-
-juce::AudioBuffer<float> tone (int channels, int length, double frequency, double rate, float amplitude)
-{
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, (float) (amplitude * std::sin (2.0 * std::numbers::pi * frequency * i / rate)));
-    return buffer;
-}
-
-juce::AudioBuffer<float> noise (int channels, int length, unsigned seed, float amplitude)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, dist (rng));
-    return buffer;
-}
-
-double amplitudeAt (const juce::AudioBuffer<float>& y, int channel, int start, double frequency, double rate)
-{
-    double s = 0.0, c = 0.0;
-    for (int i = start; i < y.getNumSamples(); ++i)
-    {
-        const double w = 2.0 * std::numbers::pi * frequency * i / rate;
-        s += y.getSample (channel, i) * std::sin (w);
-        c += y.getSample (channel, i) * std::cos (w);
-    }
-    return 2.0 * std::sqrt (s * s + c * c) / (double) (y.getNumSamples() - start);
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (ch, i) != b.getSample (ch, i))
-                return false;
-    return true;
-}
 
 void boostEverything (ToneDriver& d)
 {
@@ -110,14 +45,14 @@ void boostEverything (ToneDriver& d)
 
 TEST (ToneThroughProcessor, EqualiserOffPassesTheDelayedInputBitForBit)
 {
-    const auto input = noise (2, 8820, 3, 0.5f);
+    const auto input = noiseBuffer (2, 8820, 0.5f, 3);
     ToneDriver d (44100.0, 441, 0);
     boostEverything (d);
     d.processor.listenActive.store (true);
     d.set ("EQ_BYPASS", 0.0f);
     ASSERT_EQ (d.processor.getLatencySamples(), 221);
 
-    const auto output = d.run (input, 441);
+    const auto output = d.run (input, { 441 });
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 221; i < input.getNumSamples(); ++i)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - 221)) << ch << ":" << i;
@@ -127,7 +62,7 @@ TEST (ToneThroughProcessor, EqualiserPostMovesOnlyTheBands)
 {
     // The compressor sits between the two slot positions, so a band that moves changes the
     // output while the input gain and high-pass, which stay at the head, do not.
-    const auto input = tone (2, 9600, 220.0, 48000.0, 0.3f);
+    const auto input = toBuffer (sine (220.0, 48000.0, 9600, 0.3f), 2);
     const auto render = [&] (bool post, bool bandBoosted) {
         ToneDriver d (48000.0, 480, 0);
         d.set ("COMP_BYPASS", 1.0f);
@@ -139,7 +74,7 @@ TEST (ToneThroughProcessor, EqualiserPostMovesOnlyTheBands)
         d.set ("EQ_POST", post ? 1.0f : 0.0f);
         if (bandBoosted)
             d.set ("B1_GAIN", 12.0f);
-        return d.run (input, 480);
+        return d.run (input, { 480 });
     };
 
     EXPECT_TRUE (sameSamples (render (false, false), render (true, false)));
@@ -148,7 +83,7 @@ TEST (ToneThroughProcessor, EqualiserPostMovesOnlyTheBands)
 
 TEST (ToneThroughProcessor, SlopeAndPassBandQAndGainLeaveTheOutputAlone)
 {
-    const auto input = noise (2, 9600, 5, 0.4f);
+    const auto input = noiseBuffer (2, 9600, 0.4f, 5);
     const auto render = [&] (bool changed) {
         ToneDriver d (48000.0, 512, 1);
         boostEverything (d);
@@ -159,7 +94,7 @@ TEST (ToneThroughProcessor, SlopeAndPassBandQAndGainLeaveTheOutputAlone)
             d.set ("HP_Q", 7.0f);
             d.set ("HP_GAIN", -12.0f);
         }
-        return d.run (input, 512);
+        return d.run (input, { 512 });
     };
 
     EXPECT_TRUE (sameSamples (render (false), render (true)));
@@ -173,13 +108,13 @@ TEST (ToneThroughProcessor, BandListenPlaysTheListenedBandTwelveDecibelsUp)
     d.processor.listenBand.store (3);
     d.processor.listenActive.store (true);
 
-    const auto output = d.run (tone (2, 24000, 2000.0, rate, 0.05f), 480);
-    EXPECT_NEAR (20.0 * std::log10 (amplitudeAt (output, 0, 12000, 2000.0, rate) / 0.05), 12.0, 0.1);
+    const auto output = d.run (toBuffer (sine (2000.0, rate, 24000, 0.05f), 2), { 480 });
+    EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (output, 0, 12000, 2000.0, rate) / 0.05), 12.0, 0.1);
 
     // The equaliser switched off takes the probe out at once.
     d.set ("EQ_BYPASS", 0.0f);
-    const auto off = d.run (tone (2, 4800, 2000.0, rate, 0.05f), 480);
-    EXPECT_NEAR (amplitudeAt (off, 0, 2400, 2000.0, rate), 0.05, 0.001);
+    const auto off = d.run (toBuffer (sine (2000.0, rate, 4800, 0.05f), 2), { 480 });
+    EXPECT_NEAR (toneAmplitude (off, 0, 2400, 2000.0, rate), 0.05, 0.001);
 }
 
 TEST (ToneThroughProcessor, ConsoleMeterReadsItsInputLevel)
@@ -189,7 +124,7 @@ TEST (ToneThroughProcessor, ConsoleMeterReadsItsInputLevel)
         ToneDriver d (48000.0, 480, choice);
         d.set ("CONSOLE_MODE", 3.0f);
         d.set ("CONSOLE_AMOUNT", 30.0f);
-        d.run (tone (2, 9600, 1000.0, 48000.0, 0.5f), 480);
+        d.run (toBuffer (sine (1000.0, 48000.0, 9600, 0.5f), 2), { 480 });
         EXPECT_NEAR (d.processor.consoleLevelDb.load(), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.2) << choice;
     }
 }
@@ -215,8 +150,8 @@ TEST (ToneThroughProcessor, FiniteAtEveryHostRateAndOversamplingChoice)
                 d.set ("HS_FREQ", 20000.0f);
                 d.set ("HS_GAIN", 18.0f);
 
-                auto input = noise (2, (int) (0.25 * rate), 9, 0.9f);
-                const auto output = d.run (input, 512);
+                auto input = noiseBuffer (2, (int) (0.25 * rate), 0.9f, 9);
+                const auto output = d.run (input, { 512 });
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < output.getNumSamples(); ++i)
                         ASSERT_TRUE (std::isfinite (output.getSample (ch, i)))
@@ -233,10 +168,10 @@ TEST (ToneThroughProcessor, MonoInstanceRunsPunchAtEveryOversamplingChoice)
         d.set ("CONSOLE_MODE", 2.0f);
         d.set ("CONSOLE_AMOUNT", 100.0f);
         d.set ("MAGIC_WIDEN", 1.0f);
-        const auto output = d.run (tone (1, 9600, 200.0, 48000.0, 0.9f), 480);
+        const auto output = d.run (toBuffer (sine (200.0, 48000.0, 9600, 0.9f), 1), { 480 });
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << choice << " " << i;
-        EXPECT_GT (amplitudeAt (output, 0, 4800, 200.0, 48000.0), 0.1) << choice;
+        EXPECT_GT (toneAmplitude (output, 0, 4800, 200.0, 48000.0), 0.1) << choice;
     }
 }
 
@@ -249,21 +184,15 @@ TEST (ToneThroughProcessor, ProcessingWithEveryToneStageActiveAllocatesNothing)
     d.set ("MAGIC_AIR", 1.0f);
     d.set ("MAGIC_WIDEN", 1.0f);
     d.processor.listenActive.store (true);
-    auto warmUp = noise (2, 4096, 1, 0.5f);
-    d.run (warmUp, 1024);
+    auto warmUp = noiseBuffer (2, 4096, 0.5f, 1);
+    d.run (warmUp, { 1024 });
 
     // A band change and a magic redesign land in the counted blocks.
     d.set ("B3_GAIN", -6.0f);
     d.processor.magicDirty.store (true);
-    auto signal = noise (2, 16384, 2, 0.5f);
-    juce::AudioBuffer<float> output (signal);
-    juce::MidiBuffer midi;
+    auto signal = noiseBuffer (2, 16384, 0.5f, 2);
 
     vornel::test::AllocationCounter counter;
-    for (int start = 0; start < output.getNumSamples(); start += 1024)
-    {
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, 1024);
-        d.processor.processBlock (view, midi);
-    }
+    d.process (signal, { 1024 });
     EXPECT_EQ (counter.count(), 0);
 }
