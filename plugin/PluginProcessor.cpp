@@ -298,6 +298,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     markAllDirty();
     resetSmoothedStageValues (sampleRate);
     latencyPollTimer.startTimer (100);
+    switchRuleTimer.startTimer (50);
 
     const auto& factory = getFactoryPresets();
     const auto& artist = getArtistPresets();
@@ -323,6 +324,7 @@ VornelAudioProcessor::VornelAudioProcessor()
 VornelAudioProcessor::~VornelAudioProcessor()
 {
     // No listener call may reach a half-destroyed processor: unregister before any member goes.
+    switchRuleTimer.stopTimer();
     apvts.removeParameterListener (vornel::ids::masterBypass, this);
     for (const auto& id : getAllParameterIds())
         apvts.removeParameterListener (id, this);
@@ -365,6 +367,8 @@ void VornelAudioProcessor::bindParameterValues()
     params.compressorOn = vornel::params::requireRawValue (apvts, vornel::ids::compBypass);
     params.magicAir = vornel::params::requireRawValue (apvts, vornel::ids::magicAir);
     params.magicWiden = vornel::params::requireRawValue (apvts, vornel::ids::magicWiden);
+    params.deEssOn = vornel::params::requireRawValue (apvts, vornel::ids::deEssBypass);
+    params.deEssDelta = vornel::params::requireRawValue (apvts, vornel::ids::deEssDelta);
 
     // Stages cache their own parameters here:
     // e.g. equaliser.bindParameters (apvts);

@@ -82,6 +82,18 @@ public:
         VornelAudioProcessor& owner;
     };
 
+    /** Applies the switch rules on the message thread, whether or not an editor is open. */
+    class SwitchRuleTimer : public juce::Timer
+    {
+    public:
+        explicit SwitchRuleTimer (VornelAudioProcessor& o) : owner (o) {}
+        ~SwitchRuleTimer() override { stopTimer(); }
+        void timerCallback() override;
+
+    private:
+        VornelAudioProcessor& owner;
+    };
+
     VornelAudioProcessor();
     ~VornelAudioProcessor() override;
 
@@ -147,6 +159,16 @@ public:
         anything but an array changes nothing. */
     void restoreTapeMachineSnapshotsFromVar (const juce::var& value) override;
 
+    /** Steps back through the history (false when there is nothing to undo). The selected
+        machine's snapshot takes the restored tape values and every stage recomputes at the next
+        block. Message thread. */
+    bool undo();
+    /** Steps forward again (false when there is nothing to redo), with undo's bookkeeping. */
+    bool redo();
+    /** Resets the tape parameters as one "Reset Tape" step, rebuilds the machine snapshots (the
+        selected machine keeps the reset values) and restarts the tape with a crossfade. */
+    void resetTape();
+
     /** Stores the current setting in slot A (false) or B (true). */
     void storeABSlot (bool slotB);
     /** Recalls slot A (false) or B (true), keeping the oversampling and output protection;
@@ -210,6 +232,7 @@ private:
     std::atomic<int> pendingLatency { -1 };
     std::atomic<bool> latencyChanged { false };
     LatencyPollTimer latencyPollTimer { *this };
+    SwitchRuleTimer switchRuleTimer { *this };
 
 public:
     // Dirty flags: raised by the listener and by state changes, consumed by the audio thread.
@@ -306,6 +329,8 @@ private:
         std::atomic<float>* compressorOn = nullptr;
         std::atomic<float>* magicAir = nullptr;
         std::atomic<float>* magicWiden = nullptr;
+        std::atomic<float>* deEssOn = nullptr;
+        std::atomic<float>* deEssDelta = nullptr;
     };
     DriverParameterValues params {};
 
@@ -341,6 +366,14 @@ private:
     }
 
     void bindParameterValues();
+
+    // The product's rules (ProcessorRules.cpp).
+    void historyStepped();
+    int selectedTapeMachine() const noexcept;
+    /** Switches a dependent switch off where its master forbids it (message thread only: it
+        writes parameters). */
+    void applySwitchRules();
+
     void presetApplied() override;
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
