@@ -332,47 +332,14 @@ VornelAudioProcessor::~VornelAudioProcessor()
 
 void VornelAudioProcessor::bindParameterValues()
 {
-    for (size_t b = 0; b < bandDefinitions.size(); ++b)
-    {
-        bandParameterValues[b].on = vornel::params::requireRawValue (apvts, vornel::ids::bands[b].on);
-        bandParameterValues[b].freq = vornel::params::requireRawValue (apvts, vornel::ids::bands[b].freq);
-    }
-    compressorStage.bindParameters (apvts);
-    deEsserStage.bindParameters (apvts, &deEssReductionDb);
-    equaliser.bindParameters (apvts);
+    compressorStage.bindParameters (parameters);
+    deEsserStage.bindParameters (parameters, &deEssReductionDb);
+    equaliser.bindParameters (parameters);
     equaliser.bindDirtyFlags (&eqDirty, &coeffsSmoothing);
-    consoleStage.bindParameters (apvts, &consoleLevelDb);
-    distortionStage.bindParameters (apvts);
-    tapeStage.bindParameters (apvts);
+    consoleStage.bindParameters (parameters, &consoleLevelDb);
+    distortionStage.bindParameters (parameters);
+    tapeStage.bindParameters (parameters);
     tapeStage.bindProcessorState (&tapeLevelDb, &tapeSatDirty, &tapeToneDirty);
-
-    params.masterBypass = vornel::params::requireRawValue (apvts, vornel::ids::masterBypass);
-    params.osFactor = vornel::params::requireRawValue (apvts, vornel::ids::osFactor);
-    params.eqOn = vornel::params::requireRawValue (apvts, vornel::ids::eqBypass);
-    params.eqPost = vornel::params::requireRawValue (apvts, vornel::ids::eqPost);
-    params.inputGain = vornel::params::requireRawValue (apvts, vornel::ids::inputGain);
-    params.outputGain = vornel::params::requireRawValue (apvts, vornel::ids::outputGain);
-    params.outputProtect = vornel::params::requireRawValue (apvts, vornel::ids::outputProtectOn);
-    params.outputCeiling = vornel::params::requireRawValue (apvts, vornel::ids::outputCeilingDb);
-    params.tapeOn = vornel::params::requireRawValue (apvts, vornel::ids::satBypass);
-    params.tapeMachine = vornel::params::requireRawValue (apvts, vornel::ids::satMachine);
-    params.tapeDrive = vornel::params::requireRawValue (apvts, vornel::ids::satDrive);
-    params.tapeCharacter = vornel::params::requireRawValue (apvts, vornel::ids::satChar);
-    params.tapeMemory = vornel::params::requireRawValue (apvts, vornel::ids::satMem);
-    params.tapeCompression = vornel::params::requireRawValue (apvts, vornel::ids::satComp);
-    params.tapeHfSoft = vornel::params::requireRawValue (apvts, vornel::ids::satHfSoft);
-    params.tapeLfBump = vornel::params::requireRawValue (apvts, vornel::ids::satLfBump);
-    params.tapeSpeed = vornel::params::requireRawValue (apvts, vornel::ids::satSpeed);
-    params.distortionOn = vornel::params::requireRawValue (apvts, vornel::ids::distBypass);
-    params.compressorOn = vornel::params::requireRawValue (apvts, vornel::ids::compBypass);
-    params.magicAir = vornel::params::requireRawValue (apvts, vornel::ids::magicAir);
-    params.magicWiden = vornel::params::requireRawValue (apvts, vornel::ids::magicWiden);
-    params.deEssOn = vornel::params::requireRawValue (apvts, vornel::ids::deEssBypass);
-    params.deEssDelta = vornel::params::requireRawValue (apvts, vornel::ids::deEssDelta);
-
-    // Stages cache their own parameters here:
-    // e.g. equaliser.bindParameters (apvts);
-
     bandDesignParameterIds();
 }
 
@@ -548,6 +515,10 @@ void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
 void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
 {
+    // A misspelled ID is a programming error: say so before anything changes.
+    for (const auto& id : ids)
+        vornel::params::requireParameter (apvts, id);
+
     if (undoName.isNotEmpty())
     {
         flushParameterUndo();
@@ -556,12 +527,10 @@ void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, co
 
     for (const auto& id : ids)
     {
-        if (auto* parameter = apvts.getParameter (id))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-            parameter->endChangeGesture();
-        }
+        auto& parameter = vornel::params::requireParameter (apvts, id);
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (parameter.getDefaultValue());
+        parameter.endChangeGesture();
     }
 
     flushParameterUndo();
@@ -591,7 +560,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     latencyDirty.store (true);
     reportedLatency = -1;
 
-    osIndex = choiceIndex (params.osFactor, 2);
+    osIndex = choiceIndex (parameters.frame.osFactor, 2);
     blockSize = std::max (8192, samplesPerBlock);
     const auto channels = std::clamp (getTotalNumInputChannels(), 1, 2);
     const auto lookahead = vornel::compat::roundHalfAway (0.005 * sampleRate);
@@ -637,7 +606,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     // The latency timer must never report a latency from before this preparation.
     pendingLatency.store (latency);
 
-    tapeStage.rememberMachine (choiceIndex (params.tapeMachine, 2), readLiveTapeSnapshot());
+    tapeStage.rememberMachine (choiceIndex (parameters.tape.machine, 2), readLiveTapeSnapshot());
     cancelTapeCrossfade();
     tapeStateResetRequested.store (false);
 
@@ -662,7 +631,7 @@ void VornelAudioProcessor::reset()
     clearListenProbe();
     resetStages();
 
-    tapeStage.rememberMachine (choiceIndex (params.tapeMachine, 2), readLiveTapeSnapshot());
+    tapeStage.rememberMachine (choiceIndex (parameters.tape.machine, 2), readLiveTapeSnapshot());
     cancelTapeCrossfade();
     tapeStateResetRequested.store (false);
 
@@ -719,9 +688,9 @@ void VornelAudioProcessor::resetSmoothedStageValues (double rate) noexcept
         smoother.reset (rate, 0.02);
         smoother.setCurrentAndTargetValue (value);
     };
-    snap (inputGainSmoother, gainFromDb (params.inputGain->load()));
-    snap (outputGainSmoother, gainFromDb (params.outputGain->load()));
-    snap (ceilingSmoother, gainFromDb (params.outputCeiling->load()));
+    snap (inputGainSmoother, gainFromDb (parameters.frame.inputGain->load()));
+    snap (outputGainSmoother, gainFromDb (parameters.frame.outputGain->load()));
+    snap (ceilingSmoother, gainFromDb (parameters.frame.outputCeilingDb->load()));
 
     // Each stage snaps its own smoothers, in chain order:
     // tape.resetSmoothers (rate); compressor.resetSmoothers (rate); distortion.resetSmoothers (rate);
@@ -732,9 +701,9 @@ void VornelAudioProcessor::resetSmoothedStageValues (double rate) noexcept
 
 void VornelAudioProcessor::setSmootherTargets() noexcept
 {
-    inputGainSmoother.setTargetValue (gainFromDb (params.inputGain->load()));
-    outputGainSmoother.setTargetValue (gainFromDb (params.outputGain->load()));
-    ceilingSmoother.setTargetValue (gainFromDb (params.outputCeiling->load()));
+    inputGainSmoother.setTargetValue (gainFromDb (parameters.frame.inputGain->load()));
+    outputGainSmoother.setTargetValue (gainFromDb (parameters.frame.outputGain->load()));
+    ceilingSmoother.setTargetValue (gainFromDb (parameters.frame.outputCeilingDb->load()));
 
     // Each stage sets its own targets, in the driver's order (tape, compressor, distortion):
     // tape.setSmootherTargets(); compressor.setSmootherTargets(); distortion.setSmootherTargets();
@@ -795,7 +764,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto numChannels = std::min ({ totalIn, 2, buffer.getNumChannels() });
 
     // Master bypass: the switch is read once per block.
-    const auto bypassOn = isOn (params.masterBypass);
+    const auto bypassOn = isOn (parameters.frame.masterBypass);
     if (bypassFadeState == 0 && bypassOn)
     {
         bypassFadeState = 1;
@@ -844,16 +813,16 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto releasedDrySamples = captureReleasedDry (buffer, numChannels, numSamples);
     writeDryDelay (buffer, numChannels, numSamples);
 
-    const auto newIndex = choiceIndex (params.osFactor, 2);
+    const auto newIndex = choiceIndex (parameters.frame.osFactor, 2);
     if (newIndex != osIndex)
         applyOversamplingChange (newIndex);
 
     ChainContext context;
-    context.eqOn = isOn (params.eqOn);
-    context.eqPost = isOn (params.eqPost);
+    context.eqOn = isOn (parameters.equaliser.on);
+    context.eqPost = isOn (parameters.equaliser.post);
     context.listenOn = context.eqOn && listenActive.load();
     const auto band = (size_t) std::clamp (listenBand.load(), 1, 6);
-    context.listenFrequency = bandParameterValues[band].freq->load();
+    context.listenFrequency = parameters.equaliser.bands[band].freq->load();
 
     if (! context.eqOn)
     {
@@ -887,13 +856,13 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     context.oversamplingFactor = 1 << osIndex;
     processSubBlocks (buffer, numSamples, context);
 
-    if (isOn (params.outputProtect))
+    if (isOn (parameters.frame.outputProtectOn))
         applyOutputProtection (buffer, numChannels, numSamples);
 
     applyBypassFade (buffer, numChannels, numSamples, releasedDrySamples);
 
     updateOutputMeters (buffer);
-    compGainReductionDb.store (isOn (params.compressorOn) ? compressorGainReductionDb() : 0.0f);
+    compGainReductionDb.store (isOn (parameters.compressor.on) ? compressorGainReductionDb() : 0.0f);
 }
 
 void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -938,8 +907,8 @@ void VornelAudioProcessor::applyOversamplingChange (int newIndex)
 
 void VornelAudioProcessor::consumeTapeFlags (ChainContext& context)
 {
-    context.tapeOn = isOn (params.tapeOn);
-    context.tapeMachine = choiceIndex (params.tapeMachine, 2);
+    context.tapeOn = isOn (parameters.tape.on);
+    context.tapeMachine = choiceIndex (parameters.tape.machine, 2);
     context.liveTapeSnapshot = readLiveTapeSnapshot();
 
     const auto saturationDirty = tapeSatDirty.exchange (false);
@@ -1034,7 +1003,7 @@ void VornelAudioProcessor::passThroughDryDelay (juce::AudioBuffer<float>& buffer
 
 void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    const auto ceiling = gainFromDb (params.outputCeiling->load());
+    const auto ceiling = gainFromDb (parameters.frame.outputCeilingDb->load());
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
@@ -1315,18 +1284,18 @@ void VornelAudioProcessor::processChainBlock (juce::dsp::AudioBlock<float>& bloc
     const auto rate = chainRate();
 
     processInputGainStage (channels, numChannels, n, context.eqOn);
-    if (context.eqOn && isOn (bandParameterValues[0].on))
+    if (context.eqOn && isOn (parameters.equaliser.bands[0].on))
         processHighPassStage (channels, numChannels, n);
     processConsoleStage (channels, ours, n, context);
     if (context.eqOn && ! context.eqPost)
         processEqualiserStage (channels, numChannels, n, rate, context.listenFrequency, context.listenOn);
     processDeEsserStage (channels, numChannels, n);
-    processDistortionStage (channels, numChannels, n, isOn (params.distortionOn));
+    processDistortionStage (channels, numChannels, n, isOn (parameters.distortion.on));
     processTapeStage (channels, numChannels, n, context);
-    processCompressorStage (channels, numChannels, n, isOn (params.compressorOn));
+    processCompressorStage (channels, numChannels, n, isOn (parameters.compressor.on));
     if (context.eqOn && context.eqPost)
         processEqualiserStage (channels, numChannels, n, rate, context.listenFrequency, context.listenOn);
-    const auto air = isOn (params.magicAir), widen = isOn (params.magicWiden);
+    const auto air = isOn (parameters.enhancer.air), widen = isOn (parameters.enhancer.widen);
     if (air || widen)
         processEnhancerStage (channels, numChannels, n, air, widen);
     processOutputStage (channels, numChannels, n);
@@ -1410,7 +1379,7 @@ void VornelAudioProcessor::processEnhancerStage (float* const* channels, int num
 
 void VornelAudioProcessor::processOutputStage (float* const* channels, int numChannels, int n) noexcept
 {
-    const auto protect = isOn (params.outputProtect);
+    const auto protect = isOn (parameters.frame.outputProtectOn);
 
     if (! outputGainSmoother.isSmoothing() && ! ceilingSmoother.isSmoothing())
     {

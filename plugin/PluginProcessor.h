@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "common/Parameters.h"
 #include "dsp/CompressorStage.h"
 #include "dsp/ConsoleStage.h"
 #include "dsp/DeEsserStage.h"
@@ -139,7 +140,8 @@ public:
 
     //==============================================================================
     /** Sets each listed parameter to its default inside one undo transaction (none when the name
-        is empty); unknown IDs are skipped. */
+        is empty). Throws vornel::params::MissingParameter, changing nothing, when an ID names no
+        parameter. */
     void resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName);
 
     /** Switches to a tape machine and loads its stored settings, as one "Tape Machine" undo step. */
@@ -218,6 +220,8 @@ private:
 public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState apvts;
+    /** Every parameter as a typed pointer into apvts, bound once at construction. */
+    const vornel::Parameters parameters { apvts };
 
     /** The editor's theme, true = dark; atomic because a host may load a state on its own
         thread while the editor reads it. */
@@ -298,41 +302,6 @@ public:
 
 private:
     //==============================================================================
-    /** Raw value pointers of every parameter the driver and the frame read, looked up once. */
-    struct BandParameterValues
-    {
-        std::atomic<float>* on = nullptr;
-        std::atomic<float>* freq = nullptr;
-    };
-    std::array<BandParameterValues, 8> bandParameterValues {};
-
-    struct DriverParameterValues
-    {
-        std::atomic<float>* masterBypass = nullptr;
-        std::atomic<float>* osFactor = nullptr;
-        std::atomic<float>* eqOn = nullptr;
-        std::atomic<float>* eqPost = nullptr;
-        std::atomic<float>* inputGain = nullptr;
-        std::atomic<float>* outputGain = nullptr;
-        std::atomic<float>* outputProtect = nullptr;
-        std::atomic<float>* outputCeiling = nullptr;
-        std::atomic<float>* tapeOn = nullptr;
-        std::atomic<float>* tapeMachine = nullptr;
-        std::atomic<float>* tapeDrive = nullptr;
-        std::atomic<float>* tapeCharacter = nullptr;
-        std::atomic<float>* tapeMemory = nullptr;
-        std::atomic<float>* tapeCompression = nullptr;
-        std::atomic<float>* tapeHfSoft = nullptr;
-        std::atomic<float>* tapeLfBump = nullptr;
-        std::atomic<float>* tapeSpeed = nullptr;
-        std::atomic<float>* distortionOn = nullptr;
-        std::atomic<float>* compressorOn = nullptr;
-        std::atomic<float>* magicAir = nullptr;
-        std::atomic<float>* magicWiden = nullptr;
-        std::atomic<float>* deEssOn = nullptr;
-        std::atomic<float>* deEssDelta = nullptr;
-    };
-    DriverParameterValues params {};
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;

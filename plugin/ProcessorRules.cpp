@@ -58,13 +58,13 @@ void VornelAudioProcessor::resetTape()
 
 int VornelAudioProcessor::selectedTapeMachine() const noexcept
 {
-    return std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2);
+    return std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2);
 }
 
 void VornelAudioProcessor::applySwitchRules()
 {
     // Delta plays what the de-esser removes: with the de-esser out it would play silence.
-    if (! isOn (params.deEssOn) && isOn (params.deEssDelta))
+    if (! isOn (parameters.deEsser.on) && isOn (parameters.deEsser.delta))
     {
         auto& delta = vornel::params::requireParameter (apvts, vornel::ids::deEssDelta);
         delta.beginChangeGesture();

@@ -24,7 +24,7 @@ struct StageFixture
     vornel::test::ParameterFixture params;
     CompressorStage stage;
 
-    StageFixture() { stage.bindParameters (params.apvts); }
+    StageFixture() { stage.bindParameters (params.parameters); }
 
     void prepare (double hostRate, int osIndex)
     {
@@ -190,7 +190,7 @@ TEST (CompressorStage, UnpreparedStageLeavesAudioAlone)
 {
     vornel::test::ParameterFixture params;
     CompressorStage stage;
-    stage.bindParameters (params.apvts);
+    stage.bindParameters (params.parameters);
     auto left = sine (440.0, 0.5, 44100.0, 256);
     const auto input = left;
     float* channels[1] = { left.data() };
