@@ -2,18 +2,13 @@
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
+#include "plugin/ProcessorHelpers.h"
 
 #include <algorithm>
 
 // The product's rules: they run on the message thread and hold whether or not an editor is open.
 
-namespace
-{
-bool isOn (const std::atomic<float>* value) noexcept
-{
-    return value->load() > 0.5f;
-}
-} // namespace
+using vornel::processor::isOn;
 
 bool VornelAudioProcessor::undo()
 {
@@ -58,7 +53,7 @@ void VornelAudioProcessor::resetTape()
 
 int VornelAudioProcessor::selectedTapeMachine() const noexcept
 {
-    return std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2);
+    return vornel::processor::choiceIndex (parameters.tape.machine, 2);
 }
 
 void VornelAudioProcessor::applySwitchRules()
