@@ -26,7 +26,7 @@ class CompressorStage
 public:
     static constexpr int numOversamplingChoices = 3;
 
-    /** Caches the raw values of the seven "COMP_" parameters. */
+    /** Reads the seven "COMP_" parameters through the store's compressor group. */
     void bindParameters (const vornel::Parameters& store);
 
     /** Prepares compressor k for hostRate * 2^k and sizes the dry buffers for sub-blocks of

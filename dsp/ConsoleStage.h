@@ -34,8 +34,8 @@ public:
 
     static constexpr int maxChannels = 2;
 
-    /** Caches "CONSOLE_MODE" and "CONSOLE_AMOUNT"; the level meter receives the stage's input
-        level in dBFS (floor -100) and may be null. */
+    /** Reads "CONSOLE_MODE" and "CONSOLE_AMOUNT" through the console group; the level meter
+        receives the stage's input level in dBFS (floor -100) and may be null. */
     void bindParameters (const vornel::Parameters& store, std::atomic<float>* levelMeter);
 
     /** Prepares the three punch compressors (host rate x 1, 2, 4, the instance's channel count,

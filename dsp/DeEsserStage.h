@@ -21,8 +21,8 @@ class DeEsserStage
 public:
     static constexpr int numOversamplingChoices = 3;
 
-    /** Caches the raw values of "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA"; `reductionMeter`
-        (may be null) receives the reduction of every processed sub-block. */
+    /** Reads "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA" through the de-esser group;
+        `reductionMeter` (may be null) receives the reduction of every processed sub-block. */
     void bindParameters (const vornel::Parameters& store, std::atomic<float>* reductionMeter);
 
     /** Prepares core k for hostRate * 2^k with a lookahead of 2^k * lookaheadSamples (hostRate),

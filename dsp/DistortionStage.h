@@ -30,7 +30,7 @@ public:
     /** The waveshape of a "DIST_STYLE" value: rounded half away from zero, clamped to 0..3. */
     static Waveshape waveshapeForStyle (float styleValue) noexcept;
 
-    /** Caches the raw values of "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX". */
+    /** Reads "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX" through the distortion group. */
     void bindParameters (const vornel::Parameters& store);
 
     /** Clears both DC blockers and the tone splitter. */

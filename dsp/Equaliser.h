@@ -42,7 +42,7 @@ public:
         float gain = 0.0f;
     };
 
-    /** Caches the raw values of the 32 band parameters ("HP_ON" .. "LP_GAIN"). */
+    /** Reads the 32 band parameters ("HP_ON" .. "LP_GAIN") through the equaliser group. */
     void bindParameters (const vornel::Parameters& store);
 
     /** The processor's flags that the design clears and sets; optional (tests may leave them). */
