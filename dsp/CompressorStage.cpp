@@ -20,15 +20,9 @@ using vornel::rawparameter::fractionFromPercent;
 using vornel::rawparameter::readRaw;
 } // namespace
 
-void CompressorStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+void CompressorStage::bindParameters (const vornel::Parameters& store)
 {
-    inputGainValue = vornel::params::requireRawValue (apvts, vornel::ids::compInputGainDb);
-    ceilingValue = vornel::params::requireRawValue (apvts, vornel::ids::compCeilingDb);
-    attackValue = vornel::params::requireRawValue (apvts, vornel::ids::compAttackReleaseMs);
-    releaseValue = vornel::params::requireRawValue (apvts, vornel::ids::compReleaseMs);
-    outputGainValue = vornel::params::requireRawValue (apvts, vornel::ids::compOutputGainDb);
-    dryMixValue = vornel::params::requireRawValue (apvts, vornel::ids::compDryMix);
-    onValue = vornel::params::requireRawValue (apvts, vornel::ids::compBypass);
+    parameters = store.compressor;
 }
 
 void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
@@ -55,9 +49,9 @@ void CompressorStage::resetForOversamplingChoice (int osIndex) noexcept
 
 void CompressorStage::applyCompressorParameters() noexcept
 {
-    const auto threshold = readRaw (ceilingValue, defaultCeilingDb);
-    const auto attackSeconds = readRaw (attackValue, defaultAttackMs) * 0.001f;
-    const auto releaseSeconds = readRaw (releaseValue, defaultReleaseMs) * 0.001f;
+    const auto threshold = readRaw (parameters.ceilingDb, defaultCeilingDb);
+    const auto attackSeconds = readRaw (parameters.attackReleaseMs, defaultAttackMs) * 0.001f;
+    const auto releaseSeconds = readRaw (parameters.releaseMs, defaultReleaseMs) * 0.001f;
 
     for (auto& comp : ceilingCompressors)
         comp.setParameters (threshold, attackSeconds, releaseSeconds);
@@ -66,23 +60,23 @@ void CompressorStage::applyCompressorParameters() noexcept
 void CompressorStage::resetSmoothers (double chainRate) noexcept
 {
     compInputGainSmoother.reset (chainRate, 0.02);
-    compInputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (inputGainValue, 0.0f)));
+    compInputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.inputGainDb, 0.0f)));
     compDryMixSmoother.reset (chainRate, 0.02);
-    compDryMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (dryMixValue, defaultDryMix)));
+    compDryMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (parameters.dryMix, defaultDryMix)));
     compOutputGainSmoother.reset (chainRate, 0.02);
-    compOutputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (outputGainValue, 0.0f)));
+    compOutputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.outputGainDb, 0.0f)));
 }
 
 void CompressorStage::setSmootherTargets() noexcept
 {
-    compInputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (inputGainValue, 0.0f)));
-    compOutputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (outputGainValue, 0.0f)));
-    compDryMixSmoother.setTargetValue (fractionFromPercent (readRaw (dryMixValue, defaultDryMix)));
+    compInputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.inputGainDb, 0.0f)));
+    compOutputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.outputGainDb, 0.0f)));
+    compDryMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.dryMix, defaultDryMix)));
 }
 
 bool CompressorStage::isOn() const noexcept
 {
-    return readRaw (onValue, 1.0f) > 0.5f;
+    return readRaw (parameters.on, 1.0f) > 0.5f;
 }
 
 float CompressorStage::getGainReductionDb (int osIndex) const noexcept

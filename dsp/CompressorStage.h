@@ -3,6 +3,8 @@
 #include "dsp/Compressor.h"
 #include "dsp/StageSmoother.h"
 
+#include "common/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -24,8 +26,8 @@ class CompressorStage
 public:
     static constexpr int numOversamplingChoices = 3;
 
-    /** Caches the raw values of the seven "COMP_" parameters. */
-    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+    /** Reads the seven "COMP_" parameters through the store's compressor group. */
+    void bindParameters (const vornel::Parameters& store);
 
     /** Prepares compressor k for hostRate * 2^k and sizes the dry buffers for sub-blocks of
         `blockSize` host samples at up to 4x oversampling. Allocates. */
@@ -74,11 +76,5 @@ private:
     std::array<std::vector<float>, 2> compressorDryBuffers;
     StageSmoother compInputGainSmoother, compDryMixSmoother, compOutputGainSmoother;
 
-    std::atomic<float>* inputGainValue = nullptr;
-    std::atomic<float>* ceilingValue = nullptr;
-    std::atomic<float>* attackValue = nullptr;
-    std::atomic<float>* releaseValue = nullptr;
-    std::atomic<float>* outputGainValue = nullptr;
-    std::atomic<float>* dryMixValue = nullptr;
-    std::atomic<float>* onValue = nullptr;
+    vornel::Parameters::Compressor parameters {};
 };

@@ -38,10 +38,9 @@ int clampedChoice (int osIndex) noexcept
 }
 } // namespace
 
-void ConsoleStage::bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* levelMeter)
+void ConsoleStage::bindParameters (const vornel::Parameters& store, std::atomic<float>* levelMeter)
 {
-    modeValue = vornel::params::requireRawValue (apvts, vornel::ids::consoleMode);
-    amountValue = vornel::params::requireRawValue (apvts, vornel::ids::consoleAmount);
+    parameters = store.console;
     consoleLevelDb = levelMeter;
 }
 
@@ -206,8 +205,8 @@ void ConsoleStage::process (float* const* channels, int numChannels, int n, int 
 {
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
 
-    const int mode = modeValue != nullptr ? std::clamp ((int) std::round (modeValue->load()), 0, 3) : clean;
-    const float amount = amountValue != nullptr ? std::clamp (amountValue->load() * 0.01f, 0.0f, 1.0f) : 0.0f;
+    const int mode = parameters.mode != nullptr ? std::clamp ((int) std::round (parameters.mode->load()), 0, 3) : clean;
+    const float amount = parameters.amount != nullptr ? std::clamp (parameters.amount->load() * 0.01f, 0.0f, 1.0f) : 0.0f;
 
     if (mode == clean || amount <= 0.001f)
     {

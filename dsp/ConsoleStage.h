@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -32,9 +34,9 @@ public:
 
     static constexpr int maxChannels = 2;
 
-    /** Caches "CONSOLE_MODE" and "CONSOLE_AMOUNT"; the level meter receives the stage's input
-        level in dBFS (floor -100) and may be null. */
-    void bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* levelMeter);
+    /** Reads "CONSOLE_MODE" and "CONSOLE_AMOUNT" through the console group; the level meter
+        receives the stage's input level in dBFS (floor -100) and may be null. */
+    void bindParameters (const vornel::Parameters& store, std::atomic<float>* levelMeter);
 
     /** Prepares the three punch compressors (host rate x 1, 2, 4, the instance's channel count,
         ratio 3, attack 22 ms, release 120 ms, threshold -15 dB) and sizes the work buffers for
@@ -91,8 +93,7 @@ private:
     void accumulate (int start, int length, int numChannels) noexcept;
     void closeWindow (int numChannels) noexcept;
 
-    std::atomic<float>* modeValue = nullptr;
-    std::atomic<float>* amountValue = nullptr;
+    vornel::Parameters::Console parameters {};
     std::atomic<float>* consoleLevelDb = nullptr;
 
     std::array<juce::dsp::Compressor<float>, 3> punchCompressors;

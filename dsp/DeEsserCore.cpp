@@ -1,4 +1,5 @@
 #include "dsp/DeEsserCore.h"
+#include "dsp/DeEsserDesign.h"
 
 #include "dsp/Decibels.h"
 #include "dsp/Lanes.h"
@@ -17,10 +18,10 @@
 
 namespace vndess
 {
+using namespace design;
+
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // Detector outputs this small count as silence, so a decaying detector never crawls through
 // subnormals after a burst.
 constexpr float detectorFloor = 1.0e-15f;
@@ -31,57 +32,6 @@ constexpr float detectorFloor = 1.0e-15f;
 constexpr float stateFloor = 1.0e-20f;
 constexpr float meanSquareFloor = 1.0e-30f;
 constexpr float reductionFloorDb = 1.0e-12f;
-
-/** RBJ band-pass with a constant 0 dB peak, designed in double and stored as float. */
-void designBandPass (float* c, double frequency, double q, double rate) noexcept
-{
-    const auto w = 2.0 * pi * frequency / rate;
-    const auto alpha = std::sin (w) / (2.0 * q);
-    const auto norm = 1.0 / (1.0 + alpha);
-    c[0] = static_cast<float> (alpha * norm);
-    c[1] = 0.0f;
-    c[2] = static_cast<float> (-alpha * norm);
-    c[3] = static_cast<float> (-2.0 * std::cos (w) * norm);
-    c[4] = static_cast<float> ((1.0 - alpha) * norm);
-}
-
-/** The parts of an RBJ peaking design that only frequency and Q set: alpha and -2 cos(w). The cut
-    keeps both for a whole sub-block and redesigns only its depth. */
-struct PeakShape
-{
-    double alpha;
-    double minusTwoCos;
-};
-
-PeakShape peakShape (double frequency, double q, double rate) noexcept
-{
-    const auto w = 2.0 * pi * frequency / rate;
-    return { std::sin (w) / (2.0 * q), -2.0 * std::cos (w) };
-}
-
-/** RBJ peaking filter of the given shape and gain, designed in double and stored as float. */
-void designPeak (float* c, const PeakShape& shape, double gainDb) noexcept
-{
-    const auto a = std::pow (10.0, gainDb / 40.0);
-    const auto alpha = shape.alpha;
-    const auto a0 = 1.0 + alpha / a;
-    c[0] = static_cast<float> ((1.0 + alpha * a) / a0);
-    c[1] = static_cast<float> (shape.minusTwoCos / a0);
-    c[2] = static_cast<float> ((1.0 - alpha * a) / a0);
-    c[3] = c[1];
-    c[4] = static_cast<float> ((1.0 - alpha / a) / a0);
-}
-
-void prepareFollower (DeEsserFollower& f, double rate) noexcept
-{
-    f.sampleRate = rate;
-    f.envelope = 0.0f;
-    f.meanSquare = 0.0f;
-    f.attack = static_cast<float> (std::exp (-1.0 / (0.0001 * rate)));
-    f.meanSquareCoeff = static_cast<float> (std::exp (-1.0 / (0.005 * rate)));
-    f.fastRelease = static_cast<float> (std::exp (-1.0 / (0.01 * rate)));
-    f.slowRelease = static_cast<float> (std::exp (-1.0 / (0.03 * rate)));
-}
 
 /** The lookahead delay over a run of samples, in place: the same as writing each sample at the
     write position and reading the slot after it (L samples old), one stretch without a wrap at a
@@ -264,145 +214,6 @@ struct FollowerLanes
 constexpr int activeChunkLength = 256;
 } // namespace
 
-double DeEsserCore::detectorCentreHz (int k) noexcept
-{
-    return 5500.0 * std::pow (12000.0 / 5500.0, static_cast<double> (k) / 7.0);
-}
-
-float DeEsserCore::splitQForFrequency (float f) noexcept
-{
-    return std::clamp (3.0f + 2.0f * (f - 5500.0f) / 6500.0f, 3.0f, 5.0f);
-}
-
-float DeEsserCore::thresholdForStrength (float s) noexcept
-{
-    return 0.002f * std::pow (0.02f, s);
-}
-
-float DeEsserCore::ratioThresholdForStrength (float s) noexcept
-{
-    return 0.5f * std::pow (0.1f, s);
-}
-
-float DeEsserCore::targetReduction (float sibilanceLevel, float bodyLevel, float threshold,
-                                    float ratioThreshold, float range) noexcept
-{
-    if (! (sibilanceLevel > threshold && (bodyLevel <= 1.0e-8f || sibilanceLevel / bodyLevel > ratioThreshold)))
-        return 0.0f;
-
-    const auto over = 20.0f * std::log10 (sibilanceLevel / threshold);
-    const auto target = over < 3.0f ? over * over / 6.0f : over - 1.5f;
-    return std::min (target, range);
-}
-
-float DeEsserCore::limitDesignFrequency (float f) const noexcept
-{
-    return static_cast<float> (std::min (static_cast<double> (f), designLimitHz));
-}
-
-void DeEsserCore::prepare (double newSampleRate, int /*maxBlockSize*/, int newNumChannels, int lookaheadSamples)
-{
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
-    numChannels = std::clamp (newNumChannels, 1, 2);
-    designLimitHz = maxDesignFraction * sampleRate;
-
-    for (auto& ch : channels)
-    {
-        prepareFollower (ch.sibilance, sampleRate);
-        prepareFollower (ch.body, sampleRate);
-
-        const auto length = std::max (0, lookaheadSamples);
-        ch.lookahead.resize (static_cast<size_t> (length) + 1, 0.0f);
-        ch.lookaheadSamples = length;
-        ch.lookaheadWrite = 0;
-    }
-
-    bodyLowPassCoeff = static_cast<float> (1.0 - std::exp (-2.0 * pi * 2000.0 / sampleRate));
-    reductionAttack = static_cast<float> (std::exp (-1.0 / (0.0005 * sampleRate)));
-    reductionRelease = static_cast<float> (std::exp (-1.0 / (0.005 * sampleRate)));
-    detectorWindow = static_cast<int> (0.005 * sampleRate);
-    silenceHold = static_cast<int> (0.2 * sampleRate);
-    frequencySmoothing = static_cast<float> (std::exp (-1.0 / (0.02 * sampleRate)));
-
-    // Detectors above the design limit stay unusable: zero coefficients give a silent output,
-    // and the band choice only scores the usable ones.
-    numUsableBands = 0;
-    for (int k = 0; k < numDetectorBands; ++k)
-    {
-        auto& band = bands[k];
-        const auto centre = detectorCentreHz (k);
-        band.centreHz = static_cast<float> (centre);
-        if (centre < designLimitHz)
-        {
-            designBandPass (band.coeffs, centre, 1.0, sampleRate);
-            numUsableBands = k + 1;
-        }
-        else
-        {
-            std::fill (std::begin (band.coeffs), std::end (band.coeffs), 0.0f);
-        }
-    }
-
-    const auto startFrequency = limitDesignFrequency (restingFrequencyHz);
-    designBandPass (splitCoeffs, startFrequency, splitQ, sampleRate);
-    const auto startShape = peakShape (startFrequency, splitQ, sampleRate);
-    for (auto& ch : channels)
-    {
-        designPeak (ch.cutCoeffs, startShape, -6.0);
-        ch.cutFrequencyHz = startFrequency;
-        ch.cutDepthDb = 6.0f;
-    }
-
-    reset();
-}
-
-void DeEsserCore::resetDynamics() noexcept
-{
-    for (auto& ch : channels)
-    {
-        ch.sibilance.envelope = ch.sibilance.meanSquare = 0.0f;
-        ch.body.envelope = ch.body.meanSquare = 0.0f;
-        std::fill (std::begin (ch.cutState), std::end (ch.cutState), 0.0f);
-        std::fill (std::begin (ch.splitState), std::end (ch.splitState), 0.0f);
-        ch.bodyLowPass = 0.0f;
-        ch.targetReductionDb = 0.0f;
-        ch.reductionDb = 0.0f;
-        std::fill (std::begin (ch.deltaState), std::end (ch.deltaState), 0.0f);
-    }
-
-    for (auto& band : bands)
-        std::fill (std::begin (band.state), std::end (band.state), 0.0f);
-
-    broadbandEnergy = 0.0f;
-    silenceCounter = 0;
-    windowCounter = 0;
-    std::fill (std::begin (bandEnergy), std::end (bandEnergy), 0.0f);
-    sampleCount = 0;
-
-    frequencyHz = restingFrequencyHz;
-    currentReductionDb.store (0.0f);
-}
-
-void DeEsserCore::reset() noexcept
-{
-    resetDynamics();
-    for (auto& ch : channels)
-    {
-        std::fill (ch.lookahead.begin(), ch.lookahead.end(), 0.0f);
-        ch.lookaheadWrite = 0;
-    }
-    wasBypassed = false;
-}
-
-void DeEsserCore::setParameters (float amountPercent, float inSwitch, float deltaSwitch) noexcept
-{
-    const auto a = std::clamp (amountPercent / 100.0f, 0.0f, 1.0f);
-    amount = a;
-    strength = std::pow (a, 0.7f);
-    rangeDb = 12.0f * a;
-    bypassed = ! (inSwitch > 0.5f) || a < 0.001f;
-    delta = deltaSwitch > 0.5f;
-}
 
 void DeEsserCore::process (float* const* channelData, int numChannelsAvailable, int numSamples) noexcept
 {
@@ -791,63 +602,4 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
     return largestReduction;
 }
 
-void DeEsserCore::chooseBand() noexcept
-{
-    if (sampleCount == 0)
-        return;
-
-    const auto count = static_cast<float> (sampleCount);
-    float levels[numDetectorBands] {};
-    for (int k = 0; k < numDetectorBands; ++k)
-        levels[k] = std::sqrt (bandEnergy[k] / count);
-    const auto broadband = std::sqrt (broadbandEnergy / count);
-
-    auto usable = false;
-    if (broadband > 1.0e-6f && numUsableBands > 0)
-    {
-        // The highest usable detector is scored as the top edge; detectors above the design
-        // limit never run and never win.
-        const auto last = numUsableBands - 1;
-        auto best = 0;
-        auto bestScore = -1.0f;
-        for (int k = 0; k <= last; ++k)
-        {
-            float denominator;
-            if (last == 0)
-                denominator = levels[0];
-            else if (k == 0)
-                denominator = levels[1];
-            else if (k == last)
-                denominator = levels[last - 1];
-            else
-                denominator = 0.5f * (levels[k - 1] + levels[k + 1]);
-
-            const auto score = denominator <= 1.0e-10f ? 0.0f : levels[k] * levels[k] / denominator;
-            if (score > bestScore)
-            {
-                bestScore = score;
-                best = k;
-            }
-        }
-
-        if (levels[best] > 0.05f * broadband)
-        {
-            frequencyHz = frequencySmoothing * frequencyHz + (1.0f - frequencySmoothing) * bands[best].centreHz;
-            silenceCounter = 0;
-            usable = true;
-        }
-    }
-
-    if (! usable)
-    {
-        // Saturates at the hold: hours of silence must not overflow the counter and stop the drift.
-        silenceCounter = std::min (silenceHold, silenceCounter + sampleCount);
-        if (silenceCounter >= silenceHold)
-            frequencyHz = frequencySmoothing * frequencyHz + (1.0f - frequencySmoothing) * restingFrequencyHz;
-    }
-
-    std::fill (std::begin (bandEnergy), std::end (bandEnergy), 0.0f);
-    broadbandEnergy = 0.0f;
-    sampleCount = 0;
-}
 } // namespace vndess

@@ -14,11 +14,9 @@ int DeEsserStage::lookaheadSamples (double hostRate) noexcept
     return std::max (0, vornel::compat::roundHalfAway (0.005 * hostRate));
 }
 
-void DeEsserStage::bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* reductionMeter)
+void DeEsserStage::bindParameters (const vornel::Parameters& store, std::atomic<float>* reductionMeter)
 {
-    deEssAmountValue = vornel::params::requireRawValue (apvts, vornel::ids::deEssAmount);
-    deEssBypassValue = vornel::params::requireRawValue (apvts, vornel::ids::deEssBypass);
-    deEssDeltaValue = vornel::params::requireRawValue (apvts, vornel::ids::deEssDelta);
+    parameters = store.deEsser;
     deEssReductionDb = reductionMeter;
 }
 
@@ -49,8 +47,8 @@ void DeEsserStage::process (float* const* channels, int numChannels, int n, int 
     auto& deEsser = core (osIndex);
 
     // A missing parameter reads as the layout's default: switched off, amount 0.
-    deEsser.setParameters (readRaw (deEssAmountValue, 0.0f), readRaw (deEssBypassValue, 0.0f),
-                           readRaw (deEssDeltaValue, 0.0f));
+    deEsser.setParameters (readRaw (parameters.amount, 0.0f), readRaw (parameters.on, 0.0f),
+                           readRaw (parameters.delta, 0.0f));
     deEsser.process (channels, numChannels, n);
 
     // The core reports 0 for a bypassed sub-block.

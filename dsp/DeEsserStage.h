@@ -2,6 +2,8 @@
 
 #include "dsp/DeEsserCore.h"
 
+#include "common/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -19,9 +21,9 @@ class DeEsserStage
 public:
     static constexpr int numOversamplingChoices = 3;
 
-    /** Caches the raw values of "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA"; `reductionMeter`
-        (may be null) receives the reduction of every processed sub-block. */
-    void bindParameters (juce::AudioProcessorValueTreeState& apvts, std::atomic<float>* reductionMeter);
+    /** Reads "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA" through the de-esser group;
+        `reductionMeter` (may be null) receives the reduction of every processed sub-block. */
+    void bindParameters (const vornel::Parameters& store, std::atomic<float>* reductionMeter);
 
     /** Prepares core k for hostRate * 2^k with a lookahead of 2^k * lookaheadSamples (hostRate),
         so the delay lasts the same time at every choice. Allocates. */
@@ -47,8 +49,6 @@ private:
 
     std::array<vndess::DeEsserCore, numOversamplingChoices> deEssers;
 
-    std::atomic<float>* deEssAmountValue = nullptr;
-    std::atomic<float>* deEssBypassValue = nullptr;
-    std::atomic<float>* deEssDeltaValue = nullptr;
+    vornel::Parameters::DeEsser parameters {};
     std::atomic<float>* deEssReductionDb = nullptr;
 };

@@ -88,12 +88,9 @@ DistortionStage::Waveshape DistortionStage::waveshapeForStyle (float styleValue)
     return index >= 1 && index <= 3 ? others[index - 1] : distWaveshapeTube;
 }
 
-void DistortionStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+void DistortionStage::bindParameters (const vornel::Parameters& store)
 {
-    styleValue = vornel::params::requireRawValue (apvts, vornel::ids::distStyle);
-    driveValue = vornel::params::requireRawValue (apvts, vornel::ids::distDrive);
-    toneValue = vornel::params::requireRawValue (apvts, vornel::ids::distTone);
-    mixValue = vornel::params::requireRawValue (apvts, vornel::ids::distMix);
+    parameters = store.distortion;
 }
 
 void DistortionStage::reset() noexcept
@@ -112,18 +109,18 @@ void DistortionStage::updateDcBlockFilters (double chainRate) noexcept
 void DistortionStage::resetSmoothers (double chainRate) noexcept
 {
     distDriveSmoother.reset (chainRate, 0.02);
-    distDriveSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (readRaw (driveValue, 0.0f)));
+    distDriveSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (readRaw (parameters.drive, 0.0f)));
     distMixSmoother.reset (chainRate, 0.02);
-    distMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
+    distMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
     distToneSmoother.reset (chainRate, 0.02);
-    distToneSmoother.setCurrentAndTargetValue (readRaw (toneValue, 0.0f));
+    distToneSmoother.setCurrentAndTargetValue (readRaw (parameters.tone, 0.0f));
 }
 
 void DistortionStage::setSmootherTargets() noexcept
 {
-    distDriveSmoother.setTargetValue (gainFromDbOrSilence (readRaw (driveValue, 0.0f)));
-    distToneSmoother.setTargetValue (readRaw (toneValue, 0.0f));
-    distMixSmoother.setTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
+    distDriveSmoother.setTargetValue (gainFromDbOrSilence (readRaw (parameters.drive, 0.0f)));
+    distToneSmoother.setTargetValue (readRaw (parameters.tone, 0.0f));
+    distMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
 }
 
 void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept
@@ -131,7 +128,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     if (n <= 0)
         return;
 
-    const auto shape = waveshapeForStyle (readRaw (styleValue, 0.0f));
+    const auto shape = waveshapeForStyle (readRaw (parameters.style, 0.0f));
     numChannels = std::clamp (numChannels, 0, 2);
 
     if (! on || numChannels == 0)

@@ -3,6 +3,8 @@
 #include "dsp/IirSection.h"
 #include "dsp/StageSmoother.h"
 
+#include "common/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -28,8 +30,8 @@ public:
     /** The waveshape of a "DIST_STYLE" value: rounded half away from zero, clamped to 0..3. */
     static Waveshape waveshapeForStyle (float styleValue) noexcept;
 
-    /** Caches the raw values of "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX". */
-    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+    /** Reads "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX" through the distortion group. */
+    void bindParameters (const vornel::Parameters& store);
 
     /** Clears both DC blockers and the tone splitter. */
     void reset() noexcept;
@@ -59,8 +61,5 @@ private:
 
     StageSmoother distDriveSmoother, distMixSmoother, distToneSmoother;
 
-    std::atomic<float>* styleValue = nullptr;
-    std::atomic<float>* driveValue = nullptr;
-    std::atomic<float>* toneValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
+    vornel::Parameters::Distortion parameters {};
 };

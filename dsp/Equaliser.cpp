@@ -18,17 +18,9 @@ static_assert (vornel::ids::bands.size() == (size_t) Equaliser::numBands);
 constexpr double kPassQ = 0.707;
 } // namespace
 
-void Equaliser::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+void Equaliser::bindParameters (const vornel::Parameters& store)
 {
-    for (size_t b = 0; b < bandParameterValues.size(); ++b)
-    {
-        const auto& ids = vornel::ids::bands[b];
-        auto& values = bandParameterValues[b];
-        values.on = vornel::params::requireRawValue (apvts, ids.on);
-        values.freq = vornel::params::requireRawValue (apvts, ids.freq);
-        values.q = vornel::params::requireRawValue (apvts, ids.q);
-        values.gain = vornel::params::requireRawValue (apvts, ids.gain);
-    }
+    parameters = store.equaliser;
 }
 
 void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag, std::atomic<bool>* coeffsSmoothingFlag) noexcept
@@ -135,7 +127,7 @@ float Equaliser::designQ (int band, float q, float gainDb) noexcept
 
 float Equaliser::rawFrequency (int band) const noexcept
 {
-    const auto* value = bandParameterValues[(size_t) std::clamp (band, 0, numBands - 1)].freq;
+    const auto* value = parameters.bands[(size_t) std::clamp (band, 0, numBands - 1)].freq;
     return value != nullptr ? value->load() : 1000.0f;
 }
 
@@ -152,7 +144,7 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
 
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& values = bandParameterValues[(size_t) b];
+        const auto& values = parameters.bands[(size_t) b];
         const auto design = clampBand (b,
                                        values.freq != nullptr ? values.freq->load() : 1000.0f,
                                        values.q != nullptr ? values.q->load() : 1.0f,
@@ -238,7 +230,7 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
 
 void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept
 {
-    if (numChannels <= 0 || n <= 0 || ! isOn (bandParameterValues[highPassBand].on))
+    if (numChannels <= 0 || n <= 0 || ! isOn (parameters.bands[highPassBand].on))
         return;
 
     if (numChannels > 1)
@@ -255,14 +247,14 @@ void Equaliser::processBands (float* const* channels, int n) noexcept
         auto& left = eqFilters[0][(size_t) b];
         auto& right = eqFilters[1][(size_t) b];
         // A 0 dB band with no state left returns its input bit for bit: skipped.
-        if (! isOn (bandParameterValues[(size_t) b].on)
+        if (! isOn (parameters.bands[(size_t) b].on)
             || (left.isPassThrough() && (Channels == 1 || right.isPassThrough())))
             continue;
 
         run<Channels> (left, right, channels, n);
     }
 
-    if (isOn (bandParameterValues[lowPassBand].on))
+    if (isOn (parameters.bands[lowPassBand].on))
         run<Channels> (lowPassFilters[0].running, lowPassFilters[1].running, channels, n);
 }
 

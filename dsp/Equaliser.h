@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Parameters.h"
 #include "dsp/EqListenProbe.h"
 #include "dsp/IirSection.h"
 
@@ -41,8 +42,8 @@ public:
         float gain = 0.0f;
     };
 
-    /** Caches the raw values of the 32 band parameters ("HP_ON" .. "LP_GAIN"). */
-    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+    /** Reads the 32 band parameters ("HP_ON" .. "LP_GAIN") through the equaliser group. */
+    void bindParameters (const vornel::Parameters& store);
 
     /** The processor's flags that the design clears and sets; optional (tests may leave them). */
     void bindDirtyFlags (std::atomic<bool>* eqDirty, std::atomic<bool>* coeffsSmoothing) noexcept;
@@ -112,14 +113,6 @@ private:
         IirSection<1, double> firstOrder;
     };
 
-    struct BandParameters
-    {
-        std::atomic<float>* on = nullptr;
-        std::atomic<float>* freq = nullptr;
-        std::atomic<float>* q = nullptr;
-        std::atomic<float>* gain = nullptr;
-    };
-
     /** LS, B1, B2, B3, B4, HS and then the low-pass, each when its switch is on and it is not a
         pass-through (a 0 dB band), band by band over the block with the channels side by side. */
     template <int Channels>
@@ -139,7 +132,7 @@ private:
 
     std::array<float, numBands> eqCurrentFreq {}, eqCurrentQ {}, eqCurrentGain {};
 
-    std::array<BandParameters, numBands> bandParameterValues {};
+    vornel::Parameters::Equaliser parameters {};
 
     std::atomic<bool>* eqDirty = nullptr;
     std::atomic<bool>* coeffsSmoothing = nullptr;

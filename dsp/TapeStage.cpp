@@ -154,19 +154,9 @@ void TapeStage::TapeFilterSet::clearAll() noexcept
 }
 
 //==============================================================================
-void TapeStage::bindParameters (juce::AudioProcessorValueTreeState& apvts)
+void TapeStage::bindParameters (const vornel::Parameters& store)
 {
-    machineValue = vornel::params::requireRawValue (apvts, vornel::ids::satMachine);
-    inputDbValue = vornel::params::requireRawValue (apvts, vornel::ids::satInputDb);
-    driveValue = vornel::params::requireRawValue (apvts, vornel::ids::satDrive);
-    characterValue = vornel::params::requireRawValue (apvts, vornel::ids::satChar);
-    memoryValue = vornel::params::requireRawValue (apvts, vornel::ids::satMem);
-    compressionValue = vornel::params::requireRawValue (apvts, vornel::ids::satComp);
-    speedValue = vornel::params::requireRawValue (apvts, vornel::ids::satSpeed);
-    hfSoftValue = vornel::params::requireRawValue (apvts, vornel::ids::satHfSoft);
-    lfBumpValue = vornel::params::requireRawValue (apvts, vornel::ids::satLfBump);
-    mixValue = vornel::params::requireRawValue (apvts, vornel::ids::satMix);
-    levelMatchOnValue = vornel::params::requireRawValue (apvts, vornel::ids::satLevelMatchOn);
+    parameters = store.tape;
 }
 
 void TapeStage::bindProcessorState (std::atomic<float>* levelMeter, std::atomic<bool>* saturationDirty,
@@ -179,7 +169,7 @@ void TapeStage::bindProcessorState (std::atomic<float>* levelMeter, std::atomic<
 
 int TapeStage::selectedMachine() const noexcept
 {
-    return clampedIndex (readRaw (machineValue, 0.0f), 2);
+    return clampedIndex (readRaw (parameters.machine, 0.0f), 2);
 }
 
 void TapeStage::initialiseMachineStates() noexcept
@@ -257,13 +247,13 @@ void TapeStage::updateDcBlockFilters (double chainRate) noexcept
 
 void TapeStage::resetSmoothers (double chainRate) noexcept
 {
-    const auto inputDb = readRaw (inputDbValue, 0.0f);
+    const auto inputDb = readRaw (parameters.inputDb, 0.0f);
     tapeInputGainSmoother.reset (chainRate, 0.02);
     tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.reset (chainRate, 0.02);
     tapeOutputGainSmoother.setCurrentAndTargetValue (inverseGainFromDb (inputDb));
     tapeMixSmoother.reset (chainRate, 0.02);
-    tapeMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
+    tapeMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
     tapeLevelMatchSmoother.reset (chainRate, 0.2);
     tapeLevelMatchSmoother.setCurrentAndTargetValue (1.0f);
     tapeLevelMatchInputPower = 1e-6f;
@@ -272,11 +262,11 @@ void TapeStage::resetSmoothers (double chainRate) noexcept
 
 void TapeStage::setSmootherTargets() noexcept
 {
-    const auto inputDb = readRaw (inputDbValue, 0.0f);
+    const auto inputDb = readRaw (parameters.inputDb, 0.0f);
     tapeInputGainSmoother.setTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.setTargetValue (inverseGainFromDb (inputDb));
-    tapeMixSmoother.setTargetValue (fractionFromPercent (readRaw (mixValue, 0.0f)));
-    if (! (readRaw (levelMatchOnValue, 0.0f) > 0.5f))
+    tapeMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
+    if (! (readRaw (parameters.levelMatchOn, 0.0f) > 0.5f))
         tapeLevelMatchSmoother.setTargetValue (1.0f);
 }
 
@@ -286,10 +276,10 @@ void TapeStage::updateTapeSaturationParams() noexcept
     if (tapeSatDirty != nullptr)
         tapeSatDirty->exchange (false);
 
-    const auto drive = readRaw (driveValue, 0.0f);
-    const auto character = readRaw (characterValue, 0.0f);
-    const auto memory = readRaw (memoryValue, 0.0f);
-    const auto compression = readRaw (compressionValue, 0.0f);
+    const auto drive = readRaw (parameters.drive, 0.0f);
+    const auto character = readRaw (parameters.character, 0.0f);
+    const auto memory = readRaw (parameters.memory, 0.0f);
+    const auto compression = readRaw (parameters.compression, 0.0f);
     const auto m = selectedMachine();
 
     for (auto& channel : tapeMachineStates)
@@ -302,9 +292,9 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
         tapeToneDirty->exchange (false);
 
     const auto m = selectedMachine();
-    const auto sp = roundedIndex (readRaw (speedValue, 1.0f));
-    const auto hf = readRaw (hfSoftValue, 0.0f);
-    const auto lf = readRaw (lfBumpValue, 0.0f);
+    const auto sp = roundedIndex (readRaw (parameters.speed, 1.0f));
+    const auto hf = readRaw (parameters.hfSoft, 0.0f);
+    const auto lf = readRaw (parameters.lfBump, 0.0f);
 
     if (m == toneCacheMachine && sp == toneCacheSpeed
         && std::abs (hf - toneCacheHfSoft) < 1e-6f && std::abs (lf - toneCacheLfBump) < 1e-6f)
@@ -452,7 +442,7 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     }
 
     machine = std::clamp (machine, 0, 2);
-    const bool levelMatchOn = readRaw (levelMatchOnValue, 0.0f) > 0.5f;
+    const bool levelMatchOn = readRaw (parameters.levelMatchOn, 0.0f) > 0.5f;
     const auto rate = getChainRate();
     const auto alpha = static_cast<float> (std::exp (-1.0 / std::max (1.0, 0.05 * rate))); // 50 ms
     const auto beta = 1.0f - alpha;

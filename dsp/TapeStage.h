@@ -5,6 +5,8 @@
 #include "dsp/TapeMachine.h"
 #include "dsp/TapeMachineSnapshot.h"
 
+#include "common/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -48,7 +50,7 @@ public:
         kept below half the chain rate so low host rates without oversampling stay stable. */
     static double hfSofteningFrequency (int machine, int speed, double chainRate) noexcept;
 
-    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+    void bindParameters (const vornel::Parameters& store);
     void bindProcessorState (std::atomic<float>* tapeLevelDb,
                              std::atomic<bool>* tapeSatDirty,
                              std::atomic<bool>* tapeToneDirty) noexcept;
@@ -173,17 +175,7 @@ private:
     std::vector<float> scratch;
     int scratchCapacity = 0;
 
-    std::atomic<float>* machineValue = nullptr;
-    std::atomic<float>* inputDbValue = nullptr;
-    std::atomic<float>* driveValue = nullptr;
-    std::atomic<float>* characterValue = nullptr;
-    std::atomic<float>* memoryValue = nullptr;
-    std::atomic<float>* compressionValue = nullptr;
-    std::atomic<float>* speedValue = nullptr;
-    std::atomic<float>* hfSoftValue = nullptr;
-    std::atomic<float>* lfBumpValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* levelMatchOnValue = nullptr;
+    vornel::Parameters::Tape parameters {};
 
     std::atomic<float>* tapeLevelDb = nullptr;
     std::atomic<bool>* tapeSatDirty = nullptr;

@@ -227,22 +227,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     }
     slotAButton.setToggleState (true, juce::dontSendNotification);
 
-    undoButton.onClick = [this] {
-        auto& history = processorRef.undoManager;
-        if (! history.canUndo())
-            return;
-        history.undo();
-        recaptureCurrentTapeMachine();
-        markEverythingDirty();
-    };
-    redoButton.onClick = [this] {
-        auto& history = processorRef.undoManager;
-        if (! history.canRedo())
-            return;
-        history.redo();
-        recaptureCurrentTapeMachine();
-        markEverythingDirty();
-    };
+    undoButton.onClick = [this] { processorRef.undo(); };
+    redoButton.onClick = [this] { processorRef.redo(); };
     storeSlotAButton.onClick = [this] { processorRef.storeABSlot (false); };
     storeSlotBButton.onClick = [this] { processorRef.storeABSlot (true); };
 
@@ -265,14 +251,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         processorRef.listenActive.exchange (false);
         processorRef.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ");
     };
-    tapeResetButton.onClick = [this] {
-        processorRef.resetParameterGroup (VornelAudioProcessor::getTapeParameterIds(), "Reset Tape");
-        auto snapshots = defaultTapeMachineSnapshots();
-        const auto machine = std::clamp (roundHalfAway (rawValue (vornel::ids::satMachine)), 0, 2);
-        snapshots[(size_t) machine] = processorRef.readLiveTapeSnapshot();
-        processorRef.setTapeMachineSnapshots (snapshots);
-        processorRef.tapeStateResetRequested.store (true);
-    };
+    tapeResetButton.onClick = [this] { processorRef.resetTape(); };
     compResetButton.onClick = [this] {
         processorRef.resetParameterGroup (VornelAudioProcessor::getCompressorParameterIds(), "Reset Compressor");
     };
@@ -790,31 +769,6 @@ void VornelAudioProcessorEditor::lightOnlyButton (std::initializer_list<juce::Bu
         b->setToggleState (index++ == litIndex, juce::dontSendNotification);
 }
 
-void VornelAudioProcessorEditor::recaptureCurrentTapeMachine()
-{
-    // The history replays tape parameters in its own order, so the processor records nothing
-    // into the machine snapshots meanwhile; the machine now selected takes the restored values.
-    std::array<VornelAudioProcessor::TapeMachineSnapshot, 3> snapshots;
-    for (int m = 0; m < 3; ++m)
-        snapshots[(size_t) m] = processorRef.getTapeMachineSnapshot (m);
-    const auto machine = std::clamp (roundHalfAway (rawValue (vornel::ids::satMachine)), 0, 2);
-    snapshots[(size_t) machine] = processorRef.readLiveTapeSnapshot();
-    processorRef.setTapeMachineSnapshots (snapshots);
-}
-
-void VornelAudioProcessorEditor::markEverythingDirty()
-{
-    // Whatever the undone or redone step touched, every stage recomputes and the latency is
-    // reported again at the next block.
-    processorRef.coeffsSmoothing.store (true);
-    processorRef.eqDirty.store (true);
-    processorRef.tapeSatDirty.store (true);
-    processorRef.tapeToneDirty.store (true);
-    processorRef.compDirty.store (true);
-    processorRef.magicDirty.store (true);
-    processorRef.latencyDirty.store (true);
-}
-
 //==============================================================================
 void VornelAudioProcessorEditor::refreshUxSwitchText()
 {
@@ -1206,15 +1160,6 @@ void VornelAudioProcessorEditor::timerCallback()
         {
             lastConsoleAmount = amount;
         }
-    }
-
-    // Delta listens to what the de-esser removes: it cannot stay on while the de-esser is in.
-    if (signatureChanged && ! isOn (rawValue (vornel::ids::deEssBypass)) && isOn (rawValue (vornel::ids::deEssDelta)))
-    {
-        auto& delta = vornel::params::requireParameter (valueTreeState, vornel::ids::deEssDelta);
-        delta.beginChangeGesture();
-        delta.setValueNotifyingHost (0.0f);
-        delta.endChangeGesture();
     }
 
     deEssDisplayDb = meters::stepDeEsser (deEssDisplayDb, processorRef.deEssReductionDb.load());

@@ -110,8 +110,6 @@ private:
     static void configureOnSwitch (juce::Button& button, const juce::String& text);
     static void lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex);
 
-    void recaptureCurrentTapeMachine();
-    void markEverythingDirty();
     float rawValue (const char* parameterId) const;
     int consoleModeIndex() const;
 

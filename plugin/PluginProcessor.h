@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "common/Parameters.h"
 #include "dsp/CompressorStage.h"
 #include "dsp/ConsoleStage.h"
 #include "dsp/DeEsserStage.h"
@@ -82,6 +83,18 @@ public:
         VornelAudioProcessor& owner;
     };
 
+    /** Applies the switch rules on the message thread, whether or not an editor is open. */
+    class SwitchRuleTimer : public juce::Timer
+    {
+    public:
+        explicit SwitchRuleTimer (VornelAudioProcessor& o) : owner (o) {}
+        ~SwitchRuleTimer() override { stopTimer(); }
+        void timerCallback() override;
+
+    private:
+        VornelAudioProcessor& owner;
+    };
+
     VornelAudioProcessor();
     ~VornelAudioProcessor() override;
 
@@ -127,7 +140,8 @@ public:
 
     //==============================================================================
     /** Sets each listed parameter to its default inside one undo transaction (none when the name
-        is empty); unknown IDs are skipped. */
+        is empty). Throws vornel::params::MissingParameter, changing nothing, when an ID names no
+        parameter. */
     void resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName);
 
     /** Switches to a tape machine and loads its stored settings, as one "Tape Machine" undo step. */
@@ -146,6 +160,16 @@ public:
     /** Takes all three snapshots from that array form (machine defaults where it says nothing);
         anything but an array changes nothing. */
     void restoreTapeMachineSnapshotsFromVar (const juce::var& value) override;
+
+    /** Steps back through the history (false when there is nothing to undo). The selected
+        machine's snapshot takes the restored tape values and every stage recomputes at the next
+        block. Message thread. */
+    bool undo();
+    /** Steps forward again (false when there is nothing to redo), with undo's bookkeeping. */
+    bool redo();
+    /** Resets the tape parameters as one "Reset Tape" step, rebuilds the machine snapshots (the
+        selected machine keeps the reset values) and restarts the tape with a crossfade. */
+    void resetTape();
 
     /** Stores the current setting in slot A (false) or B (true). */
     void storeABSlot (bool slotB);
@@ -196,6 +220,8 @@ private:
 public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState apvts;
+    /** Every parameter as a typed pointer into apvts, bound once at construction. */
+    const vornel::Parameters parameters { apvts };
 
     /** The editor's theme, true = dark; atomic because a host may load a state on its own
         thread while the editor reads it. */
@@ -210,6 +236,7 @@ private:
     std::atomic<int> pendingLatency { -1 };
     std::atomic<bool> latencyChanged { false };
     LatencyPollTimer latencyPollTimer { *this };
+    SwitchRuleTimer switchRuleTimer { *this };
 
 public:
     // Dirty flags: raised by the listener and by state changes, consumed by the audio thread.
@@ -275,39 +302,6 @@ public:
 
 private:
     //==============================================================================
-    /** Raw value pointers of every parameter the driver and the frame read, looked up once. */
-    struct BandParameterValues
-    {
-        std::atomic<float>* on = nullptr;
-        std::atomic<float>* freq = nullptr;
-    };
-    std::array<BandParameterValues, 8> bandParameterValues {};
-
-    struct DriverParameterValues
-    {
-        std::atomic<float>* masterBypass = nullptr;
-        std::atomic<float>* osFactor = nullptr;
-        std::atomic<float>* eqOn = nullptr;
-        std::atomic<float>* eqPost = nullptr;
-        std::atomic<float>* inputGain = nullptr;
-        std::atomic<float>* outputGain = nullptr;
-        std::atomic<float>* outputProtect = nullptr;
-        std::atomic<float>* outputCeiling = nullptr;
-        std::atomic<float>* tapeOn = nullptr;
-        std::atomic<float>* tapeMachine = nullptr;
-        std::atomic<float>* tapeDrive = nullptr;
-        std::atomic<float>* tapeCharacter = nullptr;
-        std::atomic<float>* tapeMemory = nullptr;
-        std::atomic<float>* tapeCompression = nullptr;
-        std::atomic<float>* tapeHfSoft = nullptr;
-        std::atomic<float>* tapeLfBump = nullptr;
-        std::atomic<float>* tapeSpeed = nullptr;
-        std::atomic<float>* distortionOn = nullptr;
-        std::atomic<float>* compressorOn = nullptr;
-        std::atomic<float>* magicAir = nullptr;
-        std::atomic<float>* magicWiden = nullptr;
-    };
-    DriverParameterValues params {};
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -341,6 +335,14 @@ private:
     }
 
     void bindParameterValues();
+
+    // The product's rules (ProcessorRules.cpp).
+    void historyStepped();
+    int selectedTapeMachine() const noexcept;
+    /** Switches a dependent switch off where its master forbids it (message thread only: it
+        writes parameters). */
+    void applySwitchRules();
+
     void presetApplied() override;
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land

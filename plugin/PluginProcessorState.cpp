@@ -299,7 +299,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         }
     }
 
-    const auto machine = std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2);
+    const auto machine = std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2);
     currentTapeMachine.store (machine);
 
     // The listener recorded every loaded "SAT_" value into the current machine's snapshot while
@@ -492,13 +492,13 @@ void VornelAudioProcessor::migrateState (juce::ValueTree& state) const
 VornelAudioProcessor::TapeMachineSnapshot VornelAudioProcessor::readLiveTapeSnapshot() const
 {
     TapeMachineSnapshot snapshot;
-    snapshot.drive = params.tapeDrive->load();
-    snapshot.character = params.tapeCharacter->load();
-    snapshot.memory = params.tapeMemory->load();
-    snapshot.compression = params.tapeCompression->load();
-    snapshot.hfSoft = params.tapeHfSoft->load();
-    snapshot.lfBump = params.tapeLfBump->load();
-    snapshot.speed = vornel::compat::roundHalfAway (params.tapeSpeed->load()) > 0 ? 1 : 0;
+    snapshot.drive = parameters.tape.drive->load();
+    snapshot.character = parameters.tape.character->load();
+    snapshot.memory = parameters.tape.memory->load();
+    snapshot.compression = parameters.tape.compression->load();
+    snapshot.hfSoft = parameters.tape.hfSoft->load();
+    snapshot.lfBump = parameters.tape.lfBump->load();
+    snapshot.speed = vornel::compat::roundHalfAway (parameters.tape.speed->load()) > 0 ? 1 : 0;
     return snapshot;
 }
 
@@ -584,7 +584,7 @@ void VornelAudioProcessor::presetApplied()
     listenActive.store (false);
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
 
-    const auto machine = std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2);
+    const auto machine = std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2);
     currentTapeMachine.store (machine);
 
     std::array<TapeMachineSnapshot, 3> rebuilt;
@@ -677,7 +677,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
         writeParameter (id, found->second);
     }
 
-    currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (params.tapeMachine->load()), 0, 2));
+    currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2));
 
     // The slot's snapshots go in after the writes, which the listener filed into the live ones.
     undoManager.perform (new RecallSnapshotsAction (*this, snapshotsBefore, snapshots));

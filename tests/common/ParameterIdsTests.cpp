@@ -1,16 +1,10 @@
 #include "common/ParameterIds.h"
+#include "common/Parameters.h"
 #include "common/RequiredParameter.h"
-#include "dsp/CompressorStage.h"
-#include "dsp/ConsoleStage.h"
-#include "dsp/DeEsserStage.h"
-#include "dsp/DistortionStage.h"
-#include "dsp/Equaliser.h"
-#include "dsp/TapeStage.h"
 #include "support/ParameterFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 
@@ -110,29 +104,27 @@ TEST (RequiredParameter, AMisspelledIdFailsNamingIt)
     }
 }
 
-// Each stage binds all of its parameters at once: one missing fails the binding instead of
-// leaving the stage on a fallback value.
-TEST (RequiredParameter, StagesFailToBindWhenOneOfTheirParametersIsMissing)
+// Every parameter is bound once, in one structure: a store lacking any one of them fails the
+// binding, naming the ID, instead of leaving a stage on a fallback value.
+TEST (TypedParameters, BindEveryIdAndFailNamingAnyMissingOne)
 {
-    struct Case
-    {
-        const char* missing;
-        std::function<void (juce::AudioProcessorValueTreeState&)> bind;
-    };
-    const Case cases[] {
-        { vornel::ids::compReleaseMs, [] (auto& store) { CompressorStage stage; stage.bindParameters (store); } },
-        { vornel::ids::consoleAmount, [] (auto& store) { ConsoleStage stage; stage.bindParameters (store, nullptr); } },
-        { vornel::ids::deEssDelta, [] (auto& store) { DeEsserStage stage; stage.bindParameters (store, nullptr); } },
-        { vornel::ids::distMix, [] (auto& store) { DistortionStage stage; stage.bindParameters (store); } },
-        { vornel::ids::b3Q, [] (auto& store) { Equaliser stage; stage.bindParameters (store); } },
-        { vornel::ids::satLevelMatchOn, [] (auto& store) { TapeStage stage; stage.bindParameters (store); } },
-    };
-    for (const auto& c : cases)
-    {
-        LayoutWithout store (c.missing);
-        EXPECT_THROW (c.bind (store.apvts), vornel::params::MissingParameter) << c.missing;
+    vornel::test::ParameterFixture full;
+    const vornel::Parameters parameters (full.apvts);
+    for (const auto* id : vornel::ids::all)
+        EXPECT_EQ (parameters.find (id), full.apvts.getRawParameterValue (id)) << id;
+    EXPECT_EQ (parameters.find ("SAT_DRVE"), nullptr);
 
-        vornel::test::ParameterFixture full;
-        EXPECT_NO_THROW (c.bind (full.apvts)) << c.missing;
+    for (const auto* missing : vornel::ids::all)
+    {
+        LayoutWithout store (missing);
+        try
+        {
+            const vornel::Parameters broken (store.apvts);
+            ADD_FAILURE() << "bound without " << missing;
+        }
+        catch (const vornel::params::MissingParameter& e)
+        {
+            EXPECT_NE (std::string (e.what()).find (std::string ("\"") + missing + "\""), std::string::npos) << e.what();
+        }
     }
 }

@@ -18,7 +18,7 @@ struct StageFixture
     vornel::test::ParameterFixture params;
     CompressorStage stage;
 
-    StageFixture() { stage.bindParameters (params.apvts); }
+    StageFixture() { stage.bindParameters (params.parameters); }
 
     void prepare (double hostRate, int osIndex)
     {
@@ -184,7 +184,7 @@ TEST (CompressorStage, UnpreparedStageLeavesAudioAlone)
 {
     vornel::test::ParameterFixture params;
     CompressorStage stage;
-    stage.bindParameters (params.apvts);
+    stage.bindParameters (params.parameters);
     auto left = sine (440.0, 44100.0, 256, 0.5);
     const auto input = left;
     float* channels[1] = { left.data() };

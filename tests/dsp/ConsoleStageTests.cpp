@@ -25,7 +25,7 @@ struct ConsoleFixture
     ConsoleFixture (double rate = 48000.0, int oversampling = 0, int channels = 2, int mode = ConsoleStage::focus, float amount = 100.0f)
         : hostRate (rate), osIndex (oversampling)
     {
-        console.bindParameters (params.apvts, &levelDb);
+        console.bindParameters (params.parameters, &levelDb);
         console.prepare (hostRate, 8192, channels);
         const double chainRate = rate * (1 << oversampling);
         console.updateDcBlockFilters (chainRate);

@@ -19,7 +19,7 @@ struct StageFixture
     std::atomic<float> meter { -1.0f };
     DeEsserStage stage;
 
-    StageFixture() { stage.bindParameters (params.apvts, &meter); }
+    StageFixture() { stage.bindParameters (params.parameters, &meter); }
 
     /** Processes in sub-blocks and returns the largest meter value seen. */
     float process (std::vector<float>& left, std::vector<float>& right, int osIndex, int subBlock = 512)

@@ -21,7 +21,7 @@ struct DistortionRig
 {
     explicit DistortionRig (double rate) : chainRate (rate)
     {
-        stage.bindParameters (params.apvts);
+        stage.bindParameters (params.parameters);
     }
 
     void snap()

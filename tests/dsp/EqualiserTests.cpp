@@ -79,7 +79,7 @@ struct EqFixture
 
     explicit EqFixture (double chainRate = 48000.0) : rate (chainRate)
     {
-        eq.bindParameters (params.apvts);
+        eq.bindParameters (params.parameters);
         eq.prepare (rate, 8192, 2);
     }
 

@@ -63,8 +63,8 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
 
         DistortionStage distortion;
         TapeStage tape;
-        distortion.bindParameters (params.apvts);
-        tape.bindParameters (params.apvts);
+        distortion.bindParameters (params.parameters);
+        tape.bindParameters (params.parameters);
         const auto chainRate = host * double (1 << os);
         distortion.updateDcBlockFilters (chainRate);
         distortion.resetSmoothers (chainRate);

@@ -27,7 +27,7 @@ struct TapeRig
 {
     TapeRig (double hostRate, int osIndex = 0, int capacity = 8192) : host (hostRate), os (osIndex), blockSize (capacity)
     {
-        stage.bindParameters (params.apvts);
+        stage.bindParameters (params.parameters);
         stage.bindProcessorState (&tapeLevelDb, nullptr, nullptr);
     }
 

@@ -1,3 +1,4 @@
+#include "common/RequiredParameter.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "support/AllocationCounter.h"
@@ -275,9 +276,12 @@ TEST (ProcessorParameters, ResetParameterGroupRestoresDefaultsAsOneUndoStep)
     // Outside the group nothing moved.
     EXPECT_NEAR (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
 
-    // An empty name joins the current transaction; unknown IDs are skipped.
+    // An unknown ID fails loudly and changes nothing; an empty name joins the current transaction.
+    EXPECT_THROW (processor.resetParameterGroup ({ "COMP_CEILING_DB", "NOT_A_PARAMETER" }, "Broken"),
+                  vornel::params::MissingParameter);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
     um.beginNewTransaction ("Outer");
-    processor.resetParameterGroup ({ "NOT_A_PARAMETER", "COMP_CEILING_DB" }, {});
+    processor.resetParameterGroup ({ "COMP_CEILING_DB" }, {});
     EXPECT_EQ (um.getUndoDescription(), "Outer");
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -20.0f);
 }

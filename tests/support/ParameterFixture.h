@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "support/StubProcessor.h"
 
@@ -11,7 +12,7 @@ namespace vornel::test
     test binds to `apvts` and moves parameters with `set`.
 
         vornel::test::ParameterFixture params;
-        stage.bindParameters (params.apvts);
+        stage.bindParameters (params.parameters);
         params.set ("SAT_DRIVE", 18.0f);
 */
 class ParameterFixture : public StubProcessor
@@ -54,5 +55,6 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
+    const vornel::Parameters parameters { apvts };
 };
 } // namespace vornel::test

@@ -1440,9 +1440,9 @@ TEST_F (EditorTest, DeltaIsSwitchedOffWhenTheDeEsserSwitchChanges)
     Access::tick (e);
     EXPECT_EQ (plain ("DEESS_DELTA"), 1.0f);
 
+    // The processor applies the rule on the message thread.
     setPlain ("DEESS_BYPASS", 0.0f);
-    Access::tick (e);
-    EXPECT_EQ (plain ("DEESS_DELTA"), 0.0f);
+    EXPECT_TRUE (pumpUntil ([this] { return plain ("DEESS_DELTA") == 0.0f; }));
 }
 
 TEST_F (EditorTest, PresetNameShowsTheCurrentPresetWithoutItsCategory)

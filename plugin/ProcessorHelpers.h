@@ -1,0 +1,86 @@
+#pragma once
+
+#include "common/JuceCompat.h"
+#include "common/ParameterIds.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+// Small helpers the processor's source files share; nothing outside plugin/ includes this.
+namespace vornel::processor
+{
+/** Gain of a level in dB; nothing at or below -100 dB. Multiplies by 0.05f, which rounds
+    differently from vornel::decibels' division by 20: the output gains stay bit for bit. */
+inline float gainFromDb (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+inline bool isOn (const std::atomic<float>* value) noexcept
+{
+    return value != nullptr && value->load() > 0.5f;
+}
+
+inline int choiceIndex (const std::atomic<float>* value, int maxIndex) noexcept
+{
+    const auto v = value != nullptr ? value->load() : 0.0f;
+    return std::clamp (vornel::compat::roundHalfAway (v), 0, maxIndex);
+}
+
+inline float levelDb (float level) noexcept
+{
+    return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
+}
+
+/** Host input as the chain may take it: a NaN or an infinity becomes silence, sample by sample
+    (a broken plug-in upstream or an uninitialised buffer must not poison every filter and
+    envelope for good), and a finite sample beyond +80 dBFS is held there, so no gain, square or
+    recurrence in any stage can overflow and a 20 Hz bell rings out in well under a second. The
+    select is branch-free: the loop vectorises to a few instructions per four samples. */
+inline void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr auto limit = 10000.0f;
+    for (int ch = 0; ch < std::min (numChannels, buffer.getNumChannels()); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto x = samples[i];
+            samples[i] = std::abs (x) < infinity ? std::clamp (x, -limit, limit) : 0.0f;
+        }
+    }
+}
+
+inline bool anySampleClips (const float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (std::abs (samples[i]) >= 1.0f)
+            return true;
+    return false;
+}
+
+/** The 24 band design IDs ("_FREQ", "_Q", "_GAIN" of every band): the ones that make the
+    equaliser redesign. Built before the listener is registered, so parameterChanged only reads it. */
+inline const juce::StringArray& bandDesignParameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list;
+        for (const auto& band : vornel::ids::bands)
+            list.addArray ({ band.freq, band.q, band.gain });
+        return list;
+    }();
+    return ids;
+}
+
+template <typename T>
+inline void storeRelaxed (T& field, T value) noexcept
+{
+    std::atomic_ref<T> (field).store (value, std::memory_order_relaxed);
+}
+} // namespace vornel::processor
