@@ -238,4 +238,30 @@ inline lanes::Float4 tanh (lanes::Float4 x) noexcept
     const auto sign = (UInt32x4) x & 0x80000000u;
     return (Float4) ((UInt32x4) magnitude | sign);
 }
+
+/** atan on four lanes. */
+inline lanes::Float4 atan (lanes::Float4 x) noexcept
+{
+    using namespace detail;
+    const auto ax = (Float4) ((UInt32x4) x & 0x7fffffffu);
+
+    const auto beyondThreeEighths = (Int32x4) (ax > 2.414213562373095f);
+    const auto beyondOneEighth = (Int32x4) (ax > 0.4142135623730950f);
+    const Float4 zero {};
+    const Float4 numerator = select (beyondThreeEighths, zero - 1.0f, select (beyondOneEighth, ax - 1.0f, ax));
+    const Float4 denominator = select (beyondThreeEighths, ax, select (beyondOneEighth, ax + 1.0f, zero + 1.0f));
+    const Float4 offsetHigh = select (beyondThreeEighths, zero + 1.57079637050628662f,
+                                      select (beyondOneEighth, zero + 0.785398185253143311f, zero));
+    const Float4 offsetLow = select (beyondThreeEighths, zero - 4.37113883e-8f,
+                                     select (beyondOneEighth, zero - 2.18556942e-8f, zero));
+
+    const Float4 t = numerator / denominator;
+    const Float4 z = t * t;
+    const Float4 p = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z
+                      - 3.33329491539e-1f) * z * t;
+    const Float4 magnitude = offsetHigh + ((p + offsetLow) + t);
+
+    const auto sign = (UInt32x4) x & 0x80000000u;
+    return (Float4) ((UInt32x4) magnitude | sign);
+}
 } // namespace vornel::fastmath
