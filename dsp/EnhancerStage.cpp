@@ -164,18 +164,33 @@ void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
 
     if (numChannels == 2)
     {
+        // The sums in vectors of two doubles, in locals; each lane adds exactly what the scalar
+        // sums add.
+        using vornel::lanes::Double2;
         const auto* right = dryBuffers[1].data();
+        Double2 energies { enhancerEnergy, enhancerDiffEnergy }, channelEnergies { enhancerLeftEnergy, enhancerRightEnergy };
+        auto cross = enhancerCrossEnergy;
+        double previousLeft = enhancerPrevLeft, previousRight = enhancerPrevRight;
         for (int i = start; i < start + length; ++i)
         {
             const double l = left[i], r = right[i];
-            const double dl = l - (double) enhancerPrevLeft, dr = r - (double) enhancerPrevRight;
-            enhancerEnergy += l * l + r * r;
-            enhancerDiffEnergy += dl * dl + dr * dr;
-            enhancerLeftEnergy += l * l;
-            enhancerRightEnergy += r * r;
-            enhancerCrossEnergy += l * r;
-            enhancerPrevLeft = left[i];
-            enhancerPrevRight = right[i];
+            const Double2 leftTerms { l, l - previousLeft }, rightTerms { r, r - previousRight };
+            energies += leftTerms * leftTerms + rightTerms * rightTerms;
+            const Double2 both { l, r };
+            channelEnergies += both * both;
+            cross += l * r;
+            previousLeft = l;
+            previousRight = r;
+        }
+        enhancerEnergy = energies[0];
+        enhancerDiffEnergy = energies[1];
+        enhancerLeftEnergy = channelEnergies[0];
+        enhancerRightEnergy = channelEnergies[1];
+        enhancerCrossEnergy = cross;
+        if (length > 0)
+        {
+            enhancerPrevLeft = left[start + length - 1];
+            enhancerPrevRight = right[start + length - 1];
         }
     }
     else
