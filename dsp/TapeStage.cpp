@@ -816,21 +816,29 @@ void TapeStage::blendLevelMatched (float* const* channels, int numChannels, int 
     // The two power followers, in sample order.
     auto meter = meterSum;
     auto inputState = tapeLevelMatchInputPower, outputState = tapeLevelMatchOutputPower;
-    for (int i = 0; i < n; ++i)
+    const auto follow = [&] (auto channelCount) noexcept
     {
-        float in = 0.0f, out = 0.0f;
-        for (int c = 0; c < numChannels; ++c)
+        constexpr int count = decltype (channelCount)::value;
+        for (int i = 0; i < n; ++i)
         {
-            const auto x = channels[c][i], y = wet[c][i];
-            meter += static_cast<double> (level[c][i]) * static_cast<double> (level[c][i]);
-            in += x * x;
-            out += y * y;
+            float in = 0.0f, out = 0.0f;
+            for (int c = 0; c < count; ++c)
+            {
+                const auto x = channels[c][i], y = wet[c][i];
+                meter += static_cast<double> (level[c][i]) * static_cast<double> (level[c][i]);
+                in += x * x;
+                out += y * y;
+            }
+            inputState = alpha * inputState + beta * in;
+            outputState = alpha * outputState + beta * out;
+            inputPower[i] = inputState;
+            outputPower[i] = outputState;
         }
-        inputState = alpha * inputState + beta * in;
-        outputState = alpha * outputState + beta * out;
-        inputPower[i] = inputState;
-        outputPower[i] = outputState;
-    }
+    };
+    if (numChannels > 1)
+        follow (std::integral_constant<int, 2> {});
+    else
+        follow (std::integral_constant<int, 1> {});
     meterSum = meter;
     tapeLevelMatchInputPower = inputState;
     tapeLevelMatchOutputPower = outputState;
@@ -863,23 +871,35 @@ void TapeStage::blendLevelMatched (float* const* channels, int numChannels, int 
     tapeLevelMatchSmoother = levelMatch;
 
     auto mixSmoother = tapeMixSmoother;
-    if (mixSmoother.isSmoothing())
+    const auto mixMoves = mixSmoother.isSmoothing();
+    if (mixMoves)
         for (int k = 0; k < n; ++k)
             mixes[k] = mixSmoother.getNextValue();
-    else
-        std::fill (mixes, mixes + n, mixSmoother.getTargetValue());
     tapeMixSmoother = mixSmoother;
 
     for (int c = 0; c < numChannels; ++c)
     {
         auto* samples = channels[c];
         const auto* y = wet[c];
-        for (int k = 0; k < n; ++k)
+        if (mixMoves)
         {
-            auto out = y[k] * gains[k];
-            if (mixes[k] < 0.999f)
-                out = out * mixes[k] + samples[k] * (1.0f - mixes[k]);
-            samples[k] = out;
+            for (int k = 0; k < n; ++k)
+            {
+                auto out = y[k] * gains[k];
+                if (mixes[k] < 0.999f)
+                    out = out * mixes[k] + samples[k] * (1.0f - mixes[k]);
+                samples[k] = out;
+            }
+        }
+        else if (const auto mix = mixSmoother.getTargetValue(); mix < 0.999f)
+        {
+            for (int k = 0; k < n; ++k)
+                samples[k] = (y[k] * gains[k]) * mix + samples[k] * (1.0f - mix);
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+                samples[k] = y[k] * gains[k];
         }
     }
 
