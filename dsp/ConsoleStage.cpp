@@ -7,6 +7,8 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
+#include "dsp/Lanes.h"
+#include "dsp/SectionPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,20 +233,34 @@ void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
 
     if (numChannels == 2)
     {
+        // The four sums in two vectors of two doubles, in locals: (energy, difference energy) and
+        // (mid, side). Each lane adds exactly what the scalar sums add (ld - rd as ld + (-rd)).
+        using vornel::lanes::Double2;
         const auto* dryRight = consoleDryBuffers[1].data();
+        Double2 energies { consoleEnergy, consoleDiffEnergy }, midSide { consoleMidEnergy, consoleSideEnergy };
+        auto peak = consolePeak;
+        double previousLeft = consolePrevLeft, previousRight = consolePrevRight;
         for (int i = start; i < start + length; ++i)
         {
             const float l = dryLeft[i], r = dryRight[i];
-            consolePeak = std::max ({ consolePeak, std::abs (l), std::abs (r) });
+            peak = std::max ({ peak, std::abs (l), std::abs (r) });
             const double ld = l, rd = r;
-            const double dl = ld - (double) consolePrevLeft, dr = rd - (double) consolePrevRight;
-            consoleEnergy += ld * ld + rd * rd;
-            consoleDiffEnergy += dl * dl + dr * dr;
-            const double mid = (ld + rd) * 0.5, side = (ld - rd) * 0.5;
-            consoleMidEnergy += mid * mid;
-            consoleSideEnergy += side * side;
-            consolePrevLeft = l;
-            consolePrevRight = r;
+            const Double2 left { ld, ld - previousLeft }, right { rd, rd - previousRight };
+            energies += left * left + right * right;
+            const Double2 sum = (Double2 { ld, ld } + Double2 { rd, -rd }) * 0.5;
+            midSide += sum * sum;
+            previousLeft = ld;
+            previousRight = rd;
+        }
+        consoleEnergy = energies[0];
+        consoleDiffEnergy = energies[1];
+        consoleMidEnergy = midSide[0];
+        consoleSideEnergy = midSide[1];
+        consolePeak = peak;
+        if (length > 0)
+        {
+            consolePrevLeft = dryLeft[start + length - 1];
+            consolePrevRight = dryRight[start + length - 1];
         }
     }
     else
@@ -428,57 +444,73 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
 
             // Filters and envelopes as locals, written back after the loop: stores into the audio
             // could otherwise alias them and force a reload on every sample.
-            auto detectorFilter = punchDetectorFilter, lowMidFilter = punchLowMidFilter,
-                 presenceFilter = punchPresenceFilter;
-            auto envelopeFast = punchEnvelopeFast, envelopeSlow = punchEnvelopeSlow;
+            // The detector and the presence bell both filter the dry mid: one vector of two
+            // doubles runs both, and another the fast and the slow envelope, each lane with the
+            // scalar arithmetic. The loop is compiled once for stereo and once for mono.
+            using vornel::lanes::Double2;
+            using vornel::lanes::Int64x2;
+            auto lowMidFilter = punchLowMidFilter;
+            auto dryFilters = SectionPair<2>::from (punchDetectorFilter, punchPresenceFilter);
+            Double2 envelopes { punchEnvelopeFast, punchEnvelopeSlow };
+            const Double2 attacks { fastAttack, slowAttack }, releases { fastRelease, slowRelease };
 
-            for (int i = 0; i < length; ++i)
+            const auto run = [&] (auto isStereo) noexcept
             {
-                const float dMid = stereo ? (dryLeft[i] + dryRight[i]) * 0.5f : dryLeft[i];
-                const float detector = std::abs (detectorFilter.processSample (dMid));
-
-                const double fastCoefficient = envelopeFast < detector ? fastAttack : fastRelease;
-                envelopeFast = static_cast<float> (fastCoefficient * envelopeFast + (1.0 - fastCoefficient) * detector);
-                const double slowCoefficient = envelopeSlow < detector ? slowAttack : slowRelease;
-                envelopeSlow = static_cast<float> (slowCoefficient * envelopeSlow + (1.0 - slowCoefficient) * detector);
-
-                const float transient = 2.2f * (envelopeFast - envelopeSlow) / (envelopeSlow + 0.0001f);
-                const float transientNorm = std::clamp (transient, 0.0f, 1.0f);
-
-                const float mid = stereo ? (left[i] + right[i]) * 0.5f : left[i];
-                const float m1 = mid + k4 * transientNorm * (lowMidFilter.processSample (mid) - mid);
-                const float presence = presenceFilter.processSample (dMid) - dMid;
-                const float m2 = (1.0f - k1) * m1 + k1 * dMid + (k3 + k2 * transientNorm) * presence;
-
-                const float g4 = std::max (1.0f, g3 + 0.25f * transientNorm);
-                const float t2 = std::clamp (0.72f - 0.16f * transientNorm * amount, 0.35f, 1.0f);
-                if (! (g4 == lastG4))
+                constexpr bool twoChannels = decltype (isStereo)::value;
+                for (int i = 0; i < length; ++i)
                 {
-                    lastG4 = g4;
-                    g4Power = vornel::fastmath::exp2 (0.84f * vornel::fastmath::log2 (g4));
-                }
-                const float saturated = punchSoftClip (g4 * m2, t2) / g4Power;
-                const float midOut = m2 + k5 * (saturated - m2);
+                    const float dMid = twoChannels ? (dryLeft[i] + dryRight[i]) * 0.5f : dryLeft[i];
+                    const auto filtered = dryFilters.process (Double2 {} + static_cast<double> (dMid));
+                    const float detector = std::abs (static_cast<float> (filtered[0]));
 
-                if (stereo)
-                {
-                    const float side = (left[i] - right[i]) * 0.5f;
-                    const float drySide = (dryLeft[i] - dryRight[i]) * 0.5f;
-                    const float sideOut = 0.97f * side + 0.03f * drySide;
-                    left[i] = midOut + sideOut;
-                    right[i] = midOut - sideOut;
-                }
-                else
-                {
-                    left[i] = midOut;
-                }
-            }
+                    const Double2 detectors = Double2 {} + static_cast<double> (detector);
+                    const auto attacking = (Int64x2) (envelopes < detectors);
+                    const auto coefficients = (Double2) ((attacking & (Int64x2) attacks) | (~attacking & (Int64x2) releases));
+                    envelopes = SectionPair<2>::roundToFloat (coefficients * envelopes + (1.0 - coefficients) * detectors);
+                    const auto envelopeFast = static_cast<float> (envelopes[0]);
+                    const auto envelopeSlow = static_cast<float> (envelopes[1]);
 
-            punchDetectorFilter = detectorFilter;
+                    const float transient = 2.2f * (envelopeFast - envelopeSlow) / (envelopeSlow + 0.0001f);
+                    const float transientNorm = std::clamp (transient, 0.0f, 1.0f);
+
+                    const float mid = twoChannels ? (left[i] + right[i]) * 0.5f : left[i];
+                    const float m1 = mid + k4 * transientNorm * (lowMidFilter.processSample (mid) - mid);
+                    const float presence = static_cast<float> (filtered[1]) - dMid;
+                    const float m2 = (1.0f - k1) * m1 + k1 * dMid + (k3 + k2 * transientNorm) * presence;
+
+                    const float g4 = std::max (1.0f, g3 + 0.25f * transientNorm);
+                    const float t2 = std::clamp (0.72f - 0.16f * transientNorm * amount, 0.35f, 1.0f);
+                    if (! (g4 == lastG4))
+                    {
+                        lastG4 = g4;
+                        g4Power = vornel::fastmath::exp2 (0.84f * vornel::fastmath::log2 (g4));
+                    }
+                    const float saturated = punchSoftClip (g4 * m2, t2) / g4Power;
+                    const float midOut = m2 + k5 * (saturated - m2);
+
+                    if constexpr (twoChannels)
+                    {
+                        const float side = (left[i] - right[i]) * 0.5f;
+                        const float drySide = (dryLeft[i] - dryRight[i]) * 0.5f;
+                        const float sideOut = 0.97f * side + 0.03f * drySide;
+                        left[i] = midOut + sideOut;
+                        right[i] = midOut - sideOut;
+                    }
+                    else
+                    {
+                        left[i] = midOut;
+                    }
+                }
+            };
+            if (stereo)
+                run (std::true_type {});
+            else
+                run (std::false_type {});
+
+            dryFilters.storeTo (punchDetectorFilter, punchPresenceFilter);
             punchLowMidFilter = lowMidFilter;
-            punchPresenceFilter = presenceFilter;
-            punchEnvelopeFast = envelopeFast;
-            punchEnvelopeSlow = envelopeSlow;
+            punchEnvelopeFast = static_cast<float> (envelopes[0]);
+            punchEnvelopeSlow = static_cast<float> (envelopes[1]);
         }
         else
         {

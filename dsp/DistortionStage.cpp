@@ -123,6 +123,47 @@ void DistortionStage::setSmootherTargets() noexcept
     distMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
 }
 
+namespace
+{
+constexpr int pieceLength = 64; // samples per pass: the passes' arrays live on the stack
+
+/** The blockers, the tone splitter and the mix of both channels, the channels in two lanes of one
+    vector: each lane does exactly the per-channel arithmetic (IirSection<1>'s in float). */
+void finishTwoChannels (std::array<IirSection<1>, 2>& blockers, float* lowpass, const float (*shaped)[pieceLength],
+                        const float* mixes, const float* highs, const float* lows, float* const* channels,
+                        int start, int length, float a) noexcept
+{
+    using vornel::lanes::Float4;
+    const auto& left = blockers[0].getCoefficients();
+    const auto& right = blockers[1].getCoefficients();
+    const Float4 b0 { left[0], right[0], 0.0f, 0.0f }, b1 { left[1], right[1], 0.0f, 0.0f };
+    const Float4 a1 { left[2], right[2], 0.0f, 0.0f };
+    Float4 state { blockers[0].getState()[0], blockers[1].getState()[0], 0.0f, 0.0f };
+    Float4 lp { lowpass[0], lowpass[1], 0.0f, 0.0f };
+    auto* outLeft = channels[0] + start;
+    auto* outRight = channels[1] + start;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const Float4 x { shaped[0][i], shaped[1][i], 0.0f, 0.0f };
+        const auto y = b0 * x + state;
+        state = b1 * x - a1 * y;
+        const auto mix = mixes[i];
+        if (mix < 1e-6f)
+            continue;
+        lp = lp + (y - lp) * a;
+        const auto out = lp * lows[i] + (y - lp) * highs[i];
+        outLeft[i] = outLeft[i] * (1.0f - mix) + out[0] * mix;
+        outRight[i] = outRight[i] * (1.0f - mix) + out[1] * mix;
+    }
+
+    blockers[0].setState ({ state[0] });
+    blockers[1].setState ({ state[1] });
+    lowpass[0] = lp[0];
+    lowpass[1] = lp[1];
+}
+} // namespace
+
 void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept
 {
     if (n <= 0)
@@ -155,7 +196,6 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     // in one loop on local state. Every value meets the same operations in the same order as in
     // one pass, so the output is the same to the bit; the recursions just stay in registers
     // instead of going through memory around each waveshape call.
-    constexpr int pieceLength = 64;
     float shaped[2][pieceLength], mixes[pieceLength], highs[pieceLength], lows[pieceLength], norms[pieceLength];
 
     auto blockers = distortionDcBlockers;
@@ -165,6 +205,44 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     {
         const int length = std::min (pieceLength, n - start);
 
+        const bool settled = ! distDriveSmoother.isSmoothing() && ! distMixSmoother.isSmoothing()
+                          && ! distToneSmoother.isSmoothing();
+        if (settled)
+        {
+            // Every sample of the piece takes the same three values: the per-sample loop below
+            // without its smoothers, caches and branches.
+            const auto drive = distDriveSmoother.getTargetValue();
+            const auto mix = distMixSmoother.getTargetValue();
+            const auto tone = distToneSmoother.getTargetValue();
+            std::fill (mixes, mixes + length, mix);
+            if (mix < 1e-6f)
+            {
+                std::fill (norms, norms + length, 0.0f);
+                for (int c = 0; c < numChannels; ++c)
+                    std::fill (shaped[c], shaped[c] + length, 0.0f);
+            }
+            else
+            {
+                if (! (tone == lastTone))
+                {
+                    lastTone = tone;
+                    high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
+                    low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
+                }
+                if (! (drive == lastDrive))
+                {
+                    lastDrive = drive;
+                    norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
+                }
+                std::fill (highs, highs + length, high);
+                std::fill (lows, lows + length, low);
+                std::fill (norms, norms + length, norm);
+                for (int c = 0; c < numChannels; ++c)
+                    for (int i = 0; i < length; ++i)
+                        shaped[c][i] = channels[c][start + i] * drive;
+            }
+        }
+        else
         for (int i = 0; i < length; ++i)
         {
             const auto drive = distDriveSmoother.getNextValue();
@@ -248,11 +326,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
         };
 
         if (numChannels > 1)
-            for (int i = 0; i < length; ++i)
-            {
-                finish (0, i);
-                finish (1, i);
-            }
+            finishTwoChannels (blockers, lowpass, shaped, mixes, highs, lows, channels, start, length, a);
         else
             for (int i = 0; i < length; ++i)
                 finish (0, i);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +25,52 @@ double belowNyquist (double frequency, double rate) noexcept
 }
 
 using vornel::decibels::gainFromDbPrecise;
+
+using vornel::lanes::Float4;
+
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** Two channels' float sections of one role in lanes 0 and 1, each lane with IirSection<2>'s
+    arithmetic in its order. */
+struct SectionLanes
+{
+    Float4 c[5], s[2];
+
+    SectionLanes (const IirSection<2>& left, const IirSection<2>& right) noexcept
+    {
+        for (size_t k = 0; k < 5; ++k)
+            c[k] = Float4 { left.getCoefficients()[k], right.getCoefficients()[k], 0.0f, 0.0f };
+        for (size_t k = 0; k < 2; ++k)
+            s[k] = Float4 { left.getState()[k], right.getState()[k], 0.0f, 0.0f };
+    }
+
+    void storeTo (IirSection<2>& left, IirSection<2>& right) const noexcept
+    {
+        left.setState ({ s[0][0], s[1][0] });
+        right.setState ({ s[0][1], s[1][1] });
+    }
+
+    Float4 process (Float4 x) noexcept
+    {
+        const auto y = c[0] * x + s[0];
+        s[0] = c[1] * x - c[3] * y + s[1];
+        s[1] = c[2] * x - c[4] * y;
+        return y;
+    }
+};
+
+// Samples per pass of the split loops: their arrays live on the stack.
+constexpr int passLength = 64;
 } // namespace
 
 void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
@@ -117,18 +164,33 @@ void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
 
     if (numChannels == 2)
     {
+        // The sums in vectors of two doubles, in locals; each lane adds exactly what the scalar
+        // sums add.
+        using vornel::lanes::Double2;
         const auto* right = dryBuffers[1].data();
+        Double2 energies { enhancerEnergy, enhancerDiffEnergy }, channelEnergies { enhancerLeftEnergy, enhancerRightEnergy };
+        auto cross = enhancerCrossEnergy;
+        double previousLeft = enhancerPrevLeft, previousRight = enhancerPrevRight;
         for (int i = start; i < start + length; ++i)
         {
             const double l = left[i], r = right[i];
-            const double dl = l - (double) enhancerPrevLeft, dr = r - (double) enhancerPrevRight;
-            enhancerEnergy += l * l + r * r;
-            enhancerDiffEnergy += dl * dl + dr * dr;
-            enhancerLeftEnergy += l * l;
-            enhancerRightEnergy += r * r;
-            enhancerCrossEnergy += l * r;
-            enhancerPrevLeft = left[i];
-            enhancerPrevRight = right[i];
+            const Double2 leftTerms { l, l - previousLeft }, rightTerms { r, r - previousRight };
+            energies += leftTerms * leftTerms + rightTerms * rightTerms;
+            const Double2 both { l, r };
+            channelEnergies += both * both;
+            cross += l * r;
+            previousLeft = l;
+            previousRight = r;
+        }
+        enhancerEnergy = energies[0];
+        enhancerDiffEnergy = energies[1];
+        enhancerLeftEnergy = channelEnergies[0];
+        enhancerRightEnergy = channelEnergies[1];
+        enhancerCrossEnergy = cross;
+        if (length > 0)
+        {
+            enhancerPrevLeft = left[start + length - 1];
+            enhancerPrevRight = right[start + length - 1];
         }
     }
     else
@@ -154,6 +216,53 @@ void EnhancerStage::processAir (float* const* channels, int numChannels, int sta
     const float k4 = 0.45f * (0.1f * (1.0f - a) + 0.03f);
     const float k5 = 0.5f * a + 1.03f;
     const float exciterDrive = 1.5f * k5;
+
+    if (numChannels == 2)
+    {
+        // The filters with the channels side by side, then the exciter's tanh over time, four
+        // samples at a time: the same operations on every value as the loop below.
+        SectionLanes shelf (airShelfFilters[0], airShelfFilters[1]), bell (airBellFilters[0], airBellFilters[1]),
+            exciter (airExciterFilters[0], airExciterFilters[1]);
+        alignas (16) float sBuffer[2][passLength], hBuffer[2][passLength], bellBuffer[2][passLength];
+
+        for (int done = 0; done < length; done += passLength)
+        {
+            const int count = std::min (passLength, length - done);
+            float* samples[] { channels[0] + start + done, channels[1] + start + done };
+            for (int i = 0; i < count; ++i)
+            {
+                const Float4 x { samples[0][i], samples[1][i], 0.0f, 0.0f };
+                const auto sh = shelf.process (x);
+                const auto bl = bell.process (x);
+                const auto sx = x + k1 * (sh - x) + k2 * (bl - x);
+                const auto h = exciter.process (sx) - sx;
+                for (int c = 0; c < 2; ++c)
+                {
+                    sBuffer[c][i] = sx[c];
+                    hBuffer[c][i] = h[c];
+                    bellBuffer[c][i] = bl[c] - x[c];
+                }
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                int i = 0;
+                for (; i + 4 <= count; i += 4)
+                {
+                    const auto sx = load4 (sBuffer[c] + i), h = load4 (hBuffer[c] + i);
+                    store4 (samples[c] + i, sx + k3 * (vornel::fastmath::tanh (exciterDrive * h) - h) - k4 * load4 (bellBuffer[c] + i));
+                }
+                for (; i < count; ++i)
+                    samples[c][i] = sBuffer[c][i] + k3 * (vornel::fastmath::tanh (exciterDrive * hBuffer[c][i]) - hBuffer[c][i])
+                                    - k4 * bellBuffer[c][i];
+            }
+        }
+
+        shelf.storeTo (airShelfFilters[0], airShelfFilters[1]);
+        bell.storeTo (airBellFilters[0], airBellFilters[1]);
+        exciter.storeTo (airExciterFilters[0], airExciterFilters[1]);
+        return;
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -184,21 +293,49 @@ void EnhancerStage::processWidth (float* const* channels, int start, int length)
     const float mix = 0.02f * w + 0.045f * a + 0.025f;
     const float drive = 0.08f * w + 0.18f * a + 1.08f;
 
-    auto* left = channels[0] + start;
-    auto* right = channels[1] + start;
+    // The filters first (locals: no store to the audio can alias their state), then the shaping
+    // over time, four samples at a time: the same operations on every value as one loop.
+    auto lowpass = widthLowpassFilter;
+    auto highpass = widthHighpassFilter;
+    alignas (16) float sides[passLength], lows[passLength], highs[passLength], mids[passLength];
 
-    for (int i = 0; i < length; ++i)
+    for (int done = 0; done < length; done += passLength)
     {
-        const float l = left[i], r = right[i];
-        const float side = (l - r) * 0.5f;
-        const float lo = widthLowpassFilter.processSample (side);
-        const float hi = widthHighpassFilter.processSample (side);
-        const float mid = (l + r) * 0.5f * g3;
+        const int count = std::min (passLength, length - done);
+        auto* left = channels[0] + start + done;
+        auto* right = channels[1] + start + done;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = left[i], r = right[i];
+            const float side = (l - r) * 0.5f;
+            sides[i] = side;
+            lows[i] = lowpass.processSample (side);
+            highs[i] = highpass.processSample (side);
+            mids[i] = (l + r) * 0.5f * g3;
+        }
+
         // +1 dB on the reshaped side.
-        const float sideOut = 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (vornel::fastmath::tanh (drive * hi) - hi)));
-        left[i] = mid + sideOut;
-        right[i] = mid - sideOut;
+        const auto shape = [&] (auto side, auto lo, auto hi) noexcept
+        { return 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (vornel::fastmath::tanh (drive * hi) - hi))); };
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto sideOut = shape (load4 (sides + i), load4 (lows + i), load4 (highs + i));
+            const auto mid = load4 (mids + i);
+            store4 (left + i, mid + sideOut);
+            store4 (right + i, mid - sideOut);
+        }
+        for (; i < count; ++i)
+        {
+            const float sideOut = shape (sides[i], lows[i], highs[i]);
+            left[i] = mids[i] + sideOut;
+            right[i] = mids[i] - sideOut;
+        }
     }
+
+    widthLowpassFilter = lowpass;
+    widthHighpassFilter = highpass;
 }
 
 void EnhancerStage::processPiece (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept

@@ -4,6 +4,7 @@
 #include "common/RequiredParameter.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/Decibels.h"
+#include "dsp/SectionPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,9 +218,21 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
     // processor busy while each waits on its previous result. Local copies keep the state in
     // registers; the compiler cannot tell the members from the channel buffers.
     Filter sections[] { left, right };
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < Channels; ++c)
-            channels[c][i] = sections[c].processSample (channels[c][i]);
+    if constexpr (Channels == 2)
+    {
+        // Both in one vector: each lane does the section's own arithmetic.
+        auto pair = SectionPair<2>::from (sections[0], sections[1]);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = pair.process (SectionPair<2>::load (channels[0], channels[1], i));
+            channels[0][i] = static_cast<float> (y[0]);
+            channels[1][i] = static_cast<float> (y[1]);
+        }
+        pair.storeTo (sections[0], sections[1]);
+    }
+    else
+        for (int i = 0; i < n; ++i)
+            channels[0][i] = sections[0].processSample (channels[0][i]);
 
     for (int c = 0; c < Channels; ++c)
         sections[c].snapToZero();

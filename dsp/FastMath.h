@@ -20,7 +20,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace vornel::fastmath
 {
@@ -193,6 +198,29 @@ namespace detail
     using lanes::UInt32x4;
     using lanes::UInt64x4;
 
+    /** std::min (std::max (y, -151), 129) lane by lane, NaN kept. SSE2's maxpd and minpd return
+        their second operand when the comparison fails, as std::max and std::min return their
+        first: four comparisons and no scalar lanes (the generic selects on four doubles are split
+        into scalar compares and moves without 64-bit integer compares). In place: four doubles
+        passed or returned by value would travel differently with and without AVX. */
+    inline void clampToExponentRange (Double4& y) noexcept
+    {
+#if defined(__SSE2__)
+        __m128d halves[2];
+        std::memcpy (halves, &y, sizeof (y));
+        const auto lowest = _mm_set1_pd (-151.0), highest = _mm_set1_pd (129.0);
+        for (auto& h : halves)
+            h = _mm_min_pd (highest, _mm_max_pd (lowest, h));
+        std::memcpy (&y, halves, sizeof (y));
+#else
+        const Double4 lowest = Double4 {} - 151.0, highest = Double4 {} + 129.0;
+        const auto belowLowest = (Int64x4) (y < lowest);
+        Double4 clamped = (Double4) (((Int64x4) lowest & belowLowest) | ((Int64x4) y & ~belowLowest)); // std::max (y, -151)
+        const auto aboveHighest = (Int64x4) (highest < clamped);
+        y = (Double4) (((Int64x4) highest & aboveHighest) | ((Int64x4) clamped & ~aboveHighest)); // std::min (., 129)
+#endif
+    }
+
     /** Lane by lane: mask ? a : b (mask lanes all ones or all zeros). */
     template <typename Vector, typename Mask>
     inline Vector select (Mask mask, Vector a, Vector b) noexcept
@@ -214,11 +242,8 @@ inline lanes::Float4 tanh (lanes::Float4 x) noexcept
     // exp2Core on four lanes, written out here: a function taking or returning four doubles
     // would pass them differently with and without AVX.
     const Double4 y = __builtin_convertvector (ax, Double4) * 2.88539008177792681;
-    const Double4 lowest = Double4 {} - 151.0, highest = Double4 {} + 129.0;
-    const auto belowLowest = (Int64x4) (y < lowest);
-    Double4 clamped = (Double4) (((Int64x4) lowest & belowLowest) | ((Int64x4) y & ~belowLowest)); // std::max (y, -151)
-    const auto aboveHighest = (Int64x4) (highest < clamped);
-    clamped = (Double4) (((Int64x4) highest & aboveHighest) | ((Int64x4) clamped & ~aboveHighest)); // std::min (., 129)
+    Double4 clamped = y;
+    clampToExponentRange (clamped);
 
     const Double4 roundingShift = Double4 {} + 6755399441055744.0;
     const Double4 shifted = clamped + roundingShift;
@@ -235,6 +260,32 @@ inline lanes::Float4 tanh (lanes::Float4 x) noexcept
     const auto farFromZero = __builtin_convertvector (1.0 - 2.0 / (e + 1.0), Float4);
 
     const auto magnitude = select ((Int32x4) (ax < 0.625f), nearZero, farFromZero);
+    const auto sign = (UInt32x4) x & 0x80000000u;
+    return (Float4) ((UInt32x4) magnitude | sign);
+}
+
+/** atan on four lanes. */
+inline lanes::Float4 atan (lanes::Float4 x) noexcept
+{
+    using namespace detail;
+    const auto ax = (Float4) ((UInt32x4) x & 0x7fffffffu);
+
+    const auto beyondThreeEighths = (Int32x4) (ax > 2.414213562373095f);
+    const auto beyondOneEighth = (Int32x4) (ax > 0.4142135623730950f);
+    const Float4 zero {};
+    const Float4 numerator = select (beyondThreeEighths, zero - 1.0f, select (beyondOneEighth, ax - 1.0f, ax));
+    const Float4 denominator = select (beyondThreeEighths, ax, select (beyondOneEighth, ax + 1.0f, zero + 1.0f));
+    const Float4 offsetHigh = select (beyondThreeEighths, zero + 1.57079637050628662f,
+                                      select (beyondOneEighth, zero + 0.785398185253143311f, zero));
+    const Float4 offsetLow = select (beyondThreeEighths, zero - 4.37113883e-8f,
+                                     select (beyondOneEighth, zero - 2.18556942e-8f, zero));
+
+    const Float4 t = numerator / denominator;
+    const Float4 z = t * t;
+    const Float4 p = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z
+                      - 3.33329491539e-1f) * z * t;
+    const Float4 magnitude = offsetHigh + ((p + offsetLow) + t);
+
     const auto sign = (UInt32x4) x & 0x80000000u;
     return (Float4) ((UInt32x4) magnitude | sign);
 }

@@ -65,6 +65,10 @@ public:
 
     void reset() noexcept { s = {}; }
 
+    /** The running state, for loops that keep several sections' state side by side in lanes. */
+    const std::array<Sample, static_cast<std::size_t> (Order)>& getState() const noexcept { return s; }
+    void setState (const std::array<Sample, static_cast<std::size_t> (Order)>& state) noexcept { s = state; }
+
     /** Zeroes state values within +-1e-8, as JUCE's filters do at the end of every block, so a
         filter fed silence comes to rest at exactly zero. */
     void snapToZero() noexcept

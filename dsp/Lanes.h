@@ -1,6 +1,12 @@
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 /** Four values side by side in one register (GCC and Clang vector extensions). Arithmetic on them
     is lane-wise IEEE arithmetic: the same operations in the same order give, lane by lane, exactly
@@ -12,7 +18,23 @@ using Float4 = float __attribute__ ((vector_size (16)));
 using Int32x4 = std::int32_t __attribute__ ((vector_size (16)));
 using UInt32x4 = std::uint32_t __attribute__ ((vector_size (16)));
 
+using Double2 = double __attribute__ ((vector_size (16)));
+using Int64x2 = std::int64_t __attribute__ ((vector_size (16)));
+
 using Double4 = double __attribute__ ((vector_size (32)));
 using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
 using UInt64x4 = std::uint64_t __attribute__ ((vector_size (32)));
+
+/** Lane-wise square root, correctly rounded like std::sqrt (without its errno path). */
+inline Float4 squareRoot (Float4 v) noexcept
+{
+#if defined(__SSE__)
+    return std::bit_cast<Float4> (_mm_sqrt_ps (std::bit_cast<__m128> (v)));
+#else
+    Float4 r;
+    for (int lane = 0; lane < 4; ++lane)
+        r[lane] = std::sqrt (v[lane]);
+    return r;
+#endif
+}
 } // namespace vornel::lanes

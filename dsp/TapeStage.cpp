@@ -6,8 +6,11 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/Decibels.h"
 #include "dsp/RawParameter.h"
+#include "dsp/SectionPair.h"
+#include "dsp/TapeLanes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -473,6 +476,57 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
         cancelTapeCrossfade();
 }
 
+void TapeStage::preEmphasisTwoChannels (TapeFilterSet& f, const float* const* x, float* const* wet, const float* gIn,
+                                        int n, bool preShelf, bool preLowShelf) noexcept
+{
+    using Pair = SectionPair<2>;
+    auto shelf = Pair::from (f.preEmphasisShelf[0], f.preEmphasisShelf[1]);
+    auto lowShelf = Pair::from (f.preEmphasisLowShelf[0], f.preEmphasisLowShelf[1]);
+    for (int i = 0; i < n; ++i)
+    {
+        auto v = Pair::Double2 { static_cast<double> (x[0][i] * gIn[i]), static_cast<double> (x[1][i] * gIn[i]) };
+        if (preShelf)
+            v = shelf.process (v);
+        if (preLowShelf)
+            v = lowShelf.process (v);
+        wet[0][i] = static_cast<float> (v[0]);
+        wet[1][i] = static_cast<float> (v[1]);
+    }
+    shelf.storeTo (f.preEmphasisShelf[0], f.preEmphasisShelf[1]);
+    lowShelf.storeTo (f.preEmphasisLowShelf[0], f.preEmphasisLowShelf[1]);
+}
+
+void TapeStage::toneTwoChannels (TapeFilterSet& f, float* const* wet, const float* gOut, int n, bool deShelf,
+                                 bool deLowShelf, bool bump, bool softening) noexcept
+{
+    using Pair = SectionPair<2>;
+    auto shelf = Pair::from (f.deEmphasisShelf[0], f.deEmphasisShelf[1]);
+    auto lowShelf = Pair::from (f.deEmphasisLowShelf[0], f.deEmphasisLowShelf[1]);
+    auto bell = Pair::from (f.lfBump[0], f.lfBump[1]);
+    auto high = Pair::from (f.hfSoftening[0], f.hfSoftening[1]);
+    auto blocker = SectionPair<1>::from (f.dcBlocker[0], f.dcBlocker[1]);
+    for (int i = 0; i < n; ++i)
+    {
+        auto v = Pair::load (wet[0], wet[1], i);
+        if (deShelf)
+            v = shelf.process (v);
+        if (deLowShelf)
+            v = lowShelf.process (v);
+        if (bump)
+            v = bell.process (v);
+        if (softening)
+            v = high.process (v);
+        v = blocker.process (v);
+        wet[0][i] = static_cast<float> (v[0]) * gOut[i];
+        wet[1][i] = static_cast<float> (v[1]) * gOut[i];
+    }
+    shelf.storeTo (f.deEmphasisShelf[0], f.deEmphasisShelf[1]);
+    lowShelf.storeTo (f.deEmphasisLowShelf[0], f.deEmphasisLowShelf[1]);
+    bell.storeTo (f.lfBump[0], f.lfBump[1]);
+    high.storeTo (f.hfSoftening[0], f.hfSoftening[1]);
+    blocker.storeTo (f.dcBlocker[0], f.dcBlocker[1]);
+}
+
 template <int Channels>
 void TapeStage::processChannels (const float* const* x, float* const* wet, float* const* level,
                                  const float* gIn, const float* gOut, int n, int machine,
@@ -500,15 +554,17 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
     // Separate passes over the block, each with the channels side by side: every filter and the
     // model is a recurrence, and two independent channels keep the processor busy while each
     // waits on its own previous result.
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < Channels; ++c)
+    if constexpr (Channels == 2)
+        preEmphasisTwoChannels (f, x, wet, gIn, n, preShelf, preLowShelf);
+    else
+        for (int i = 0; i < n; ++i)
         {
-            auto v = x[c][i] * gIn[i];
+            auto v = x[0][i] * gIn[i];
             if (preShelf)
-                v = f.preEmphasisShelf[c].processSample (v);
+                v = f.preEmphasisShelf[0].processSample (v);
             if (preLowShelf)
-                v = f.preEmphasisLowShelf[c].processSample (v);
-            wet[c][i] = v;
+                v = f.preEmphasisLowShelf[0].processSample (v);
+            wet[0][i] = v;
         }
 
     // The machine chosen once for the block, so its model inlines into the loop.
@@ -519,26 +575,30 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
                 wet[c][i] = machineSample (states[c], model, wet[c][i], &level[c][i]);
     };
     using namespace tape_model_detail;
-    if (model.machine == 2)
+    if (Channels == 2 && model.machine == 0)
+        tape_lanes::masterTwoChannels (states[0], states[1], model, wet, level, n);
+    else if (model.machine == 2)
         runModel ([] (auto&&... a) noexcept { return vintageSample (a...); });
     else if (model.machine == 1)
         runModel ([] (auto&&... a) noexcept { return classicSample (a...); });
     else
         runModel ([] (auto&&... a) noexcept { return masterSample (a...); });
 
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < Channels; ++c)
+    if constexpr (Channels == 2)
+        toneTwoChannels (f, wet, gOut, n, deShelf, deLowShelf, bump, softening);
+    else
+        for (int i = 0; i < n; ++i)
         {
-            auto v = wet[c][i];
+            auto v = wet[0][i];
             if (deShelf)
-                v = f.deEmphasisShelf[c].processSample (v);
+                v = f.deEmphasisShelf[0].processSample (v);
             if (deLowShelf)
-                v = f.deEmphasisLowShelf[c].processSample (v);
+                v = f.deEmphasisLowShelf[0].processSample (v);
             if (bump)
-                v = f.lfBump[c].processSample (v);
+                v = f.lfBump[0].processSample (v);
             if (softening)
-                v = f.hfSoftening[c].processSample (v);
-            wet[c][i] = f.dcBlocker[c].processSample (v) * gOut[i];
+                v = f.hfSoftening[0].processSample (v);
+            wet[0][i] = f.dcBlocker[0].processSample (v) * gOut[i];
         }
 
     currentFilters() = f;
@@ -556,10 +616,14 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
     float* faded[] { wet[1] + scratchCapacity, wet[1] + 2 * scratchCapacity };
     float* level[] { faded[1] + scratchCapacity, faded[1] + 2 * scratchCapacity };
 
-    for (int i = 0; i < n; ++i)
+    // A settled smoother gives its target on every step.
+    for (auto [gains, smoother] : { std::pair { gIn, &tapeInputGainSmoother }, std::pair { gOut, &tapeOutputGainSmoother } })
     {
-        gIn[i] = tapeInputGainSmoother.getNextValue();
-        gOut[i] = tapeOutputGainSmoother.getNextValue();
+        if (smoother->isSmoothing())
+            for (int i = 0; i < n; ++i)
+                gains[i] = smoother->getNextValue();
+        else
+            std::fill (gains, gains + n, smoother->getTargetValue());
     }
 
     auto& current = currentFilters();
@@ -598,6 +662,24 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
                     faded[c][i] = fadedSet.process (c, channels[c][i] * gIn[i], previousState, previousModel, nullptr) * gOut[i];
             }
         }
+    }
+
+    // Level match off and settled, mix settled, no crossfade: every sample takes the same two
+    // gains, so the blend runs as plain loops (the same operations as the general loop below).
+    const bool steady = ! tapeCrossfade.active && ! levelMatchOn && ! tapeLevelMatchSmoother.isSmoothing()
+                     && StageSmoother::withinTolerance (1.0f, tapeLevelMatchSmoother.getTargetValue())
+                     && ! tapeMixSmoother.isSmoothing();
+    if (steady && n > 0)
+    {
+        blendSteady (channels, numChannels, n, wet, level, meterSum);
+        return;
+    }
+    if (levelMatchOn && ! tapeCrossfade.active && n > 0)
+    {
+        // The gain and input arrays are spent and nothing fades: they hold the pass's work.
+        float* work[] { gIn, gOut, faded[0], faded[1] };
+        blendLevelMatched (channels, numChannels, n, wet, level, alpha, beta, meterSum, work);
+        return;
     }
 
     // The running values in locals for the loop: the compiler cannot tell the channel buffers from
@@ -674,4 +756,143 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
         lastTapeOutput[0] = y[0];
         lastTapeOutput[1] = numChannels > 1 ? y[1] : y[0];
     }
+}
+
+void TapeStage::blendSteady (float* const* channels, int numChannels, int n, const float* const* wet,
+                             const float* const* level, double& meterSum) noexcept
+{
+    // The meter sums in sample order, channel by channel within a sample, as the general loop does.
+    auto meter = meterSum;
+    if (numChannels > 1)
+        for (int i = 0; i < n; ++i)
+        {
+            meter += static_cast<double> (level[0][i]) * static_cast<double> (level[0][i]);
+            meter += static_cast<double> (level[1][i]) * static_cast<double> (level[1][i]);
+        }
+    else
+        for (int i = 0; i < n; ++i)
+            meter += static_cast<double> (level[0][i]) * static_cast<double> (level[0][i]);
+    meterSum = meter;
+
+    const auto g = tapeLevelMatchSmoother.getTargetValue();
+    const auto mix = tapeMixSmoother.getTargetValue();
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = channels[c];
+        const auto* y = wet[c];
+        if (mix < 0.999f)
+            for (int i = 0; i < n; ++i)
+                samples[i] = (y[i] * g) * mix + samples[i] * (1.0f - mix);
+        else
+            for (int i = 0; i < n; ++i)
+                samples[i] = y[i] * g;
+    }
+
+    lastTapeOutput[0] = wet[0][n - 1];
+    lastTapeOutput[1] = numChannels > 1 ? wet[1][n - 1] : wet[0][n - 1];
+}
+
+void TapeStage::blendLevelMatched (float* const* channels, int numChannels, int n, const float* const* wet,
+                                   const float* const* level, float alpha, float beta, double& meterSum,
+                                   float* const* work) noexcept
+{
+    using vornel::lanes::Float4;
+    using vornel::lanes::Int32x4;
+    auto* inputPower = work[0];
+    auto* outputPower = work[1];
+    auto* gains = work[2];
+    auto* mixes = work[3];
+
+    // The two power followers, in sample order.
+    auto meter = meterSum;
+    auto inputState = tapeLevelMatchInputPower, outputState = tapeLevelMatchOutputPower;
+    const auto follow = [&] (auto channelCount) noexcept
+    {
+        constexpr int count = decltype (channelCount)::value;
+        for (int i = 0; i < n; ++i)
+        {
+            float in = 0.0f, out = 0.0f;
+            for (int c = 0; c < count; ++c)
+            {
+                const auto x = channels[c][i], y = wet[c][i];
+                meter += static_cast<double> (level[c][i]) * static_cast<double> (level[c][i]);
+                in += x * x;
+                out += y * y;
+            }
+            inputState = alpha * inputState + beta * in;
+            outputState = alpha * outputState + beta * out;
+            inputPower[i] = inputState;
+            outputPower[i] = outputState;
+        }
+    };
+    if (numChannels > 1)
+        follow (std::integral_constant<int, 2> {});
+    else
+        follow (std::integral_constant<int, 1> {});
+    meterSum = meter;
+    tapeLevelMatchInputPower = inputState;
+    tapeLevelMatchOutputPower = outputState;
+
+    // The gain targets read no state: four at a time, into the first array.
+    constexpr float lowest = 0.12589253f, highest = 7.943283f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 a, b;
+        std::memcpy (&a, inputPower + i, sizeof (a));
+        std::memcpy (&b, outputPower + i, sizeof (b));
+        const Float4 quotient = (a + 1e-10f) / (b + 1e-10f);
+        const auto root = vornel::lanes::squareRoot (quotient);
+        // std::clamp: below the lowest, else above the highest, else the value (NaN passes).
+        const Int32x4 low = root < lowest, high = highest < root;
+        const Float4 clamped = (Float4) ((low & (Int32x4) (Float4 {} + lowest))
+                                         | (~low & ((high & (Int32x4) (Float4 {} + highest)) | (~high & (Int32x4) root))));
+        std::memcpy (inputPower + i, &clamped, sizeof (clamped));
+    }
+    for (; i < n; ++i)
+        inputPower[i] = std::clamp (std::sqrt ((inputPower[i] + 1e-10f) / (outputPower[i] + 1e-10f)), lowest, highest);
+
+    auto levelMatch = tapeLevelMatchSmoother;
+    for (int k = 0; k < n; ++k)
+    {
+        levelMatch.setTargetValue (inputPower[k]);
+        gains[k] = levelMatch.getNextValue();
+    }
+    tapeLevelMatchSmoother = levelMatch;
+
+    auto mixSmoother = tapeMixSmoother;
+    const auto mixMoves = mixSmoother.isSmoothing();
+    if (mixMoves)
+        for (int k = 0; k < n; ++k)
+            mixes[k] = mixSmoother.getNextValue();
+    tapeMixSmoother = mixSmoother;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = channels[c];
+        const auto* y = wet[c];
+        if (mixMoves)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                auto out = y[k] * gains[k];
+                if (mixes[k] < 0.999f)
+                    out = out * mixes[k] + samples[k] * (1.0f - mixes[k]);
+                samples[k] = out;
+            }
+        }
+        else if (const auto mix = mixSmoother.getTargetValue(); mix < 0.999f)
+        {
+            for (int k = 0; k < n; ++k)
+                samples[k] = (y[k] * gains[k]) * mix + samples[k] * (1.0f - mix);
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+                samples[k] = y[k] * gains[k];
+        }
+    }
+
+    lastTapeOutput[0] = wet[0][n - 1];
+    lastTapeOutput[1] = numChannels > 1 ? wet[1][n - 1] : wet[0][n - 1];
 }

@@ -141,6 +141,23 @@ private:
                           const float* gIn, const float* gOut, int n, int machine,
                           const TapeModelSettings& model) noexcept;
 
+    /** The two-channel passes of processChannels around the model, with each filter role's two
+        sections side by side in one vector. */
+    static void preEmphasisTwoChannels (TapeFilterSet& f, const float* const* x, float* const* wet, const float* gIn,
+                                        int n, bool preShelf, bool preLowShelf) noexcept;
+    static void toneTwoChannels (TapeFilterSet& f, float* const* wet, const float* gOut, int n, bool deShelf,
+                                 bool deLowShelf, bool bump, bool softening) noexcept;
+
+    /** The end of processChunk while the level match, the mix and any crossfade are at rest. */
+    void blendSteady (float* const* channels, int numChannels, int n, const float* const* wet,
+                      const float* const* level, double& meterSum) noexcept;
+
+    /** The end of processChunk with the level match on and no crossfade; `work` is four spent
+        scratch arrays. */
+    void blendLevelMatched (float* const* channels, int numChannels, int n, const float* const* wet,
+                            const float* const* level, float alpha, float beta, double& meterSum,
+                            float* const* work) noexcept;
+
     TapeFilterSet& currentFilters() noexcept { return filterSets[(size_t) currentSet]; }
     TapeFilterSet& previousFilters() noexcept { return filterSets[(size_t) (1 - currentSet)]; }
     void initialiseMachineStates() noexcept;

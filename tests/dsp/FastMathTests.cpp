@@ -286,3 +286,34 @@ TEST (FastMath, FourLaneTanhGivesTheBitsOfTheFloatOne)
         }
     }
 }
+
+TEST (FastMath, FourLaneAtanGivesTheBitsOfTheFloatOne)
+{
+    // The tape model's Master machine takes the arctangent four samples at a time. Every lane
+    // against the float function: a dense sweep, both reduction seams and their neighbours, tiny
+    // and huge values, zeros, infinities and NaN.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> inputs { 0.0f, -0.0f, 0.4142135623730950f, std::nextafter (0.4142135623730950f, 1.0f),
+                                -0.4142135623730950f, 2.414213562373095f, std::nextafter (2.414213562373095f, 3.0f),
+                                -2.414213562373095f, 1e-30f, -1e-40f, 3e38f, -3e38f, inf, -inf,
+                                std::numeric_limits<float>::quiet_NaN() };
+    for (float x = -60.0f; x <= 60.0f; x += 0.000731f)
+        inputs.push_back (x);
+    while (inputs.size() % 4 != 0)
+        inputs.push_back (0.5f);
+
+    for (size_t i = 0; i < inputs.size(); i += 4)
+    {
+        const vornel::lanes::Float4 lanes { inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3] };
+        const auto result = vornel::fastmath::atan (lanes);
+        for (int k = 0; k < 4; ++k)
+        {
+            const float expected = vornel::fastmath::atan (inputs[i + (size_t) k]);
+            const float got = result[k];
+            if (std::isnan (expected))
+                ASSERT_TRUE (std::isnan (got));
+            else
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (got), std::bit_cast<std::uint32_t> (expected)) << "at " << inputs[i + (size_t) k];
+        }
+    }
+}

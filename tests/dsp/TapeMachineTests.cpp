@@ -1,3 +1,4 @@
+#include "dsp/TapeLanes.h"
 #include "dsp/TapeMachine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -147,6 +148,51 @@ TEST (TapeMachineModel, PerBlockSettingsReproduceTheSampleBySampleFormulasBitFor
                     }
                     EXPECT_TRUE (sameBits (fast, reference));
                 }
+}
+
+TEST (TapeMachineModel, MasterOnTwoChannelsAtOnceGivesEachChannelsSampleBySampleBits)
+{
+    // Two different signals and two different states (the right channel was prepared at another
+    // rate, so every coefficient differs), in runs of odd lengths and across the kernel's pieces:
+    // output, level and state must be the scalar model's to the bit. Loud noise, a quiet stretch
+    // and silence reach the compressor's attack, release and floor and tanh's and atan's seams.
+    std::mt19937 random (11);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    for (const int speed : { 0, 1 })
+    {
+        const auto model = makeTapeModelSettings (0, 17.0f, 0.6f, 0.3f, 0.8f, speed);
+        TapeMachineState lanes[2] { preparedState (0, 96000.0, 17.0f, 0.6f, 0.3f, 0.8f),
+                                    preparedState (0, 44100.0, 17.0f, 0.6f, 0.3f, 0.8f) };
+        TapeMachineState scalar[2] { lanes[0], lanes[1] };
+
+        for (const int length : { 1, 3, 4, 255, 256, 257, 700, 5, 1000 })
+        {
+            std::vector<float> signal[2], level[2], expected[2], expectedLevel[2];
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float gain = length == 1000 ? 0.0f : (i % 300 < 150 ? 6.0f : 0.01f) * (c == 0 ? 1.0f : 0.4f);
+                    signal[c].push_back (gain * noise (random));
+                    float l = 0.0f;
+                    expected[c].push_back (processTapeMachineSample (scalar[c], model, signal[c].back(), &l));
+                    expectedLevel[c].push_back (l);
+                }
+            for (auto& v : level)
+                v.assign ((size_t) length, 0.0f);
+
+            float* wet[] { signal[0].data(), signal[1].data() };
+            float* levels[] { level[0].data(), level[1].data() };
+            tape_lanes::masterTwoChannels (lanes[0], lanes[1], model, wet, levels, length);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                ASSERT_EQ (std::memcmp (signal[c].data(), expected[c].data(), sizeof (float) * (size_t) length), 0)
+                    << "channel " << c << " run of " << length;
+                ASSERT_EQ (std::memcmp (level[c].data(), expectedLevel[c].data(), sizeof (float) * (size_t) length), 0);
+                ASSERT_TRUE (sameBits (lanes[c], scalar[c]));
+            }
+        }
+    }
 }
 
 TEST (TapeMachineModel, SpeedSignSelectsTheTapeSpeedAndLevelPointerIsOptional)
