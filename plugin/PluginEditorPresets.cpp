@@ -57,8 +57,8 @@ void VornelAudioProcessorEditor::refreshPresetNameText()
         && text.contains (" | "))
         text = text.fromFirstOccurrenceOf (" | ", false, false);
 
-    if (presetNameButton.getButtonText() != text)
-        presetNameButton.setButtonText (text);
+    if (header.presetNameButton.getButtonText() != text)
+        header.presetNameButton.setButtonText (text);
 }
 
 //==============================================================================
@@ -188,7 +188,7 @@ juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
 
 void VornelAudioProcessorEditor::showPresetPopupMenu()
 {
-    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton));
+    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.presetNameButton));
 }
 
 void VornelAudioProcessorEditor::copyPreset()

@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -27,9 +28,17 @@ bool renderFace (bool dark, bool advanced, const juce::File& folder)
 
     // The advanced views of the tape and compressor sections, switched as a click would.
     if (advanced)
-        for (auto* child : editor->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getName() == "Advanced")
-                button->setToggleState (true, juce::sendNotificationSync);
+    {
+        std::function<void (juce::Component&)> switchOn = [&switchOn] (juce::Component& parent) {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getName() == "Advanced")
+                    button->setToggleState (true, juce::sendNotificationSync);
+                switchOn (*child);
+            }
+        };
+        switchOn (*editor);
+    }
 
     // The image is what a first paint after opening shows: no fade is running.
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

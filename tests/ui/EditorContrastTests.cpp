@@ -126,9 +126,10 @@ TEST_F (EditorContrastTest, LinearSliderThumbsStandOutFromTheirPanelInBothThemes
         {
             ASSERT_TRUE (slider->isEnabled());
             // The thumb is a 9-pixel disc centred on the value's position, half way down the slider.
-            const int x = slider->getX() + (int) slider->getPositionOfValue (slider->getValue());
-            const int centreY = slider->getY() + slider->getHeight() / 2;
-            const auto panel = image.getPixelAt (x, slider->getY() + 1);   // above the thumb and its shadow
+            const auto area = boundsInWindow (*editor, *slider);
+            const int x = area.getX() + (int) slider->getPositionOfValue (slider->getValue());
+            const int centreY = area.getY() + area.getHeight() / 2;
+            const auto panel = image.getPixelAt (x, area.getY() + 1);   // above the thumb and its shadow
             juce::Colour thumb = panel;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
@@ -176,7 +177,7 @@ TEST_F (EditorContrastTest, ConsoleActivityBarLeavesTheCleanModeAmountAlone)
 {
     openEditor (false, false);
     auto& e = *editor;
-    const auto area = UserAccess::consoleAmountSlider (e).getBounds();
+    const auto area = boundsInWindow (e, UserAccess::consoleAmountSlider (e));
     const auto amountPixels = [&e, area] { return snapshot (e).getClippedImage (area).createCopy(); };
     const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
         for (int y = 0; y < a.getHeight(); ++y)

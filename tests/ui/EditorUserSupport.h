@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
+#include "ui/EditorTestAccess.h"
 #include "support/TestHome.h"
 
 #include <cmath>
@@ -15,52 +14,9 @@
 #include <memory>
 #include <optional>
 
-// Reaches the editor's private members the user-level tests need to find controls by name.
-struct VornelEditorUserTestAccess
-{
-    using Editor = VornelAudioProcessorEditor;
-
-    static void tick (Editor& e) { e.timerCallback(); }
-    static juce::PopupMenu presetMenu (Editor& e) { return e.buildPresetMenu(); }
-    static const ThemePalette& palette (const Editor& e) { return e.currentPalette; }
-    static float consoleActivity (const Editor& e) { return e.consoleActivity; }
-    static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
-    static void setAdvancedViews (Editor& e, bool advanced)
-    {
-        for (auto* b : { &e.tapeAdvancedButton, &e.compAdvancedButton })
-            if (b->getToggleState() != advanced)
-                b->triggerClick();
-    }
-
-#define VORNEL_USER_MEMBER(member) \
-    static auto& member (Editor& e) { return e.member; }
-    VORNEL_USER_MEMBER (themeButton)
-    VORNEL_USER_MEMBER (masterBypassButton)
-    VORNEL_USER_MEMBER (consolePunchButton)
-    VORNEL_USER_MEMBER (consoleThickButton)
-    VORNEL_USER_MEMBER (protectButton)
-    VORNEL_USER_MEMBER (eqOnButton)
-    VORNEL_USER_MEMBER (outputGainSlider)
-    VORNEL_USER_MEMBER (ceilingSlider)
-    VORNEL_USER_MEMBER (consoleAmountSlider)
-    VORNEL_USER_MEMBER (slotAButton)
-    VORNEL_USER_MEMBER (os4xButton)
-    VORNEL_USER_MEMBER (distClipButton)
-    VORNEL_USER_MEMBER (releaseSlowButton)
-    VORNEL_USER_MEMBER (tapeClassicButton)
-    VORNEL_USER_MEMBER (eqBands)
-    VORNEL_USER_MEMBER (eqPrePostButton)
-    VORNEL_USER_MEMBER (magicAirButton)
-    VORNEL_USER_MEMBER (tapeSpeed15Button)
-    VORNEL_USER_MEMBER (deEssAmountSlider)
-    VORNEL_USER_MEMBER (presetNameButton)
-    VORNEL_USER_MEMBER (updateIndicator)
-#undef VORNEL_USER_MEMBER
-};
-
 namespace vornel::test::ui
 {
-using UserAccess = VornelEditorUserTestAccess;
+using UserAccess = VornelEditorTestAccess;
 
 inline void pump (int milliseconds = 20)
 {
@@ -134,6 +90,12 @@ inline InkOnGround measureInk (const juce::Image& image, juce::Rectangle<int> ar
             result.inkPixels += n;
     }
     return result;
+}
+
+/** Where a control sits in the window holding it (controls sit in sections of the window). */
+inline juce::Rectangle<int> boundsInWindow (const juce::Component& window, const juce::Component& control)
+{
+    return window.getLocalArea (control.getParentComponent(), control.getBounds());
 }
 
 inline juce::Image snapshot (juce::Component& c)

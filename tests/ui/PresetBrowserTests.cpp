@@ -18,9 +18,9 @@ struct VornelPresetBrowserTestAccess
 {
     using Editor = VornelAudioProcessorEditor;
 
-    static juce::TextButton& prev (Editor& e) { return e.prevPresetButton; }
-    static juce::TextButton& name (Editor& e) { return e.presetNameButton; }
-    static juce::TextButton& next (Editor& e) { return e.nextPresetButton; }
+    static juce::TextButton& prev (Editor& e) { return e.header.prevPresetButton; }
+    static juce::TextButton& name (Editor& e) { return e.header.presetNameButton; }
+    static juce::TextButton& next (Editor& e) { return e.header.nextPresetButton; }
     static juce::PopupMenu menu (Editor& e) { return e.buildPresetMenu(); }
     static PresetManager::TextProblem paste (Editor& e) { return e.pastePreset(); }
     static void refreshName (Editor& e) { e.refreshPresetNameText(); }

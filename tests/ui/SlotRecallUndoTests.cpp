@@ -18,13 +18,18 @@ using vornel::test::valuesById;
 using vornel::test::ui::pump;
 using vornel::test::ui::pumpUntil;
 
-/** The editor's own child of this type that satisfies the predicate; null when none does. */
+/** The first component of this type inside the editor, depth first, that satisfies the
+    predicate; null when none does. */
 template <typename ComponentType>
 ComponentType* findChild (juce::Component& parent, const std::function<bool (ComponentType&)>& matches)
 {
     for (auto* child : parent.getChildren())
+    {
         if (auto* typed = dynamic_cast<ComponentType*> (child); typed != nullptr && matches (*typed))
             return typed;
+        if (auto* inside = findChild (*child, matches))
+            return inside;
+    }
     return nullptr;
 }
 

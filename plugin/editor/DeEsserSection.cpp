@@ -1,0 +1,52 @@
+#include "plugin/editor/DeEsserSection.h"
+
+#include "common/ParameterIds.h"
+
+namespace vornel::editor
+{
+DeEsserSection::DeEsserSection (VornelAudioProcessor& p) : EditorSection ("DeEsser", p)
+{
+    deEssAmountSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    deEssAmountSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    configureLabel (deEssAmountLabel, 10.0f, juce::Justification::centred);
+    deEssAmountLabel.setText ("Amount", juce::dontSendNotification);
+    configureOnSwitch (deEssOnButton, "DE-ESS ON");
+    configureOnSwitch (deEssDeltaButton, "Delta");
+    addAndMakeVisible (deEssAmountSlider);
+    addAndMakeVisible (deEssAmountLabel);
+    addAndMakeVisible (deEssOnButton);
+    addAndMakeVisible (deEssDeltaButton);
+    attachments.attach (ids::deEssAmount, deEssAmountSlider);
+    attachments.attach (ids::deEssBypass, deEssOnButton);
+    attachments.attach (ids::deEssDelta, deEssDeltaButton);
+}
+
+DeEsserSection::~DeEsserSection() = default;
+
+void DeEsserSection::resized()
+{
+    deEssOnButton.setBounds (10, 6, 84, 20);
+    deEssDeltaButton.setBounds (98, 6, 60, 20);
+    deEssAmountSlider.setBounds (92, 32, 52, 52);
+    deEssAmountLabel.setBounds (10, 84, 216, 14);
+}
+
+void DeEsserSection::applyPalette (const ThemePalette& p)
+{
+    for (juce::Button* b : std::initializer_list<juce::Button*> { &deEssOnButton, &deEssDeltaButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
+        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
+        b->setColour (juce::ToggleButton::textColourId, p.controlText);
+        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+    }
+}
+
+void DeEsserSection::showSwitchStates (const Dimming& dim)
+{
+    const bool on = isOn (ids::deEssBypass);
+    dimSection (on, dim.section, { &deEssAmountSlider }, { &deEssAmountLabel });
+    deEssDeltaButton.setEnabled (on);
+    deEssDeltaButton.setAlpha (on ? 1.0f : dim.deltaOff);
+}
+} // namespace vornel::editor

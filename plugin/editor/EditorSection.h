@@ -1,0 +1,125 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/editor/BandControls.h"
+#include "ui/ThemePalette.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class VornelAudioProcessor;
+
+namespace vornel::editor
+{
+/** How far switched-off controls fade, in one theme. */
+struct Dimming
+{
+    float section, filterOff, deltaOff, ceilingLabelOff, ceilingKnobOff;
+};
+constexpr Dimming kLightDimming { 0.35f, 0.40f, 0.25f, 0.55f, 0.45f };
+constexpr Dimming kDarkDimming { 0.5f, 0.52f, 0.42f, 0.65f, 0.55f };
+
+/** One control bound to one parameter. */
+struct Binding
+{
+    juce::String parameterId;
+    juce::Component* control;
+};
+
+/** A section's parameter attachments, with a record of what each binds. Declare it after the
+    controls it serves, so each attachment is destroyed before its control. */
+class Attachments
+{
+public:
+    explicit Attachments (juce::AudioProcessorValueTreeState& parameters) : store (parameters) {}
+
+    // Each binds the control to the parameter `id`, which must exist (a missing one throws
+    // at once: the store's attachments would dereference it), and brings the control to the
+    // parameter's value.
+    void attach (const char* id, juce::Slider& control);
+    void attach (const char* id, juce::Button& control);
+    void attach (const char* id, juce::ComboBox& control);
+
+    const std::vector<Binding>& bindings() const noexcept { return list; }
+
+private:
+    using Store = juce::AudioProcessorValueTreeState;
+    Store& store;
+    std::vector<Binding> list;
+    std::vector<std::unique_ptr<Store::SliderAttachment>> sliders;
+    std::vector<std::unique_ptr<Store::ButtonAttachment>> buttons;
+    std::vector<std::unique_ptr<Store::ComboBoxAttachment>> boxes;
+};
+
+/** One panel of the editor's face: it owns its controls and their attachments and lays them out
+    inside its own bounds. It paints nothing itself (the window paints the face below it) and
+    lets clicks between its controls through to the window. Message thread only. */
+class EditorSection : public juce::Component
+{
+public:
+    EditorSection (const juce::String& name, VornelAudioProcessor& processor);
+    ~EditorSection() override;
+
+    /** Every control of this section bound to a parameter. Each section keeps its `Attachments`
+        as its last member, so they go before the controls they serve. */
+    virtual const std::vector<Binding>& bindings() const;
+
+    /** Colours of this section's controls that the look and feel does not give. */
+    virtual void applyPalette (const ThemePalette&) {}
+
+    /** Enables and dims the controls of switched-off parts. */
+    virtual void showSwitchStates (const Dimming&) {}
+
+    /** Brings the controls that have no attachment to their parameters' values. */
+    virtual void followParameters() {}
+
+    /** Called after a control changed how the section is laid out (the advanced views). */
+    std::function<void()> onLayoutChanged;
+
+protected:
+    float rawValue (const char* parameterId) const;
+    bool isOn (const char* parameterId) const { return rawValue (parameterId) > 0.5f; }
+
+    /** A click's write: one undo step and one host gesture. */
+    void writeParameterPlain (const char* parameterId, float plainValue);
+    void writeParameterNormalised (const char* parameterId, float normalisedValue);
+
+    /** The whole window: a switch changes how the face around the section is painted. */
+    void repaintWindow();
+
+    // Set-up steps the sections share.
+    static void configureLabel (juce::Label& label, float height, juce::Justification justification);
+    void addTextLabel (juce::Label& label, float height, juce::Justification justification, const juce::String& text);
+    static void configureKnob (juce::Slider& slider, const juce::String& suffix);
+    static void usePercentText (juce::Slider& slider);
+    static void configureOnSwitch (juce::Button& button, const juce::String& text);
+    static void lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex);
+
+    struct KnobRowEntry
+    {
+        juce::Slider* knob;
+        juce::Label* label;
+        const char* suffix;
+        const char* text;
+    };
+    void setUpKnobRow (std::initializer_list<KnobRowEntry> row);
+
+    /** Names, knobs, switch and attachments of the equaliser band `index` (0 high pass .. 7 low
+        pass). The band's switch writes its parameter on a click. */
+    void setUpBand (BandControls& band, size_t index, Attachments& bandAttachments);
+    /** Shows each band's switch as its parameter stands: "IN", or "OUT" on a switched-off filter. */
+    void followBandSwitch (BandControls& band, size_t index);
+
+    /** Fades a section's controls when it is switched off; only its knobs stop taking input. */
+    static void dimSection (bool on, float offAlpha, std::initializer_list<juce::Component*> knobs,
+                            std::initializer_list<juce::Component*> others);
+
+    VornelAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& store;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorSection)
+};
+} // namespace vornel::editor

@@ -1,0 +1,134 @@
+#include "plugin/editor/EqualiserSection.h"
+
+#include "common/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
+
+namespace vornel::editor
+{
+namespace
+{
+constexpr const char* kBandPrefixes[8] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" }; // control IDs
+constexpr const char* kBandNames[8] { "HP", "LS", "LMF", "MF", "HMF", "HF", "Air", "LP" };
+
+/** The chain's band number of an equaliser band. */
+constexpr int chainBand (size_t k) noexcept
+{
+    return (int) k + 1;
+}
+} // namespace
+
+EqualiserSection::EqualiserSection (VornelAudioProcessor& p) : EditorSection ("Equaliser", p)
+{
+    addAndMakeVisible (eqResetButton);
+    eqResetButton.setButtonText ("RESET");
+    eqResetButton.onClick = [this] {
+        processor.listenActive.exchange (false);
+        processor.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ");
+    };
+
+    eqPrePostButton.setClickingTogglesState (true);
+    eqPrePostButton.onClick = [this] {
+        refreshPrePostText();
+        repaintWindow();
+    };
+    addAndMakeVisible (eqPrePostButton);
+    configureOnSwitch (eqOnButton, "EQ ON");
+    eqOnButton.onClick = [this] { repaintWindow(); };
+    addAndMakeVisible (eqOnButton);
+
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        auto& band = bands[k];
+        const int listenIndex = chainBand (k);
+        const juce::String name (kBandNames[listenIndex]);
+        band.listenButton.setComponentID (juce::String (kBandPrefixes[listenIndex]) + "_LISTEN");
+        band.listenButton.setTitle (name + " solo listen");
+        band.listenButton.setTooltip ("Solo listen to " + name
+                                      + ". Sweep this band's frequency to find a target; click again to return to the EQ.");
+        band.listenButton.onClick = [this, &band, listenIndex] {
+            const bool on = band.listenButton.getToggleState();
+            // The band first: the audio thread must never listen to a stale band.
+            processor.listenBand.exchange (std::clamp (listenIndex, 1, 6));
+            processor.listenActive.exchange (on);
+            if (onListenChanged)
+                onListenChanged();
+        };
+        addAndMakeVisible (band.listenButton);
+        setUpBand (band, (size_t) listenIndex, attachments);
+    }
+
+    attachments.attach (ids::eqPost, eqPrePostButton);
+    refreshPrePostText();
+    attachments.attach (ids::eqBypass, eqOnButton);
+}
+
+EqualiserSection::~EqualiserSection() = default;
+
+void EqualiserSection::refreshPrePostText()
+{
+    const juce::String text (eqPrePostButton.getToggleState() ? "Post" : "Pre");
+    if (eqPrePostButton.getButtonText() != text)
+        eqPrePostButton.setButtonText (text);
+}
+
+void EqualiserSection::resized()
+{
+    // Switches on the top line, then six band columns.
+    eqPrePostButton.setBounds (44, 6, 44, 20);
+    eqResetButton.setBounds (90, 6, 46, 20);
+    eqOnButton.setBounds (496, 6, 84, 20);
+    for (int k = 0; k < 6; ++k)
+    {
+        auto& band = bands[(size_t) k];
+        const int x = 9 + 95 * k;
+        band.nameLabel.setBounds (x, 31, 89, 16);
+        band.freqSlider.setBounds (x, 54, 89, 72);
+        band.listenButton.setBounds (x + 75, 92, 20, 20);
+        band.listenButton.toFront (false); // it overlaps the frequency knob's corner
+        band.gainSlider.setBounds (x, 137, 89, 72);
+        band.qSlider.setBounds (k == 5 ? juce::Rectangle<int>() : juce::Rectangle<int> (x, 221, 89, 72));
+        band.enableButton.setBounds ({});
+    }
+}
+
+void EqualiserSection::applyPalette (const ThemePalette& p)
+{
+    eqOnButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
+    eqOnButton.setColour (juce::TextButton::buttonOnColourId, p.accent);
+    eqOnButton.setColour (juce::ToggleButton::textColourId, p.controlText);
+    eqOnButton.setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+}
+
+void EqualiserSection::showSwitchStates (const Dimming& dim)
+{
+    const bool eqOn = isOn (ids::eqBypass);
+    for (auto& band : bands)
+        dimSection (eqOn, dim.section, { &band.freqSlider, &band.gainSlider, &band.qSlider }, { &band.nameLabel });
+    dimSection (eqOn, dim.section, {}, { &eqPrePostButton });
+
+    const bool listening = processor.listenActive.load();
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        auto& button = bands[k].listenButton;
+        bool lit = false;
+        if (eqOn)
+        {
+            button.setEnabled (true);
+            button.setAlpha (1.0f);
+            lit = listening && processor.listenBand.load() == chainBand (k);
+        }
+        else
+        {
+            button.setAlpha (dim.section);
+        }
+        button.setToggleState (lit, juce::dontSendNotification);
+        button.setEnabled (eqOn);
+    }
+}
+
+void EqualiserSection::followParameters()
+{
+    for (size_t k = 0; k < bands.size(); ++k)
+        followBandSwitch (bands[k], (size_t) chainBand (k));
+}
+} // namespace vornel::editor
