@@ -2,6 +2,7 @@
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/TestHome.h"
 
 #include <functional>
@@ -429,14 +430,12 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
     auto& redo = Access::redoButton (*editor);
 
     auto clearFlags = [this] {
-        for (auto* f : { &processor->coeffsSmoothing, &processor->eqDirty, &processor->tapeSatDirty, &processor->tapeToneDirty,
-                         &processor->compDirty, &processor->magicDirty, &processor->latencyDirty })
-            f->store (false);
+        VornelProcessorTestAccess (*processor).clearStageFlags();
+        processor->latencyDirty.store (false);
     };
     auto expectAllRaised = [this] {
-        for (auto* f : { &processor->coeffsSmoothing, &processor->eqDirty, &processor->tapeSatDirty, &processor->tapeToneDirty,
-                         &processor->compDirty, &processor->magicDirty, &processor->latencyDirty })
-            EXPECT_TRUE (f->load());
+        EXPECT_TRUE (VornelProcessorTestAccess (*processor).everyStageDirty());
+        EXPECT_TRUE (processor->latencyDirty.load());
     };
 
     // A fresh processor has no history: both disabled, and a click does nothing.
@@ -445,7 +444,7 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
     EXPECT_FALSE (redo.isEnabled());
     clearFlags();
     click (undo);
-    EXPECT_FALSE (processor->coeffsSmoothing.load());
+    EXPECT_FALSE (VornelProcessorTestAccess (*processor).anyStageDirty());
     EXPECT_FALSE (processor->latencyDirty.load());
 
     // One gesture on the output trim, which raises no stage flag by itself.
@@ -1002,11 +1001,11 @@ TEST_F (SectionControlsTest, ResetTapeRestoresEveryMachinesDefaults)
     click (Access::tapeClassicButton (*editor));
     moveSlider (Access::tapeDriveSlider (*editor), 20.0);
     click (Access::tapeVintageButton (*editor));
-    processor->tapeStateResetRequested.store (false);
+    VornelProcessorTestAccess (*processor).clearStageFlags();
 
     click (Access::tapeResetButton (*editor));
     EXPECT_EQ (juce::roundToInt (plain ("SAT_MACHINE")), 0);
-    EXPECT_TRUE (processor->tapeStateResetRequested.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (*processor).tapeRestartRequested());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ (processor->getTapeMachineSnapshot (m), defaultTapeMachineSnapshots()[(size_t) m]) << m;
 
