@@ -55,7 +55,7 @@ public:
         gain smoothers onto the parameters' present values. */
     void resetSmoothers (double chainRate) noexcept;
 
-    /** The block driver's per-block targets: input gain, output gain, mix fraction. */
+    /** The per-block targets: input gain, output gain, mix fraction. */
     void setSmootherTargets() noexcept;
 
     /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place with the

@@ -52,11 +52,11 @@ public:
         the parameters' present values. */
     void resetSmoothers (double chainRate) noexcept;
 
-    /** The block driver's per-block targets: drive gain, tone in dB, mix fraction. */
+    /** The per-block targets: drive gain, tone in dB, mix fraction. */
     void setSmootherTargets() noexcept;
 
     /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place; `on` is the
-        "DIST_BYPASS" switch the frame read for this sub-block. Called every sub-block: while off,
+        "DIST_BYPASS" switch read for this sub-block. Called every sub-block: while off,
         the audio is untouched and the smoothers advance by n. */
     void process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept;
 

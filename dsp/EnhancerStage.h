@@ -52,7 +52,7 @@ public:
     /** Designs and clears the air shelf and bell and the width low-pass and high-pass. */
     void updateMagicProcessors (double chainRate) noexcept;
 
-    /** The section on one sub-block of n samples, in place, with the frame's reading of
+    /** The section on one sub-block of n samples, in place, with this sub-block's reading of
         "MAGIC_AIR" and "MAGIC_WIDEN" for this sub-block. With both off nothing moves at all. */
     void process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
 

@@ -84,8 +84,8 @@ public:
     /** For the host rate, oversampling choice and sub-block capacity (host samples): sizes the
         work space for sub-blocks at up to 4x, re-initialises the six machine states, gives the tone
         and voicing filters flat designs with cleared state, designs the DC blockers, ends any
-        crossfade and invalidates the tone cache. The processor then runs
-        updateTapeSaturationParams and updateTapeToneFiltersIfNeeded. The only call that allocates. */
+        crossfade and invalidates the tone cache. prepare (ChainSpec) then runs both updates. The
+        only call that allocates. */
     void prepare (double hostRate, int blockSize, int oversamplingIndex);
 
     /** Clears every filter of both sets, re-initialises the machine states, ends any crossfade. */
@@ -102,7 +102,7 @@ public:
         the level match's two power estimates. */
     void resetSmoothers (double chainRate) noexcept;
 
-    /** The block driver's per-block targets: input gain, output compensation, mix, and the level
+    /** The per-block targets: input gain, output compensation, mix, and the level
         match's target 1 while "SAT_LEVEL_MATCH_ON" is off. */
     void setSmootherTargets() noexcept;
 
@@ -113,7 +113,7 @@ public:
         voicing when the machine changed. */
     void updateTapeToneFiltersIfNeeded() noexcept;
 
-    /** The block driver's tape step: while the stage is on, a change of machine or speed since
+    /** The tape step of update: while the stage is on, a change of machine or speed since
         the last block, or a reset request, starts a crossfade from the remembered machine;
         otherwise a stage that is off drops its crossfade and the flagged updates run. Then the
         block's machine and snapshot are remembered for the next. */

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -67,6 +68,33 @@ TEST (ProcessorListener, EveryParameterHasExactlyOneOwner)
     {
         const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
         EXPECT_EQ (listed[id], 1) << id;
+    }
+}
+
+TEST (ProcessorListener, HandsEveryChangeToItsOwnerWithoutAllocating)
+{
+    // Hosts automate from the audio thread: the listener may not allocate for any ID.
+    VornelAudioProcessor processor;
+    VornelProcessorTestAccess access (processor);
+    std::vector<juce::String> ids;
+    for (auto* parameter : processor.getParameters())
+        ids.push_back (dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID);
+
+    for (const auto& id : ids)
+    {
+        const auto value = processor.apvts.getRawParameterValue (id)->load();
+        access.clearStageFlags();
+        vornel::test::AllocationCounter counter;
+        access.parameterChanged (id, value);
+        EXPECT_EQ (counter.count(), 0) << id;
+    }
+
+    // A band's design raises the equaliser's flag; its switch, read every block, does not.
+    for (const auto& [id, raises] : { std::pair { "B3_FREQ", true }, std::pair { "B3_ON", false } })
+    {
+        access.clearStageFlags();
+        access.parameterChanged (id, 1.0f);
+        EXPECT_EQ (access.ownerOf (id)->isDirty(), raises) << id;
     }
 }
 
