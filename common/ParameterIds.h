@@ -108,6 +108,32 @@ inline constexpr std::array<BandIds, 8> bands { {
     { lpOn, lpFreq, lpQ, lpGain },
 } };
 
+/** The IDs by owner: the processor's own and each stage's. Every ID is in exactly one group. */
+namespace groups
+{
+inline constexpr std::array<const char*, 2> processor { masterBypass, osFactor };
+inline constexpr std::array<const char*, 1> inputTrim { inputGain };
+inline constexpr std::array<const char*, 3> outputTrim { outputGain, outputProtectOn, outputCeilingDb };
+inline constexpr std::array<const char*, 36> equaliser {
+    eqBypass, eqPost, hpSlope, lpSlope,
+    hpOn, hpFreq, hpQ, hpGain, lsOn, lsFreq, lsQ, lsGain,
+    b1On, b1Freq, b1Q, b1Gain, b2On, b2Freq, b2Q, b2Gain,
+    b3On, b3Freq, b3Q, b3Gain, b4On, b4Freq, b4Q, b4Gain,
+    hsOn, hsFreq, hsQ, hsGain, lpOn, lpFreq, lpQ, lpGain,
+};
+inline constexpr std::array<const char*, 13> tape {
+    satMachine, satInputDb, satDrive, satChar, satMem, satComp, satSpeed, satHfSoft, satLfBump, satMix,
+    satLevelMatchOn, satOutputDb, satBypass,
+};
+inline constexpr std::array<const char*, 5> distortion { distStyle, distDrive, distTone, distMix, distBypass };
+inline constexpr std::array<const char*, 7> compressor {
+    compInputGainDb, compCeilingDb, compAttackReleaseMs, compReleaseMs, compOutputGainDb, compDryMix, compBypass,
+};
+inline constexpr std::array<const char*, 2> console { consoleMode, consoleAmount };
+inline constexpr std::array<const char*, 2> enhancer { magicAir, magicWiden };
+inline constexpr std::array<const char*, 3> deEsser { deEssAmount, deEssBypass, deEssDelta };
+} // namespace groups
+
 /** Every ID above, each once. */
 inline constexpr std::array<const char*, 74> all {
     inputGain, outputGain, outputProtectOn, outputCeilingDb, eqBypass, masterBypass, osFactor, eqPost,

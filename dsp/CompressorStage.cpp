@@ -36,7 +36,51 @@ void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels
         buffer.resize (capacity, 0.0f);
 }
 
+void CompressorStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
+    resetSmoothers (spec.chainRate);
+    dirty.store (false);
+    applyCompressorParameters();
+}
+
 void CompressorStage::reset() noexcept
+{
+    clearState();
+    resetSmoothers (currentSpec.chainRate);
+    markDirty();
+}
+
+void CompressorStage::changeOversampling (const ChainSpec& spec) noexcept
+{
+    currentSpec = spec;
+    resetForOversamplingChoice (spec.oversamplingIndex);
+    resetSmoothers (spec.chainRate);
+    markDirty();
+}
+
+void CompressorStage::update (const BlockContext& context) noexcept
+{
+    if (consumeDirty())
+        applyCompressorParameters();
+    if (context.snapSmoothers)
+        resetSmoothers (currentSpec.chainRate);
+    setSmootherTargets();
+}
+
+void CompressorStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Runs switched off too: the detector keeps tracking and the smoothers keep their timing.
+    process (channels, numChannels, numSamples, currentSpec.oversamplingIndex, isOn());
+}
+
+float CompressorStage::meter() const noexcept
+{
+    return getGainReductionDb (currentSpec.oversamplingIndex);
+}
+
+void CompressorStage::clearState() noexcept
 {
     for (auto& comp : ceilingCompressors)
         comp.reset();
@@ -85,11 +129,6 @@ float CompressorStage::getGainReductionDb (int osIndex) const noexcept
         return 0.0f;
     const auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))];
     return (comp.gainReductionLeft.load() + comp.gainReductionRight.load()) * 0.5f;
-}
-
-void CompressorStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
-{
-    process (channels, numChannels, n, osIndex, isOn());
 }
 
 void CompressorStage::process (float* const* channels, int numChannels, int n, int osIndex, bool on) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChainStage.h"
 #include "dsp/Compressor.h"
 #include "dsp/StageSmoother.h"
 
@@ -15,13 +16,10 @@
     oversampling choice, applies "COMP_OUTPUT_GAIN_DB" and blends with the stage's input by
     "COMP_DRY_MIX". Runs at the chain rate and adds no latency.
 
-    Lifecycle: bindParameters once; prepare (all three choices), then applyCompressorParameters and
-    resetSmoothers with the chain rate; resetForOversamplingChoice on a change of choice;
-    applyCompressorParameters whenever the driver consumes the compressor's dirty flag;
-    setSmootherTargets once per block; process every sub-block (also while "COMP_BYPASS" is off:
-    the detector keeps tracking and the smoothers keep their timing); getGainReductionDb after the
-    chain for the meter. */
-class CompressorStage
+    As a chain stage: any "COMP_" change raises its flag and the next update applies threshold,
+    attack and release; process runs every sub-block (also while "COMP_BYPASS" is off: the detector
+    keeps tracking and the smoothers keep their timing); the meter is the gain reduction. */
+class CompressorStage : public ChainStage
 {
 public:
     static constexpr int numOversamplingChoices = 3;
@@ -29,12 +27,21 @@ public:
     /** Reads the seven "COMP_" parameters through the store's compressor group. */
     void bindParameters (const vornel::Parameters& store);
 
+    void prepare (const ChainSpec& spec) override;
+    /** Clears all three compressors, snaps the smoothers and raises the flag. */
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void update (const BlockContext& context) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+    float meter() const noexcept override;
+    void parameterChanged (const juce::String&) noexcept override { markDirty(); }
+
     /** Prepares compressor k for hostRate * 2^k and sizes the dry buffers for sub-blocks of
         `blockSize` host samples at up to 4x oversampling. Allocates. */
     void prepare (double hostRate, int blockSize, int numChannels);
 
     /** Clears the running state of all three compressors (coefficients kept). */
-    void reset() noexcept;
+    void clearState() noexcept;
 
     /** Clears the compressor of a newly selected oversampling choice. */
     void resetForOversamplingChoice (int osIndex) noexcept;
@@ -48,14 +55,11 @@ public:
         gain smoothers onto the parameters' present values. */
     void resetSmoothers (double chainRate) noexcept;
 
-    /** The block driver's per-block targets: input gain, output gain, mix fraction. */
+    /** The per-block targets: input gain, output gain, mix fraction. */
     void setSmootherTargets() noexcept;
 
     /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place with the
-        compressor of `osIndex` (clamped to 0..2), reading "COMP_BYPASS" itself. */
-    void process (float* const* channels, int numChannels, int n, int osIndex) noexcept;
-
-    /** The same with the switch as the chain frame read it for this sub-block. */
+        compressor of `osIndex` (clamped to 0..2); `on` is the "COMP_BYPASS" switch. */
     void process (float* const* channels, int numChannels, int n, int osIndex, bool on) noexcept;
 
     /** The meter value: the mean of the two reductions of the choice's compressor while

@@ -40,10 +40,46 @@ int clampedChoice (int osIndex) noexcept
 }
 } // namespace
 
-void ConsoleStage::bindParameters (const vornel::Parameters& store, std::atomic<float>* levelMeter)
+void ConsoleStage::bindParameters (const vornel::Parameters& store)
 {
     parameters = store.console;
-    consoleLevelDb = levelMeter;
+}
+
+void ConsoleStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
+    designRateFilters (spec.chainRate);
+    resetAnalysis (spec.chainRate);
+    updateDcBlockFilters (spec.chainRate);
+    dirty.store (false);
+    updateMagicProcessors (spec.chainRate, spec.oversamplingIndex);
+}
+
+void ConsoleStage::reset() noexcept
+{
+    reset (currentSpec.chainRate);
+    markDirty();
+}
+
+void ConsoleStage::changeOversampling (const ChainSpec& spec) noexcept
+{
+    currentSpec = spec;
+    designRateFilters (spec.chainRate);
+    resetAnalysis (spec.chainRate);
+    updateDcBlockFilters (spec.chainRate);
+    markDirty();
+}
+
+void ConsoleStage::update (const BlockContext&) noexcept
+{
+    if (consumeDirty())
+        updateMagicProcessors (currentSpec.chainRate, currentSpec.oversamplingIndex);
+}
+
+void ConsoleStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    process (channels, numChannels, numSamples, currentSpec.oversamplingIndex);
 }
 
 void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
@@ -199,8 +235,7 @@ void ConsoleStage::publishInactiveLevel (const float* const* channels, int numCh
             sum += static_cast<double> (channels[c][i]) * static_cast<double> (channels[c][i]);
 
     const double count = std::max (1, numChannels * std::max (0, n));
-    if (consoleLevelDb != nullptr)
-        consoleLevelDb->store (sum > 0.0 ? levelDb (std::sqrt (sum / count)) : -100.0f);
+    consoleLevelDb.store (sum > 0.0 ? levelDb (std::sqrt (sum / count)) : -100.0f);
 }
 
 void ConsoleStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
@@ -294,8 +329,7 @@ void ConsoleStage::closeWindow (int numChannels) noexcept
                           ? static_cast<float> (std::clamp (consoleMidEnergy / (consoleMidEnergy + consoleSideEnergy + 1e-9), 0.0, 1.0))
                           : 1.0f;
 
-    if (consoleLevelDb != nullptr)
-        consoleLevelDb->store (rmsDb);
+    consoleLevelDb.store (rmsDb);
 
     consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
     consolePeak = 0.0f;

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
 #include <array>
@@ -16,12 +17,10 @@
     (energy, first-difference energy, mid and side energy, peak) and steers every mode's constants
     from the last complete window's mid ratio, darkness and crest. It publishes its input level.
 
-    Call order from the processor: bindParameters once; prepare, then updateDcBlockFilters,
-    designRateFilters, updateMagicProcessors and resetAnalysis for the chain rate; process once per
-    sub-block. On a change of oversampling choice: updateDcBlockFilters, designRateFilters and
-    resetAnalysis (updateMagicProcessors follows through the raised flag). Audio thread only after
-    prepare; nothing allocates there. */
-class ConsoleStage
+    As a chain stage its flag asks for updateMagicProcessors at the next block (after a change of
+    oversampling choice or a reset); the mode and amount are read every sub-block. Its meter is
+    the input level. Audio thread only after prepare; nothing allocates there. */
+class ConsoleStage : public ChainStage
 {
 public:
     enum Mode
@@ -34,9 +33,17 @@ public:
 
     static constexpr int maxChannels = 2;
 
-    /** Reads "CONSOLE_MODE" and "CONSOLE_AMOUNT" through the console group; the level meter
-        receives the stage's input level in dBFS (floor -100) and may be null. */
-    void bindParameters (const vornel::Parameters& store, std::atomic<float>* levelMeter);
+    /** Reads "CONSOLE_MODE" and "CONSOLE_AMOUNT" through the console group. */
+    void bindParameters (const vornel::Parameters& store);
+
+    /** prepare, the rate filters, the analysis, the DC blockers and the modes' filters. */
+    void prepare (const ChainSpec& spec) override;
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void update (const BlockContext& context) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+    /** The stage's input level in dBFS (floor -100). */
+    float meter() const noexcept override { return consoleLevelDb.load(); }
 
     /** Prepares the three punch compressors (host rate x 1, 2, 4, the instance's channel count,
         ratio 3, attack 22 ms, release 120 ms, threshold -15 dB) and sizes the work buffers for
@@ -94,7 +101,7 @@ private:
     void closeWindow (int numChannels) noexcept;
 
     vornel::Parameters::Console parameters {};
-    std::atomic<float>* consoleLevelDb = nullptr;
+    std::atomic<float> consoleLevelDb { -100.0f };
 
     std::array<juce::dsp::Compressor<float>, 3> punchCompressors;
     int punchChannels = 1;

@@ -14,10 +14,27 @@ int DeEsserStage::lookaheadSamples (double hostRate) noexcept
     return std::max (0, vornel::compat::roundHalfAway (0.005 * hostRate));
 }
 
-void DeEsserStage::bindParameters (const vornel::Parameters& store, std::atomic<float>* reductionMeter)
+void DeEsserStage::bindParameters (const vornel::Parameters& store)
 {
     parameters = store.deEsser;
-    deEssReductionDb = reductionMeter;
+}
+
+void DeEsserStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
+}
+
+void DeEsserStage::changeOversampling (const ChainSpec& spec) noexcept
+{
+    currentSpec = spec;
+    resetForOversamplingChoice (spec.oversamplingIndex);
+}
+
+void DeEsserStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Always runs: bypassed or at amount 0 it is still the lookahead delay the latency counts.
+    process (channels, numChannels, numSamples, currentSpec.oversamplingIndex);
 }
 
 void DeEsserStage::prepare (double hostRate, int blockSize, int numChannels)
@@ -52,6 +69,5 @@ void DeEsserStage::process (float* const* channels, int numChannels, int n, int 
     deEsser.process (channels, numChannels, n);
 
     // The core reports 0 for a bypassed sub-block.
-    if (deEssReductionDb != nullptr)
-        deEssReductionDb->store (deEsser.currentReductionDb.load());
+    reductionDb.store (deEsser.currentReductionDb.load());
 }

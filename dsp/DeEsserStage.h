@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChainStage.h"
 #include "dsp/DeEsserCore.h"
 
 #include "common/Parameters.h"
@@ -13,24 +14,27 @@
     the three "DEESS_" parameters. It runs every sub-block: its 5 ms lookahead delay is always in
     the path, so the reported latency holds whether it is active, bypassed or at amount 0.
 
-    Lifecycle: bindParameters once (with the processor's `deEssReductionDb` meter); prepare (all
-    three choices); reset on the processor's reset; resetForOversamplingChoice on a change of
-    choice; process every sub-block, which also publishes the meter. */
-class DeEsserStage
+    As a chain stage it reads its parameters every sub-block, so it keeps no dirty flag; its meter
+    is the reduction of the last processed sub-block. */
+class DeEsserStage : public ChainStage
 {
 public:
     static constexpr int numOversamplingChoices = 3;
 
-    /** Reads "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA" through the de-esser group;
-        `reductionMeter` (may be null) receives the reduction of every processed sub-block. */
-    void bindParameters (const vornel::Parameters& store, std::atomic<float>* reductionMeter);
+    /** Reads "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA" through the de-esser group. */
+    void bindParameters (const vornel::Parameters& store);
+
+    void prepare (const ChainSpec& spec) override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+    float meter() const noexcept override { return reductionDb.load(); }
 
     /** Prepares core k for hostRate * 2^k with a lookahead of 2^k * lookaheadSamples (hostRate),
         so the delay lasts the same time at every choice. Allocates. */
     void prepare (double hostRate, int blockSize, int numChannels);
 
     /** Full reset of all three cores, lookahead rings included. */
-    void reset() noexcept;
+    void reset() noexcept override;
 
     /** Full reset of the core of a newly selected oversampling choice. */
     void resetForOversamplingChoice (int osIndex) noexcept;
@@ -50,5 +54,5 @@ private:
     std::array<vndess::DeEsserCore, numOversamplingChoices> deEssers;
 
     vornel::Parameters::DeEsser parameters {};
-    std::atomic<float>* deEssReductionDb = nullptr;
+    std::atomic<float> reductionDb { 0.0f };
 };

@@ -28,4 +28,12 @@ inline float gainFromDbOrSilence (float db) noexcept
     return db > -100.0f ? gainFromDb (db) : 0.0f;
 }
 float gainFromDbOrSilence (double) = delete;
+
+/** The input and output trims' gain: 10^(dB x 0.05) in float, nothing at or below -100 dB.
+    Multiplying by 0.05f rounds differently from the division by 20 above: kept for the trims. */
+inline float trimGainFromDb (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+float trimGainFromDb (double) = delete;
 } // namespace vornel::decibels

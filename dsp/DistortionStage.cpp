@@ -93,7 +93,38 @@ void DistortionStage::bindParameters (const vornel::Parameters& store)
     parameters = store.distortion;
 }
 
+void DistortionStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    updateDcBlockFilters (spec.chainRate);
+    resetSmoothers (spec.chainRate);
+}
+
 void DistortionStage::reset() noexcept
+{
+    clearFilters();
+    resetSmoothers (currentSpec.chainRate);
+}
+
+void DistortionStage::changeOversampling (const ChainSpec& spec) noexcept
+{
+    prepare (spec);
+}
+
+void DistortionStage::update (const BlockContext& context) noexcept
+{
+    if (context.snapSmoothers)
+        resetSmoothers (currentSpec.chainRate);
+    setSmootherTargets();
+}
+
+void DistortionStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Called every sub-block: while off its smoothers still advance.
+    process (channels, numChannels, numSamples, currentSpec.chainRate, readRaw (parameters.on, 0.0f) > 0.5f);
+}
+
+void DistortionStage::clearFilters() noexcept
 {
     for (auto& blocker : distortionDcBlockers)
         blocker.reset();
@@ -103,7 +134,7 @@ void DistortionStage::reset() noexcept
 void DistortionStage::updateDcBlockFilters (double chainRate) noexcept
 {
     DcBlocker::design (chainRate, distortionDcBlockers[0], distortionDcBlockers[1]);
-    reset();
+    clearFilters();
 }
 
 void DistortionStage::resetSmoothers (double chainRate) noexcept

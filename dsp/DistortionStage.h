@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 #include "dsp/StageSmoother.h"
 
@@ -14,10 +15,9 @@
     compensates the drive by 1 / sqrt (drive), removes DC at 5 Hz, tilts the spectrum around
     1500 Hz by "DIST_TONE" dB and blends with the dry signal by "DIST_MIX". Runs at the chain rate.
 
-    Lifecycle: bindParameters once; updateDcBlockFilters and resetSmoothers with the chain rate
-    (again on a change of oversampling); setSmootherTargets once per block; process per
-    sub-block. */
-class DistortionStage
+    As a chain stage it reads its parameters every block (smoother targets) and sub-block (the
+    switch and the style), so it keeps no dirty flag. */
+class DistortionStage : public ChainStage
 {
 public:
     using Waveshape = float (*) (float);
@@ -33,8 +33,17 @@ public:
     /** Reads "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX" through the distortion group. */
     void bindParameters (const vornel::Parameters& store);
 
+    /** Designs the DC blockers for the chain rate and snaps the smoothers; again on a change of
+        oversampling choice. */
+    void prepare (const ChainSpec& spec) override;
+    /** Clears the filters and snaps the smoothers. */
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void update (const BlockContext& context) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+
     /** Clears both DC blockers and the tone splitter. */
-    void reset() noexcept;
+    void clearFilters() noexcept;
 
     /** Designs both 5 Hz DC blockers for the chain rate and clears their state and the splitter. */
     void updateDcBlockFilters (double chainRate) noexcept;
@@ -43,11 +52,11 @@ public:
         the parameters' present values. */
     void resetSmoothers (double chainRate) noexcept;
 
-    /** The block driver's per-block targets: drive gain, tone in dB, mix fraction. */
+    /** The per-block targets: drive gain, tone in dB, mix fraction. */
     void setSmootherTargets() noexcept;
 
     /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place; `on` is the
-        "DIST_BYPASS" switch the frame read for this sub-block. Called every sub-block: while off,
+        "DIST_BYPASS" switch read for this sub-block. Called every sub-block: while off,
         the audio is untouched and the smoothers advance by n. */
     void process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept;
 

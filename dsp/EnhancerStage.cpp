@@ -5,6 +5,7 @@
 #include "dsp/ConsoleStage.h"
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
+#include "dsp/RawParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 
 namespace
 {
+using vornel::rawparameter::readRaw;
+
 using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
 
 // Exactly 0.707, as the width filters and the exciter are voiced.
@@ -72,6 +75,49 @@ struct SectionLanes
 // Samples per pass of the split loops: their arrays live on the stack.
 constexpr int passLength = 64;
 } // namespace
+
+void EnhancerStage::bindParameters (const vornel::Parameters& store)
+{
+    parameters = store.enhancer;
+}
+
+void EnhancerStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
+    designRateFilters (spec.chainRate);
+    resetAnalysis (spec.chainRate);
+    dirty.store (false);
+    updateMagicProcessors (spec.chainRate);
+}
+
+void EnhancerStage::reset() noexcept
+{
+    reset (currentSpec.chainRate);
+    markDirty();
+}
+
+void EnhancerStage::changeOversampling (const ChainSpec& spec) noexcept
+{
+    currentSpec = spec;
+    designRateFilters (spec.chainRate);
+    resetAnalysis (spec.chainRate);
+    markDirty();
+}
+
+void EnhancerStage::update (const BlockContext&) noexcept
+{
+    if (consumeDirty())
+        updateMagicProcessors (currentSpec.chainRate);
+}
+
+void EnhancerStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto air = readRaw (parameters.air, 0.0f) > 0.5f;
+    const auto widen = readRaw (parameters.widen, 0.0f) > 0.5f;
+    if (air || widen)
+        process (channels, numChannels, numSamples, air, widen);
+}
 
 void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "common/Parameters.h"
+#include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
 #include <array>
@@ -13,14 +15,24 @@
     the section's input: a brightness measure drives the air amount, the left/right correlation
     drives the width.
 
-    Call order from the processor: prepare, then designRateFilters,
-    updateMagicProcessors and resetAnalysis for the chain rate; process once per sub-block. On a
-    change of oversampling choice: designRateFilters and resetAnalysis (updateMagicProcessors
-    follows through the raised flag). Audio thread only after prepare; nothing allocates there. */
-class EnhancerStage
+    As a chain stage its flag asks for updateMagicProcessors at the next block (after a change of
+    oversampling choice or a reset); the two switches are read every sub-block. Audio thread only
+    after prepare; nothing allocates there. */
+class EnhancerStage : public ChainStage
 {
 public:
     static constexpr int maxChannels = 2;
+
+    /** Reads "MAGIC_AIR" and "MAGIC_WIDEN" through the enhancer group. */
+    void bindParameters (const vornel::Parameters& store);
+
+    /** prepare, the exciter shelves, the analysis and the air and width filters. */
+    void prepare (const ChainSpec& spec) override;
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void update (const BlockContext& context) noexcept override;
+    /** Runs only while "MAGIC_AIR" or "MAGIC_WIDEN" is on. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** Sizes the input copies for 4 x blockSize chain samples and gives every filter its order. */
     void prepare (double hostRate, int blockSize, int numChannels);
@@ -40,7 +52,7 @@ public:
     /** Designs and clears the air shelf and bell and the width low-pass and high-pass. */
     void updateMagicProcessors (double chainRate) noexcept;
 
-    /** The section on one sub-block of n samples, in place, with the frame's reading of
+    /** The section on one sub-block of n samples, in place, with this sub-block's reading of
         "MAGIC_AIR" and "MAGIC_WIDEN" for this sub-block. With both off nothing moves at all. */
     void process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
 
@@ -73,4 +85,6 @@ private:
     int enhancerCount = 0;
     float airAmount = 0.5f, widthCorrelation = 0.0f;
     int analysisWindow = 1024;
+
+    vornel::Parameters::Enhancer parameters {};
 };

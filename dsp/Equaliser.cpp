@@ -24,10 +24,57 @@ void Equaliser::bindParameters (const vornel::Parameters& store)
     parameters = store.equaliser;
 }
 
-void Equaliser::bindDirtyFlags (std::atomic<bool>* eqDirtyFlag, std::atomic<bool>* coeffsSmoothingFlag) noexcept
+void Equaliser::prepare (const ChainSpec& spec)
 {
-    eqDirty = eqDirtyFlag;
-    coeffsSmoothing = coeffsSmoothingFlag;
+    currentSpec = spec;
+    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
+    updateCoefficients (spec.maxSubBlock, true, spec.chainRate);
+}
+
+void Equaliser::changeOversampling (const ChainSpec& spec) noexcept
+{
+    currentSpec = spec;
+    clearFilterStates();
+    markDirty();
+}
+
+void Equaliser::update (const BlockContext& context) noexcept
+{
+    sectionOn = isOn (parameters.on);
+    listenOn = sectionOn && context.listenOn;
+    listenFrequency = context.listenFrequency;
+
+    // While the section is off a pending design waits for it to come back.
+    if (! sectionOn)
+        clearListenProbe();
+    else if (dirty.load())
+        updateCoefficients (context.numSamples, true, currentSpec.chainRate);
+}
+
+void Equaliser::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (sectionOn)
+        processSlot (channels, numChannels, numSamples, currentSpec.chainRate, listenFrequency, listenOn);
+}
+
+void Equaliser::parameterChanged (const juce::String& parameterId) noexcept
+{
+    // Only the band designs: the switches, the slopes and the section's place are read per block.
+    for (const auto& band : vornel::ids::bands)
+        if (parameterId == band.freq || parameterId == band.q || parameterId == band.gain)
+            markDirty();
+}
+
+void Equaliser::HighPassStage::update (const BlockContext&) noexcept
+{
+    sectionOn = isOn (owner.parameters.on);
+}
+
+void Equaliser::HighPassStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // The first high-pass section per channel (the slope choice does not change it).
+    if (sectionOn && isOn (owner.parameters.bands[highPassBand].on))
+        owner.processHighPass (channels, numChannels, numSamples);
 }
 
 void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
@@ -73,6 +120,7 @@ void Equaliser::reset() noexcept
 {
     clearListenProbe();
     clearFilterStates();
+    markDirty();
 }
 
 void Equaliser::clearFilterStates() noexcept
@@ -135,8 +183,7 @@ float Equaliser::rawFrequency (int band) const noexcept
 void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double chainRate) noexcept
 {
     // Cleared before any parameter is read, so a change arriving during the design raises it again.
-    if (eqDirty != nullptr)
-        eqDirty->exchange (false);
+    dirty.exchange (false);
 
     if (! (chainRate > 0.0))
         return;
@@ -201,9 +248,6 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
         bell4Companions[c].setCoefficients (bell4Companion);
         liftCompanions[c].setCoefficients (liftCompanion);
     }
-
-    if (coeffsSmoothing != nullptr)
-        coeffsSmoothing->exchange (false);
 }
 
 bool Equaliser::isOn (const std::atomic<float>* value) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Parameters.h"
+#include "dsp/ChainStage.h"
 #include "dsp/EqListenProbe.h"
 #include "dsp/IirSection.h"
 
@@ -17,9 +18,13 @@
     low-pass always run as one 12 dB/oct section: the slope choices and the HP/LP Q and gain are
     stored by the host but enter no design.
 
+    As a chain stage it sits in the pre or post slot and runs only while "EQ_BYPASS" is on; its flag
+    is raised by a band's frequency, Q or gain and asks for the designs at the next block. The
+    high-pass at the head of the chain is a stage of its own, highPass(), sharing the designs.
+
     Threading: prepare and reset on the host's preparation thread, everything else on the audio
     thread; nothing allocates after prepare. */
-class Equaliser
+class Equaliser : public ChainStage
 {
 public:
     static constexpr int numBands = 8;
@@ -45,15 +50,24 @@ public:
     /** Reads the 32 band parameters ("HP_ON" .. "LP_GAIN") through the equaliser group. */
     void bindParameters (const vornel::Parameters& store);
 
-    /** The processor's flags that the design clears and sets; optional (tests may leave them). */
-    void bindDirtyFlags (std::atomic<bool>* eqDirty, std::atomic<bool>* coeffsSmoothing) noexcept;
+    /** prepare, then every design for the chain rate. */
+    void prepare (const ChainSpec& spec) override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void update (const BlockContext& context) noexcept override;
+    /** The slot; nothing while the section is off. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+    void parameterChanged (const juce::String& parameterId) noexcept override;
+
+    /** The high-pass at the head of the chain, while the section and "HP_ON" are on. */
+    ChainStage& highPass() noexcept { return highPassStage; }
 
     /** Sizes the listen work buffer (3 channels x 4 * blockSize), gives every filter a placeholder
         all-pass design at the host rate with zeroed state and clears the probe. */
     void prepare (double hostRate, int blockSize, int numChannels);
 
-    /** Clears the probe, then zeroes the state of every equaliser filter. */
-    void reset() noexcept;
+    /** Clears the probe, then zeroes the state of every equaliser filter; the designs follow at the
+        next update. */
+    void reset() noexcept override;
 
     /** Zeroes the state of the bands, high-pass and low-pass (the oversampling choice changed). */
     void clearFilterStates() noexcept;
@@ -62,7 +76,7 @@ public:
     void clearListenProbe() noexcept;
 
     /** Designs every running filter (and the idle companions) for the chain rate from the clamped
-        band parameters. Clears eqDirty first and coeffsSmoothing last. Every design is immediate:
+        band parameters. Clears the stage's flag first. Every design is immediate:
         numSamples and force are accepted for the driver's call shape and do not change the result. */
     void updateCoefficients (int numSamples, bool force, double chainRate) noexcept;
 
@@ -134,6 +148,24 @@ private:
 
     vornel::Parameters::Equaliser parameters {};
 
-    std::atomic<bool>* eqDirty = nullptr;
-    std::atomic<bool>* coeffsSmoothing = nullptr;
+    class HighPassStage : public ChainStage
+    {
+    public:
+        explicit HighPassStage (Equaliser& e) : owner (e) {}
+        // The equaliser prepares, resets and designs the section.
+        void prepare (const ChainSpec& spec) override { currentSpec = spec; }
+        void reset() noexcept override {}
+        void update (const BlockContext& context) noexcept override;
+        void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+
+    private:
+        Equaliser& owner;
+        bool sectionOn = false;
+    };
+
+    HighPassStage highPassStage { *this };
+
+    // The block's reading of the section switch and the band-listen probe.
+    bool sectionOn = false, listenOn = false;
+    float listenFrequency = 1000.0f;
 };

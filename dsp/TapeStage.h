@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 #include "dsp/StageSmoother.h"
 #include "dsp/TapeMachine.h"
@@ -19,11 +20,11 @@
     of machine or speed, or a reset request, crossfades over 80 ms from the machine it left, which
     keeps running on its own filter set. Runs at the chain rate.
 
-    The processor owns the dirty flags, the reset request and the tapeLevelDb meter; it hands their
-    addresses over with bindProcessorState. Lifecycle: bindParameters and bindProcessorState once;
-    prepare; resetSmoothers with the chain rate; per block the driver's tape step (start or cancel
-    a crossfade, or the two updates) and setSmootherTargets; process per sub-block. */
-class TapeStage
+    As a chain stage it keeps two flags (saturation, raised by every "SAT_" change, and tone, by the
+    machine, speed, HF softening and LF bump) and a restart request; update runs the tape step
+    (start or cancel a crossfade, or the flagged updates) and sets the smoother targets. Its meter
+    is the level of the tape's drive. */
+class TapeStage : public ChainStage
 {
 public:
     /** The running machine crossfade. Its default is also the state after a cancellation. */
@@ -51,19 +52,44 @@ public:
     static double hfSofteningFrequency (int machine, int speed, double chainRate) noexcept;
 
     void bindParameters (const vornel::Parameters& store);
-    void bindProcessorState (std::atomic<float>* tapeLevelDb,
-                             std::atomic<bool>* tapeSatDirty,
-                             std::atomic<bool>* tapeToneDirty) noexcept;
+
+    /** prepare, the DC blockers and smoothers for the chain rate, both updates, and the machine
+        remembered with no crossfade pending. */
+    void prepare (const ChainSpec& spec) override;
+    /** Clears every filter and state, forgets a crossfade or restart request, snaps the smoothers
+        and raises both flags. */
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void update (const BlockContext& context) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+    float meter() const noexcept override { return tapeLevelDb.load(); }
+    void markDirty() noexcept override;
+    bool isDirty() const noexcept override { return dirty.load() || toneDirty.load(); }
+    /** Drops both flags and a pending restart. */
+    void clearDirty() noexcept override
+    {
+        dirty.store (false);
+        toneDirty.store (false);
+        restartRequested.store (false);
+    }
+    void parameterChanged (const juce::String& parameterId) noexcept override;
+
+    /** The next block with the tape on crossfades into a freshly started machine. Any thread. */
+    void requestRestart() noexcept { restartRequested.store (true); }
+    bool isRestartRequested() const noexcept { return restartRequested.load(); }
+
+    /** The "SAT_" settings the parameters hold right now. */
+    TapeMachineSnapshot readLiveSnapshot() const noexcept;
 
     /** For the host rate, oversampling choice and sub-block capacity (host samples): sizes the
         work space for sub-blocks at up to 4x, re-initialises the six machine states, gives the tone
         and voicing filters flat designs with cleared state, designs the DC blockers, ends any
-        crossfade and invalidates the tone cache. The processor then runs
-        updateTapeSaturationParams and updateTapeToneFiltersIfNeeded. The only call that allocates. */
+        crossfade and invalidates the tone cache. prepare (ChainSpec) then runs both updates. The
+        only call that allocates. */
     void prepare (double hostRate, int blockSize, int oversamplingIndex);
 
     /** Clears every filter of both sets, re-initialises the machine states, ends any crossfade. */
-    void reset() noexcept;
+    void clearState() noexcept;
 
     /** A change of the oversampling choice: states re-initialised for the new chain rate, tone
         filter state cleared, DC blockers designed, tone cache invalidated; a crossfade continues. */
@@ -76,7 +102,7 @@ public:
         the level match's two power estimates. */
     void resetSmoothers (double chainRate) noexcept;
 
-    /** The block driver's per-block targets: input gain, output compensation, mix, and the level
+    /** The per-block targets: input gain, output compensation, mix, and the level
         match's target 1 while "SAT_LEVEL_MATCH_ON" is off. */
     void setSmootherTargets() noexcept;
 
@@ -87,12 +113,12 @@ public:
         voicing when the machine changed. */
     void updateTapeToneFiltersIfNeeded() noexcept;
 
-    /** The block driver's tape step: while the stage is on, a change of machine or speed since
+    /** The tape step of update: while the stage is on, a change of machine or speed since
         the last block, or a reset request, starts a crossfade from the remembered machine;
         otherwise a stage that is off drops its crossfade and the flagged updates run. Then the
         block's machine and snapshot are remembered for the next. */
-    void stepBlock (bool tapeOn, int machine, const TapeMachineSnapshot& live, bool saturationDirty,
-                    bool toneDirty, bool resetRequested) noexcept;
+    void stepBlock (bool tapeOn, int machine, const TapeMachineSnapshot& live, bool saturationChanged,
+                    bool toneChanged, bool resetRequested) noexcept;
 
     /** The machine and snapshot the next stepBlock compares with (after preparation or a reset). */
     void rememberMachine (int machine, const TapeMachineSnapshot& snapshot) noexcept;
@@ -194,7 +220,12 @@ private:
 
     vornel::Parameters::Tape parameters {};
 
-    std::atomic<float>* tapeLevelDb = nullptr;
-    std::atomic<bool>* tapeSatDirty = nullptr;
-    std::atomic<bool>* tapeToneDirty = nullptr;
+    // The block's reading of the switch, the machine and the live settings, for every sub-block.
+    bool blockTapeOn = false;
+    int blockMachine = 1;
+    TapeMachineSnapshot blockSnapshot {};
+
+    std::atomic<float> tapeLevelDb { -100.0f };
+    std::atomic<bool> toneDirty { true }; // `dirty` is the saturation flag
+    std::atomic<bool> restartRequested { false };
 };

@@ -31,8 +31,6 @@ VornelAudioProcessor::VornelAudioProcessor()
     for (const auto& id : getAllParameterIds())
         apvts.addParameterListener (id, this);
 
-    markAllDirty();
-    resetSmoothedStageValues (sampleRate);
     latencyPollTimer.startTimer (100);
     switchRuleTimer.startTimer (50);
 
@@ -68,15 +66,15 @@ VornelAudioProcessor::~VornelAudioProcessor()
 
 void VornelAudioProcessor::bindParameterValues()
 {
-    compressorStage.bindParameters (parameters);
-    deEsserStage.bindParameters (parameters, &deEssReductionDb);
+    inputTrim.bindParameters (parameters);
     equaliser.bindParameters (parameters);
-    equaliser.bindDirtyFlags (&eqDirty, &coeffsSmoothing);
-    consoleStage.bindParameters (parameters, &consoleLevelDb);
+    consoleStage.bindParameters (parameters);
+    deEsserStage.bindParameters (parameters);
     distortionStage.bindParameters (parameters);
     tapeStage.bindParameters (parameters);
-    tapeStage.bindProcessorState (&tapeLevelDb, &tapeSatDirty, &tapeToneDirty);
-    bandDesignParameterIds();
+    compressorStage.bindParameters (parameters);
+    enhancerStage.bindParameters (parameters);
+    outputTrim.bindParameters (parameters);
 }
 
 //==============================================================================
@@ -192,6 +190,10 @@ void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
 
+    const auto owner = parameterOwners.find (parameterID);
+    if (owner == parameterOwners.end())
+        return;
+
     if (parameterID == vornel::ids::osFactor)
     {
         markAllDirty();
@@ -200,53 +202,37 @@ void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     }
 
     if (parameterID == vornel::ids::satMachine)
-    {
         currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (newValue), 0, 2));
-        tapeSatDirty.store (true);
-        tapeToneDirty.store (true);
+    else if (parameterID.startsWith ("SAT_"))
+        recordTapeSetting (parameterID, newValue);
+
+    if (owner->second != nullptr)
+        owner->second->parameterChanged (parameterID);
+}
+
+void VornelAudioProcessor::recordTapeSetting (const juce::String& parameterID, float newValue)
+{
+    // The history replays a machine switch in its own order, which would file one machine's
+    // values under another: nothing is recorded meanwhile, and the machine selected once the
+    // undo or redo is done takes the restored values.
+    if (juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo())
         return;
-    }
 
-    if (parameterID.startsWith ("SAT_"))
-    {
-        // The history replays a machine switch in its own order, which would file one machine's
-        // values under another: nothing is recorded meanwhile, and the editor records the
-        // restored machine once the undo or redo is done.
-        TapeMachineSnapshot replayedValues;
-        const bool replaying = juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo();
-        auto& snapshot = replaying ? replayedValues
-                                   : tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
-        bool toneChanged = false;
-
-        if (parameterID == vornel::ids::satDrive)
-            storeRelaxed (snapshot.drive, newValue);
-        else if (parameterID == vornel::ids::satChar)
-            storeRelaxed (snapshot.character, newValue);
-        else if (parameterID == vornel::ids::satMem)
-            storeRelaxed (snapshot.memory, newValue);
-        else if (parameterID == vornel::ids::satComp)
-            storeRelaxed (snapshot.compression, newValue);
-        else if (parameterID == vornel::ids::satHfSoft)
-            storeRelaxed (snapshot.hfSoft, newValue), toneChanged = true;
-        else if (parameterID == vornel::ids::satLfBump)
-            storeRelaxed (snapshot.lfBump, newValue), toneChanged = true;
-        else if (parameterID == vornel::ids::satSpeed)
-            storeRelaxed (snapshot.speed, vornel::compat::roundHalfAway (newValue) > 0 ? 1 : 0), toneChanged = true;
-
-        tapeSatDirty.store (true);
-        if (toneChanged)
-            tapeToneDirty.store (true);
-        return;
-    }
-
-    if (parameterID.startsWith ("COMP_"))
-    {
-        compDirty.store (true);
-        return;
-    }
-
-    if (bandDesignParameterIds().contains (parameterID))
-        eqDirty.store (true);
+    auto& snapshot = tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
+    if (parameterID == vornel::ids::satDrive)
+        storeRelaxed (snapshot.drive, newValue);
+    else if (parameterID == vornel::ids::satChar)
+        storeRelaxed (snapshot.character, newValue);
+    else if (parameterID == vornel::ids::satMem)
+        storeRelaxed (snapshot.memory, newValue);
+    else if (parameterID == vornel::ids::satComp)
+        storeRelaxed (snapshot.compression, newValue);
+    else if (parameterID == vornel::ids::satHfSoft)
+        storeRelaxed (snapshot.hfSoft, newValue);
+    else if (parameterID == vornel::ids::satLfBump)
+        storeRelaxed (snapshot.lfBump, newValue);
+    else if (parameterID == vornel::ids::satSpeed)
+        storeRelaxed (snapshot.speed, vornel::compat::roundHalfAway (newValue) > 0 ? 1 : 0);
 }
 
 void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
@@ -298,7 +284,6 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
 
     osIndex = choiceIndex (parameters.frame.osFactor, 2);
     blockSize = std::max (8192, samplesPerBlock);
-    const auto channels = std::clamp (getTotalNumInputChannels(), 1, 2);
     const auto lookahead = vornel::compat::roundHalfAway (0.005 * sampleRate);
 
     oversamplers[0].reset();
@@ -319,17 +304,9 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     dryDelayLeft.assign ((size_t) longestDelay + 1, 0.0f);
     dryDelayRight.assign ((size_t) longestDelay + 1, 0.0f);
 
-    prepareStages (sampleRate, blockSize, channels);
-    updateDcBlockFilters (chainRate());
-
-    resetSmoothedStageValues (chainRate());
-    markAllDirty();
-
-    updateCoefficients (samplesPerBlock, true);
-    updateTapeSaturationParams();
-    updateTapeToneFiltersIfNeeded();
-    updateMagicProcessors();
-    applyCompressorParameters();
+    const auto spec = chainSpec();
+    for (auto* stage : equaliserPreOrder)
+        stage->prepare (spec);
 
     const auto latency = computeLatencySamples();
     dryDelayLength = latency;
@@ -341,10 +318,6 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     }
     // The latency timer must never report a latency from before this preparation.
     pendingLatency.store (latency);
-
-    tapeStage.rememberMachine (choiceIndex (parameters.tape.machine, 2), readLiveTapeSnapshot());
-    cancelTapeCrossfade();
-    tapeStateResetRequested.store (false);
 
     bypassFadeLength = std::max (1, (int) (0.005 * sampleRate));
     for (auto& scratch : bypassReleaseScratch)
@@ -364,12 +337,8 @@ void VornelAudioProcessor::reset()
     if (! prepared)
         return;
 
-    clearListenProbe();
-    resetStages();
-
-    tapeStage.rememberMachine (choiceIndex (parameters.tape.machine, 2), readLiveTapeSnapshot());
-    cancelTapeCrossfade();
-    tapeStateResetRequested.store (false);
+    for (auto* stage : equaliserPreOrder)
+        stage->reset();
 
     for (auto& os : oversamplers)
         if (os != nullptr)
@@ -385,8 +354,6 @@ void VornelAudioProcessor::reset()
     bypassReleaseGain = 0.0f;
     bypassReleaseHold = 0;
 
-    resetSmoothedStageValues (chainRate());
-    markAllDirty();
     restMeters();
 }
 
@@ -411,7 +378,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (isNonRealtime())
     {
         listenActive.store (false);
-        clearListenProbe();
+        equaliser.clearListenProbe();
     }
 
     if (bypassFadeInRequested)
@@ -503,34 +470,16 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (newIndex != osIndex)
         applyOversamplingChange (newIndex);
 
-    ChainContext context;
-    context.eqOn = isOn (parameters.equaliser.on);
-    context.eqPost = isOn (parameters.equaliser.post);
-    context.listenOn = context.eqOn && listenActive.load();
+    BlockContext context;
+    context.numSamples = numSamples;
+    context.snapSmoothers = resetSmoothersRequested.exchange (false);
+    context.listenOn = listenActive.load();
     const auto band = (size_t) std::clamp (listenBand.load(), 1, 6);
     context.listenFrequency = parameters.equaliser.bands[band].freq->load();
 
-    if (! context.eqOn)
-    {
-        clearListenProbe();
-    }
-    else
-    {
-        const auto designNow = eqDirty.exchange (false);
-        if (designNow || coeffsSmoothing.load())
-            updateCoefficients (numSamples, designNow);
-    }
-
-    consumeTapeFlags (context);
-
-    if (compDirty.exchange (false))
-        applyCompressorParameters();
-    if (magicDirty.exchange (false))
-        updateMagicProcessors();
-    if (resetSmoothersRequested.exchange (false))
-        resetSmoothedStageValues (chainRate());
-
-    setSmootherTargets();
+    const auto& chain = isOn (parameters.equaliser.post) ? equaliserPostOrder : equaliserPreOrder;
+    for (auto* stage : chain)
+        stage->update (context);
 
     if (latencyDirty.exchange (false))
     {
@@ -538,9 +487,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         latencyChanged.store (true);
     }
 
-    context.numChannels = numChannels;
-    context.oversamplingFactor = 1 << osIndex;
-    processSubBlocks (buffer, numSamples, context);
+    processSubBlocks (buffer, numChannels, numSamples, chain);
 
     if (isOn (parameters.frame.outputProtectOn))
         applyOutputProtection (buffer, numChannels, numSamples);
@@ -548,7 +495,8 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     applyBypassFade (buffer, numChannels, numSamples, releasedDrySamples);
 
     updateOutputMeters (buffer);
-    compGainReductionDb.store (isOn (parameters.compressor.on) ? compressorGainReductionDb() : 0.0f);
+    if (numSamples > 0)
+        publishStageMeters();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

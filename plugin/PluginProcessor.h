@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "common/Parameters.h"
+#include "dsp/ChainStage.h"
 #include "dsp/CompressorStage.h"
 #include "dsp/ConsoleStage.h"
 #include "dsp/DeEsserStage.h"
@@ -11,27 +12,24 @@
 #include "dsp/EnhancerStage.h"
 #include "dsp/Equaliser.h"
 #include "dsp/Oversampler.h"
-#include "dsp/StageSmoother.h"
 #include "dsp/TapeMachine.h"
 #include "dsp/TapeMachineSnapshot.h"
 #include "dsp/TapeStage.h"
+#include "dsp/TrimStages.h"
 #include "presets/PresetManager.h"
 #include "updates/Service.h"
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-/** The plug-in's processor: owns the parameter store, one object per stage of the chain, the
-    oversamplers and the master-bypass dry path, and drives the chain block by block.
-
-    Stage wiring: every stage the chain frame calls is a private `process...Stage` method in
-    signal order (see processChainBlock); the lifecycle hooks prepareStages, resetStages,
-    resetStagesForOversamplingChange, resetSmoothedStageValues and setSmootherTargets, and the
-    dirty-flag updates (updateCoefficients, updateTapeSaturationParams, ...) are the single
-    places where a stage's own methods are called. */
+/** The plug-in's processor: owns the parameter store, the stages of the chain in signal order,
+    the oversamplers, the master-bypass dry path, the meters, the A/B slots and the tape-machine
+    memory, and drives the chain block by block. Every stage is a ChainStage: the processor
+    prepares, resets and updates them all alike and runs them in order on each sub-block. */
 class VornelAudioProcessor : public juce::AudioProcessor,
                              private juce::AudioProcessorValueTreeState::Listener,
                              private PresetHost
@@ -56,20 +54,6 @@ public:
 
     using TapeMachineSnapshot = ::TapeMachineSnapshot;
     using TapeMachineState = ::TapeMachineState;
-
-    /** What the block driver reads once per block and hands to every sub-block of the chain. */
-    struct ChainContext
-    {
-        int numChannels = 2;
-        bool eqOn = true;
-        int oversamplingFactor = 1;
-        float listenFrequency = 1000.0f;
-        bool listenOn = false;
-        bool eqPost = false;
-        bool tapeOn = true;
-        int tapeMachine = Master;
-        TapeMachineSnapshot liveTapeSnapshot {};
-    };
 
     /** Posts the latency the audio thread computed to the host, on the message thread. */
     class LatencyPollTimer : public juce::Timer
@@ -189,7 +173,6 @@ public:
     std::array<TapeMachineSnapshot, 3> tapeMachineSnapshots {};
     std::array<TapeMachineSnapshot, 3> slotATapeSnapshots {};
     std::array<TapeMachineSnapshot, 3> slotBTapeSnapshots {};
-    std::atomic<bool> tapeStateResetRequested { false };
 
 private:
     // Tape change memory of the block driver: the machine and live settings of the last block.
@@ -200,20 +183,26 @@ private:
     int dryDelayWriteIndex = 0;
     int dryDelayLength = 0;
 
-    // The equaliser (high-pass, band slot, band-listen probe), the console colour and the air
-    // and width enhancers.
+    // The stages. The de-esser's 5 ms lookahead is always in the path and is part of the
+    // reported latency.
+    InputTrimStage inputTrim;
     Equaliser equaliser;
     ConsoleStage consoleStage;
-    EnhancerStage enhancerStage;
-
-    // The distortion and the tape machines (models, filter sets, machine crossfade).
+    DeEsserStage deEsserStage;
     DistortionStage distortionStage;
     TapeStage tapeStage;
-
-    // The dynamics stages, each holding one instance per oversampling choice. The de-esser's
-    // 5 ms lookahead is always in the path and is part of the reported latency.
     CompressorStage compressorStage;
-    DeEsserStage deEsserStage;
+    EnhancerStage enhancerStage;
+    OutputTrimStage outputTrim;
+
+    static constexpr size_t numStages = 10;
+    using StageOrder = std::array<ChainStage*, numStages>;
+
+    /** The chain in signal order, with the equaliser before the de-esser or after the compressor. */
+    const StageOrder equaliserPreOrder { &inputTrim, &equaliser.highPass(), &consoleStage, &equaliser, &deEsserStage,
+                                         &distortionStage, &tapeStage, &compressorStage, &enhancerStage, &outputTrim };
+    const StageOrder equaliserPostOrder { &inputTrim, &equaliser.highPass(), &consoleStage, &deEsserStage, &distortionStage,
+                                          &tapeStage, &compressorStage, &equaliser, &enhancerStage, &outputTrim };
 
     std::array<std::unique_ptr<Oversampler>, 3> oversamplers;
 
@@ -222,6 +211,13 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     /** Every parameter as a typed pointer into apvts, bound once at construction. */
     const vornel::Parameters parameters { apvts };
+
+private:
+    /** The stage that owns each parameter ID; null for the processor's own. Built once. */
+    const std::map<juce::String, ChainStage*> parameterOwners = buildParameterOwners();
+    std::map<juce::String, ChainStage*> buildParameterOwners();
+
+public:
 
     /** The editor's theme, true = dark; atomic because a host may load a state on its own
         thread while the editor reads it. */
@@ -239,15 +235,10 @@ private:
     SwitchRuleTimer switchRuleTimer { *this };
 
 public:
-    // Dirty flags: raised by the listener and by state changes, consumed by the audio thread.
-    std::atomic<bool> coeffsSmoothing { false };
+    // Raised by the listener and by state changes, consumed by the audio thread: report the
+    // latency again, and snap every stage's smoothers (after a state load).
     std::atomic<bool> latencyDirty { true };
     std::atomic<bool> resetSmoothersRequested { false };
-    std::atomic<bool> eqDirty { true };
-    std::atomic<bool> tapeSatDirty { true };
-    std::atomic<bool> tapeToneDirty { true };
-    std::atomic<bool> compDirty { true };
-    std::atomic<bool> magicDirty { true };
 
     // Meters, written by the audio thread, read by the editor.
     std::atomic<float> compGainReductionDb { 0.0f };
@@ -266,9 +257,6 @@ public:
     std::atomic<int> currentTapeMachine { Classic };
 
 private:
-    // The chain frame's own smoothers; the stages own theirs.
-    StageSmoother inputGainSmoother, outputGainSmoother, ceilingSmoother;
-
     // Master-bypass fade: 0 processing, 1 fading out, 2 bypassed, 3 fading in.
     int bypassFadeState = 0;
     float bypassWetGain = 1.0f;
@@ -305,6 +293,8 @@ private:
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** Files a live "SAT_" change into the selected machine's snapshot. */
+    void recordTapeSetting (const juce::String& parameterID, float newValue);
 
     // Saved state (PluginProcessorState.cpp).
     /** Resets the theme, slots and live snapshots and reads them, and the preset identity, from
@@ -326,15 +316,13 @@ private:
 
     void markAllDirty() noexcept
     {
-        coeffsSmoothing.store (true);
-        eqDirty.store (true);
-        tapeSatDirty.store (true);
-        tapeToneDirty.store (true);
-        compDirty.store (true);
-        magicDirty.store (true);
+        for (auto* stage : equaliserPreOrder)
+            stage->markDirty();
     }
 
     void bindParameterValues();
+    /** The next block with the tape on crossfades into a freshly started machine. */
+    void requestTapeRestart() noexcept { tapeStage.requestRestart(); }
 
     // The product's rules (ProcessorRules.cpp).
     void historyStepped();
@@ -350,13 +338,14 @@ private:
     void flushParameterUndo();
 
     //==============================================================================
-    // Block driver.
+    // Block driver (ProcessorChain.cpp).
+    ChainSpec chainSpec() const noexcept;
     double chainRate() const noexcept { return sampleRate * (double) (1 << osIndex); }
     int computeLatencySamples() const noexcept;
     void applyOversamplingChange (int newIndex);
-    void consumeTapeFlags (ChainContext& context);
-    void setSmootherTargets() noexcept;
-    void processSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, const ChainContext& context);
+    void processSubBlocks (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const StageOrder& chain);
+    void processChain (juce::dsp::AudioBlock<float>& block, int numChannels, int n, const StageOrder& chain) noexcept;
+    void publishStageMeters() noexcept;
     void passThroughDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
@@ -367,40 +356,6 @@ private:
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
     void updateBypassedMeters (const juce::AudioBuffer<float>& buffer) noexcept;
     void restMeters() noexcept;
-
-    //==============================================================================
-    // Lifecycle hooks: every stage's prepare / reset / smoother calls go here.
-    void prepareStages (double hostRate, int capacity, int numChannels);
-    void resetStages() noexcept;
-    void resetStagesForOversamplingChange (int newIndex) noexcept;
-    void resetSmoothedStageValues (double rate) noexcept;
-    void clearListenProbe() noexcept;
-
-    // Dirty-flag updates, run on the audio thread when the driver consumes their flag.
-    void updateCoefficients (int numSamples, bool force) noexcept;
-    void updateTapeSaturationParams() noexcept;
-    void updateTapeToneFiltersIfNeeded() noexcept;
-    void cancelTapeCrossfade() noexcept;
-    void applyCompressorParameters() noexcept;
-    void updateMagicProcessors() noexcept;
-    void updateDcBlockFilters (double rate) noexcept;
-    float compressorGainReductionDb() const noexcept;
-
-    //==============================================================================
-    // The chain, in signal order.
-    void processChainBlock (juce::dsp::AudioBlock<float>& block, int n, const ChainContext& context) noexcept;
-    void processInputGainStage (float* const* channels, int numChannels, int n, bool eqOn) noexcept;
-    void processHighPassStage (float* const* channels, int numChannels, int n) noexcept;
-    void processConsoleStage (float* const* channels, juce::dsp::AudioBlock<float>& block, int n,
-                              const ChainContext& context) noexcept;
-    void processEqualiserStage (float* const* channels, int numChannels, int n, double rate,
-                                float listenFrequency, bool listenOn) noexcept;
-    void processDeEsserStage (float* const* channels, int numChannels, int n) noexcept;
-    void processDistortionStage (float* const* channels, int numChannels, int n, bool on) noexcept;
-    void processTapeStage (float* const* channels, int numChannels, int n, const ChainContext& context) noexcept;
-    void processCompressorStage (float* const* channels, int numChannels, int n, bool on) noexcept;
-    void processEnhancerStage (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
-    void processOutputStage (float* const* channels, int numChannels, int n) noexcept;
 
     friend class VornelProcessorTestAccess;
 

@@ -491,15 +491,7 @@ void VornelAudioProcessor::migrateState (juce::ValueTree& state) const
 
 VornelAudioProcessor::TapeMachineSnapshot VornelAudioProcessor::readLiveTapeSnapshot() const
 {
-    TapeMachineSnapshot snapshot;
-    snapshot.drive = parameters.tape.drive->load();
-    snapshot.character = parameters.tape.character->load();
-    snapshot.memory = parameters.tape.memory->load();
-    snapshot.compression = parameters.tape.compression->load();
-    snapshot.hfSoft = parameters.tape.hfSoft->load();
-    snapshot.lfBump = parameters.tape.lfBump->load();
-    snapshot.speed = vornel::compat::roundHalfAway (parameters.tape.speed->load()) > 0 ? 1 : 0;
-    return snapshot;
+    return tapeStage.readLiveSnapshot();
 }
 
 VornelAudioProcessor::TapeMachineSnapshot VornelAudioProcessor::getTapeMachineSnapshot (int machine) const noexcept
@@ -593,7 +585,7 @@ void VornelAudioProcessor::presetApplied()
     rebuilt[(size_t) machine] = readLiveTapeSnapshot();
     setTapeMachineSnapshots (rebuilt);
 
-    tapeStateResetRequested.store (true);
+    requestTapeRestart();
 }
 
 //==============================================================================
@@ -686,7 +678,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
 
     markAllDirty();
     latencyDirty.store (true);
-    tapeStateResetRequested.store (true);
+    requestTapeRestart();
 
     if (presetManager != nullptr)
         presetManager->restoreState (identity.source, identity.index, identity.name, identity.fileBacked);

@@ -13,7 +13,7 @@ using namespace vornel::processor;
 void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     listenActive.store (false);
-    clearListenProbe();
+    equaliser.clearListenProbe();
 
     const auto numSamples = buffer.getNumSamples();
     sanitiseInput (buffer, getTotalNumInputChannels());
@@ -83,7 +83,7 @@ void VornelAudioProcessor::passThroughDryDelay (juce::AudioBuffer<float>& buffer
 
 void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    const auto ceiling = gainFromDb (parameters.frame.outputCeilingDb->load());
+    const auto ceiling = trimGainFromDb (parameters.frame.outputCeilingDb->load());
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);

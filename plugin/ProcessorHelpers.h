@@ -2,6 +2,7 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
+#include "dsp/Decibels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,12 +14,7 @@
 // Small helpers the processor's source files share; nothing outside plugin/ includes this.
 namespace vornel::processor
 {
-/** Gain of a level in dB; nothing at or below -100 dB. Multiplies by 0.05f, which rounds
-    differently from vornel::decibels' division by 20: the output gains stay bit for bit. */
-inline float gainFromDb (float db) noexcept
-{
-    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
-}
+using vornel::decibels::trimGainFromDb;
 
 inline bool isOn (const std::atomic<float>* value) noexcept
 {
@@ -62,20 +58,6 @@ inline bool anySampleClips (const float* samples, int n) noexcept
         if (std::abs (samples[i]) >= 1.0f)
             return true;
     return false;
-}
-
-/** The 24 band design IDs ("_FREQ", "_Q", "_GAIN" of every band): the ones that make the
-    equaliser redesign. Built before the listener is registered, so parameterChanged only reads it. */
-inline const juce::StringArray& bandDesignParameterIds()
-{
-    static const juce::StringArray ids = []
-    {
-        juce::StringArray list;
-        for (const auto& band : vornel::ids::bands)
-            list.addArray ({ band.freq, band.q, band.gain });
-        return list;
-    }();
-    return ids;
 }
 
 template <typename T>

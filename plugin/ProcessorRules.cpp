@@ -48,7 +48,7 @@ void VornelAudioProcessor::resetTape()
     snapshots[(size_t) selectedTapeMachine()] = readLiveTapeSnapshot();
     setTapeMachineSnapshots (snapshots);
     // The next block with the tape on crossfades into the fresh machine.
-    tapeStateResetRequested.store (true);
+    requestTapeRestart();
 }
 
 int VornelAudioProcessor::selectedTapeMachine() const noexcept

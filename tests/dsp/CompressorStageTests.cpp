@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,21 @@ struct StageFixture
 {
     vornel::test::ParameterFixture params;
     CompressorStage stage;
+    vornel::test::StageDriver driver { stage };
 
     StageFixture() { stage.bindParameters (params.parameters); }
 
     void prepare (double hostRate, int osIndex)
     {
-        stage.prepare (hostRate, 8192, 2);
-        stage.applyCompressorParameters();
-        stage.resetSmoothers (hostRate * (1 << osIndex));
+        driver.spec = vornel::test::StageDriver::specFor (hostRate, osIndex);
+        driver.prepare();
     }
 
     void process (std::vector<float>& left, std::vector<float>& right, int osIndex, int subBlock = 512)
     {
-        for (size_t start = 0; start < left.size(); start += static_cast<size_t> (subBlock))
-        {
-            const auto n = static_cast<int> (std::min (static_cast<size_t> (subBlock), left.size() - start));
-            float* channels[2] = { left.data() + start, right.data() + start };
-            stage.process (channels, 2, n, osIndex);
-        }
+        if (osIndex != driver.spec.oversamplingIndex)
+            driver.changeOversampling (osIndex);
+        driver.run (left, right, 2, subBlock);
     }
 };
 } // namespace
@@ -170,7 +168,7 @@ TEST (CompressorStage, ResetAndOversamplingChangeClearOnlyTheirInstances)
         ASSERT_LT (f.stage.compressor (k).getGainState(), 0.5f) << k;
     }
 
-    f.stage.resetForOversamplingChoice (2);
+    f.driver.changeOversampling (2);
     EXPECT_EQ (f.stage.compressor (2).getGainState(), 1.0f);
     EXPECT_EQ (f.stage.compressor (2).gainReductionLeft.load(), 0.0f);
     EXPECT_LT (f.stage.compressor (1).getGainState(), 0.5f);
@@ -188,7 +186,7 @@ TEST (CompressorStage, UnpreparedStageLeavesAudioAlone)
     auto left = sine (440.0, 44100.0, 256, 0.5);
     const auto input = left;
     float* channels[1] = { left.data() };
-    stage.process (channels, 1, 256, 1);
+    stage.process (channels, 1, 256);
     EXPECT_EQ (left, input);
 }
 
@@ -203,11 +201,9 @@ TEST (CompressorStage, ProcessAndBlockUpdatesAllocateNothing)
     for (const auto on : { 1.0f, 0.0f })
     {
         f.params.apvts.getRawParameterValue ("COMP_BYPASS")->store (on);
-        f.stage.applyCompressorParameters();
-        f.stage.setSmootherTargets();
+        f.stage.markDirty();
         f.process (left, right, 2, 2048);
     }
-    f.stage.resetSmoothers (384000.0);
     f.stage.reset();
     EXPECT_EQ (counter.count(), 0);
 }

@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -18,38 +19,27 @@ struct ConsoleFixture
 {
     vornel::test::ParameterFixture params;
     ConsoleStage console;
-    std::atomic<float> levelDb { 0.0f };
+    vornel::test::StageDriver driver;
     double hostRate;
     int osIndex;
 
     ConsoleFixture (double rate = 48000.0, int oversampling = 0, int channels = 2, int mode = ConsoleStage::focus, float amount = 100.0f)
-        : hostRate (rate), osIndex (oversampling)
+        : driver (console, rate, oversampling, channels), hostRate (rate), osIndex (oversampling)
     {
-        console.bindParameters (params.parameters, &levelDb);
-        console.prepare (hostRate, 8192, channels);
-        const double chainRate = rate * (1 << oversampling);
-        console.updateDcBlockFilters (chainRate);
-        console.designRateFilters (chainRate);
-        console.updateMagicProcessors (chainRate, osIndex);
-        console.resetAnalysis (chainRate);
+        console.bindParameters (params.parameters);
+        driver.prepare();
         params.set ("CONSOLE_MODE", (float) mode);
         params.set ("CONSOLE_AMOUNT", amount);
     }
 
     double chainRate() const { return hostRate * (1 << osIndex); }
+    float levelDb() const { return console.meter(); }
 
     // Runs the stage over the signal in sub-blocks of the given sizes, cycling through them.
     void process (std::vector<float>& left, std::vector<float>& right, int numChannels,
                   const std::vector<int>& subBlocks = { 512 })
     {
-        size_t k = 0;
-        for (size_t start = 0; start < left.size(); ++k)
-        {
-            const int n = (int) std::min<size_t> ((size_t) subBlocks[k % subBlocks.size()], left.size() - start);
-            float* channels[] = { left.data() + start, right.data() + start };
-            console.process (channels, numChannels, n, osIndex);
-            start += (size_t) n;
-        }
+        driver.run (left, right, numChannels, subBlocks);
     }
 };
 
@@ -74,7 +64,7 @@ TEST (ConsoleStage, SilenceStaysExactlyZeroInEveryMode)
                 ASSERT_EQ (left[i], 0.0f) << modeName (mode) << " channels " << channels << " sample " << i;
                 ASSERT_EQ (right[i], 0.0f) << modeName (mode);
             }
-            EXPECT_EQ (fx.levelDb.load(), -100.0f) << modeName (mode);
+            EXPECT_EQ (fx.levelDb(), -100.0f) << modeName (mode);
             if (mode != ConsoleStage::clean)
             {
                 EXPECT_EQ (fx.console.getCrest(), 0.0f);
@@ -103,7 +93,7 @@ TEST (ConsoleStage, CleanOrZeroAmountPassesBitForBitAndMetersTheSubBlock)
         double sum = 0.0;
         for (size_t i = 0; i < left.size(); ++i)
             sum += (double) left[i] * left[i] + (double) right[i] * right[i];
-        EXPECT_NEAR (fx.levelDb.load(), 20.0 * std::log10 (std::sqrt (sum / 2000.0)), 1e-4);
+        EXPECT_NEAR (fx.levelDb(), 20.0 * std::log10 (std::sqrt (sum / 2000.0)), 1e-4);
         EXPECT_EQ (fx.console.getWindowCount(), 0) << "the analysis stands still while inactive";
     }
 }
@@ -171,7 +161,7 @@ TEST (ConsoleStage, LevelMeterReadsTheWindowRms)
     ConsoleFixture fx (48000.0, 0, 2, ConsoleStage::focus, 30.0f);
     auto left = sine (1000.0, 48000.0, 960, 0.5f), right = left;
     fx.process (left, right, 2, { 960 });
-    EXPECT_NEAR (fx.levelDb.load(), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 1e-3);
+    EXPECT_NEAR (fx.levelDb(), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 1e-3);
 }
 
 TEST (ConsoleStage, WindowsCloseEveryTwentyMillisecondsAcrossOddSubBlocks)
@@ -323,10 +313,8 @@ TEST (ConsoleStage, ProcessesAndDesignsWithoutAllocating)
         fx.process (left, right, 2, subBlocks);
         fx.process (left, right, 1, subBlocks);
     }
-    fx.console.updateMagicProcessors (96000.0, 1);
-    fx.console.designRateFilters (96000.0);
-    fx.console.updateDcBlockFilters (96000.0);
-    fx.console.resetAnalysis (96000.0);
-    fx.console.reset (96000.0);
+    fx.driver.changeOversampling (1);
+    fx.process (left, right, 2, subBlocks);
+    fx.console.reset();
     EXPECT_EQ (counter.count(), 0);
 }

@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,24 @@ using vornel::test::sine;
 struct StageFixture
 {
     vornel::test::ParameterFixture params;
-    std::atomic<float> meter { -1.0f };
     DeEsserStage stage;
+    vornel::test::StageDriver driver { stage };
 
-    StageFixture() { stage.bindParameters (params.parameters, &meter); }
+    StageFixture() { stage.bindParameters (params.parameters); }
 
-    /** Processes in sub-blocks and returns the largest meter value seen. */
+    void prepare (double hostRate)
+    {
+        driver.spec = vornel::test::StageDriver::specFor (hostRate);
+        driver.prepare();
+    }
+
+    /** Processes at an oversampling choice in sub-blocks and returns the largest meter value seen. */
     float process (std::vector<float>& left, std::vector<float>& right, int osIndex, int subBlock = 512)
     {
+        if (osIndex != driver.spec.oversamplingIndex)
+            driver.changeOversampling (osIndex);
         auto largest = 0.0f;
-        for (size_t start = 0; start < left.size(); start += static_cast<size_t> (subBlock))
-        {
-            const auto n = static_cast<int> (std::min (static_cast<size_t> (subBlock), left.size() - start));
-            float* channels[2] = { left.data() + start, right.data() + start };
-            stage.process (channels, 2, n, osIndex);
-            largest = std::max (largest, meter.load());
-        }
+        driver.run (left, right, 2, subBlock, [&] { largest = std::max (largest, stage.meter()); });
         return largest;
     }
 };
@@ -43,7 +46,7 @@ TEST (DeEsserStage, LookaheadLastsFiveMillisecondsAtEveryChoice)
     for (const auto c : { Case { 44100.0, 221 }, Case { 48000.0, 240 }, Case { 22050.0, 110 }, Case { 192000.0, 960 } })
     {
         StageFixture f;
-        f.stage.prepare (c.hostRate, 8192, 2);
+        f.prepare (c.hostRate);
         EXPECT_EQ (DeEsserStage::lookaheadSamples (c.hostRate), c.samples);
         for (int k = 0; k < 3; ++k)
         {
@@ -57,7 +60,7 @@ TEST (DeEsserStage, DefaultSettingsOnlyDelayAndPublishZero)
 {
     // The layout's defaults: switched off at amount 0.
     StageFixture f;
-    f.stage.prepare (44100.0, 8192, 2);
+    f.prepare (44100.0);
     for (int k = 0; k < 3; ++k)
     {
         const auto rate = 44100.0 * (1 << k);
@@ -76,20 +79,20 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     StageFixture f;
     f.params.set ("DEESS_BYPASS", 1.0f);
     f.params.set ("DEESS_AMOUNT", 75.0f);
-    f.stage.prepare (48000.0, 8192, 2);
+    f.prepare (48000.0);
 
     auto left = sine (7500.0, 96000.0, 19200, 0.4);
     auto right = left;
     const auto largest = f.process (left, right, 1);
     EXPECT_GT (largest, 1.0f);
     EXPECT_LE (largest, 9.0f);
-    EXPECT_EQ (f.meter.load(), f.stage.core (1).currentReductionDb.load());
+    EXPECT_EQ (f.stage.meter(), f.stage.core (1).currentReductionDb.load());
 
     f.params.set ("DEESS_BYPASS", 0.0f);
     auto more = sine (7500.0, 96000.0, 512, 0.4);
     auto moreRight = more;
     f.process (more, moreRight, 1);
-    EXPECT_EQ (f.meter.load(), 0.0f);
+    EXPECT_EQ (f.stage.meter(), 0.0f);
 
     // An oversampling change clears the new choice's core only.
     f.params.set ("DEESS_BYPASS", 1.0f);
@@ -109,7 +112,7 @@ TEST (DeEsserStage, ProcessAllocatesNothing)
     StageFixture f;
     f.params.set ("DEESS_BYPASS", 1.0f);
     f.params.set ("DEESS_AMOUNT", 50.0f);
-    f.stage.prepare (44100.0, 8192, 2);
+    f.prepare (44100.0);
     auto left = sine (8000.0, 176400.0, 8192, 0.5);
     auto right = left;
 

@@ -2,6 +2,7 @@
 
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,19 @@ constexpr double pi = juce::MathConstants<double>::pi;
 
 struct DistortionRig
 {
-    explicit DistortionRig (double rate) : chainRate (rate)
+    explicit DistortionRig (double rate) : driver (stage, rate), chainRate (rate)
     {
         stage.bindParameters (params.parameters);
+        params.set ("DIST_BYPASS", 1.0f);
     }
 
-    void snap()
+    /** Prepares the stage: DC blockers for the rate, smoothers on the present values. */
+    void snap() { driver.prepare(); }
+
+    /** One block; `right` may be null. */
+    void block (std::vector<float>& left, std::vector<float>* right)
     {
-        stage.updateDcBlockFilters (chainRate);
-        stage.resetSmoothers (chainRate);
+        driver.block (left.data(), right != nullptr ? right->data() : nullptr, (int) left.size());
     }
 
     // Stereo sine through the stage; returns the output gain in dB after a settling second.
@@ -38,8 +43,7 @@ struct DistortionRig
         const auto input = sine (frequency, chainRate, total, amplitude, 0.0, Scaling::inFloat);
         auto left = input, right = input;
 
-        float* channels[] { left.data(), right.data() };
-        stage.process (channels, 2, total, chainRate, true);
+        block (left, &right);
 
         for (int i = settle; i < total; ++i)
             EXPECT_EQ (left[(size_t) i], right[(size_t) i]);
@@ -48,6 +52,7 @@ struct DistortionRig
 
     vornel::test::ParameterFixture params;
     DistortionStage stage;
+    vornel::test::StageDriver driver;
     double chainRate;
 };
 
@@ -207,26 +212,26 @@ TEST (DistortionStage, OffOrDryLeavesTheInputExactlyAndRampsKeepTime)
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = right[i] = 0.8f * static_cast<float> (std::sin (0.05 * double (i)));
     const auto original = left;
-    float* channels[] { left.data(), right.data() };
 
     // Off: the drive ramp started now has advanced by the sub-block when the stage comes back.
     rig.params.set ("DIST_DRIVE", 12.0f);
-    rig.stage.setSmootherTargets();
-    rig.stage.process (channels, 2, 512, 44100.0, false);
+    rig.params.set ("DIST_BYPASS", 0.0f);
+    rig.block (left, &right);
     EXPECT_EQ (left, original);
     EXPECT_EQ (right, original);
     EXPECT_EQ (rig.stage.driveSmoother().getStepsLeft(), 882 - 512);
 
     // On with mix 0: every sample passes untouched.
     rig.params.set ("DIST_MIX", 0.0f);
+    rig.params.set ("DIST_BYPASS", 1.0f);
     rig.snap();
-    rig.stage.process (channels, 2, 512, 44100.0, true);
+    rig.block (left, &right);
     EXPECT_EQ (left, original);
 
     // Mono: channel 1 is not touched.
     rig.params.set ("DIST_MIX", 100.0f);
     rig.snap();
-    rig.stage.process (channels, 1, 512, 44100.0, true);
+    rig.block (left, nullptr);
     EXPECT_NE (left, original);
     EXPECT_EQ (right, original);
 }

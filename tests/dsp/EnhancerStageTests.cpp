@@ -1,7 +1,9 @@
 #include "dsp/EnhancerStage.h"
 
 #include "support/AllocationCounter.h"
+#include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +17,24 @@ using vornel::test::sine;
 
 struct EnhancerFixture
 {
+    vornel::test::ParameterFixture params;
     EnhancerStage enhancer;
-    double chainRate;
+    vornel::test::StageDriver driver;
     bool air, widen;
 
-    EnhancerFixture (bool airOn, bool widenOn, double rate = 48000.0) : chainRate (rate), air (airOn), widen (widenOn)
+    EnhancerFixture (bool airOn, bool widenOn, double rate = 48000.0) : driver (enhancer, rate), air (airOn), widen (widenOn)
     {
-        enhancer.prepare (rate, 8192, 2);
-        enhancer.designRateFilters (rate);
-        enhancer.updateMagicProcessors (rate);
-        enhancer.resetAnalysis (rate);
+        enhancer.bindParameters (params.parameters);
+        driver.prepare();
     }
 
     void process (std::vector<float>& left, std::vector<float>& right, int numChannels, int subBlock = 512)
     {
-        for (size_t start = 0; start < left.size(); start += (size_t) subBlock)
-        {
-            const int n = (int) std::min<size_t> ((size_t) subBlock, left.size() - start);
-            float* channels[] = { left.data() + start, right.data() + start };
-            enhancer.process (channels, numChannels, n, air, widen);
-        }
+        params.parameters.enhancer.air->store (air ? 1.0f : 0.0f);
+        params.parameters.enhancer.widen->store (widen ? 1.0f : 0.0f);
+        driver.run (left, right, numChannels, subBlock);
     }
 };
-
 } // namespace
 
 TEST (EnhancerStage, CorrelationFollowsTheChannelRelationship)
@@ -181,8 +178,8 @@ TEST (EnhancerStage, ProcessesAndDesignsWithoutAllocating)
     vornel::test::AllocationCounter counter;
     fx.process (left, right, 2, 1500);
     fx.process (left, right, 1, 1500);
-    fx.enhancer.updateMagicProcessors (96000.0);
-    fx.enhancer.designRateFilters (96000.0);
-    fx.enhancer.reset (96000.0);
+    fx.driver.changeOversampling (1);
+    fx.process (left, right, 2, 1500);
+    fx.enhancer.reset();
     EXPECT_EQ (counter.count(), 0);
 }

@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +78,13 @@ struct EqFixture
     Equaliser eq;
     double rate = 48000.0;
 
+    vornel::test::StageDriver withHighPass { { &eq.highPass(), &eq }, rate };
+    vornel::test::StageDriver slotOnly { eq, rate };
+
     explicit EqFixture (double chainRate = 48000.0) : rate (chainRate)
     {
         eq.bindParameters (params.parameters);
-        eq.prepare (rate, 8192, 2);
+        withHighPass.prepare();
     }
 
     void onlyBand (int band)
@@ -98,16 +102,9 @@ struct EqFixture
     }
 
     // High-pass, then the slot, in 512-sample sub-blocks, as the chain runs them.
-    void process (std::vector<float>& left, std::vector<float>& right, bool withHighPass = true)
+    void process (std::vector<float>& left, std::vector<float>& right, bool highPass = true)
     {
-        for (size_t start = 0; start < left.size(); start += 512)
-        {
-            const int n = (int) std::min<size_t> (512, left.size() - start);
-            float* channels[] = { left.data() + start, right.data() + start };
-            if (withHighPass)
-                eq.processHighPass (channels, 2, n);
-            eq.processSlot (channels, 2, n, rate, 1000.0f, false);
-        }
+        (highPass ? withHighPass : slotOnly).run (left, right, 2, 512);
     }
 };
 
@@ -208,16 +205,18 @@ TEST (Equaliser, DesignTakesTheClampedParameterValues)
     fx.setBand (5, 6400.0f, 10.0f, 6.0f);
     fx.setBand (0, 20000.0f, 1.0f, 0.0f);
 
-    std::atomic<bool> eqDirty { true }, coeffsSmoothing { true };
-    fx.eq.bindDirtyFlags (&eqDirty, &coeffsSmoothing);
-    fx.eq.updateCoefficients (512, true, 32000.0);
+    // A switch is read per block and designs nothing; a band's frequency designs at the next block.
+    auto left = std::vector<float> (64, 0.0f), right = left;
+    fx.eq.parameterChanged ("HS_ON");
+    fx.process (left, right);
+    EXPECT_NE (fx.eq.currentFrequency (6), 15200.0f);
 
+    fx.eq.parameterChanged ("HS_FREQ");
+    fx.process (left, right);
     EXPECT_FLOAT_EQ (fx.eq.currentFrequency (6), 15200.0f);
     EXPECT_FLOAT_EQ (fx.eq.currentQ (5), 10.0f);
     EXPECT_FLOAT_EQ (fx.eq.currentGain (6), 6.0f);
     EXPECT_FLOAT_EQ (fx.eq.currentFrequency (0), 15200.0f);
-    EXPECT_FALSE (eqDirty.load());
-    EXPECT_FALSE (coeffsSmoothing.load());
 }
 
 TEST (Equaliser, SlopeAndPassBandQAndGainChangeNothing)
@@ -318,11 +317,9 @@ TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
     const int numSamples = 24000;
     auto left = sine (1000.0, fx.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
     auto right = left;
-    for (int start = 0; start < numSamples; start += 512)
-    {
-        float* channels[] = { left.data() + start, right.data() + start };
-        fx.eq.processSlot (channels, 2, std::min (512, numSamples - start), fx.rate, fx.eq.rawFrequency (3), true);
-    }
+    fx.slotOnly.context.listenOn = true;
+    fx.slotOnly.context.listenFrequency = fx.eq.rawFrequency (3);
+    fx.process (left, right, false);
 
     // B2 sits at 1000 Hz by default: fully faded in, the slot plays the probe at +12 dB.
     EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (left, 12000, 1000.0, fx.rate) / 0.1), 12.0, 0.05);
@@ -364,11 +361,12 @@ TEST (Equaliser, ProcessesAndDesignsWithoutAllocating)
     float* channels[] = { left.data(), right.data() };
 
     vornel::test::AllocationCounter counter;
-    fx.eq.updateCoefficients (512, true, 96000.0);
-    fx.eq.processHighPass (channels, 2, 2048);
-    fx.eq.processSlot (channels, 2, 2048, 96000.0, 1000.0f, true);
-    fx.eq.processSlot (channels, 2, 2048, 96000.0, 1000.0f, false);
-    fx.eq.clearFilterStates();
+    fx.withHighPass.changeOversampling (1);
+    for (const auto listen : { true, false })
+    {
+        fx.withHighPass.context.listenOn = listen;
+        fx.withHighPass.block (channels[0], channels[1], 2048);
+    }
     fx.eq.reset();
     EXPECT_EQ (counter.count(), 0);
 }

@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -21,53 +22,27 @@ using vornel::test::Scaling;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
-/** A tape stage driven the way the block driver drives it: the tape step, the smoother targets,
-    then the stage on each block. */
+/** A tape stage on the shared stage driver, with both tape updates run at every block. */
 struct TapeRig
 {
-    TapeRig (double hostRate, int osIndex = 0, int capacity = 8192) : host (hostRate), os (osIndex), blockSize (capacity)
+    TapeRig (double hostRate, int osIndex = 0, int capacity = 8192) : driver (stage, hostRate, osIndex)
     {
+        driver.spec.maxSubBlock = capacity;
         stage.bindParameters (params.parameters);
-        stage.bindProcessorState (&tapeLevelDb, nullptr, nullptr);
     }
 
-    double chainRate() const { return host * double (1 << os); }
-    int machine() const { return std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2); }
-    bool on() const { return params.raw ("SAT_BYPASS") > 0.5f; }
+    double chainRate() const { return driver.chainRate(); }
+    float tapeLevelDb() const { return stage.meter(); }
 
-    TapeMachineSnapshot live() const
-    {
-        TapeMachineSnapshot s;
-        s.drive = params.raw ("SAT_DRIVE");
-        s.character = params.raw ("SAT_CHAR");
-        s.memory = params.raw ("SAT_MEM");
-        s.compression = params.raw ("SAT_COMP");
-        s.hfSoft = params.raw ("SAT_HFSOFT");
-        s.lfBump = params.raw ("SAT_LFBUMP");
-        s.speed = std::round (params.raw ("SAT_SPEED")) > 0.0f ? 1 : 0;
-        return s;
-    }
-
-    void prepare()
-    {
-        stage.prepare (host, blockSize, os);
-        stage.resetSmoothers (chainRate());
-        stage.updateTapeSaturationParams();
-        stage.updateTapeToneFiltersIfNeeded();
-        stage.rememberMachine (machine(), live());
-    }
+    void prepare() { driver.prepare(); }
 
     void block (float* left, float* right, int n, bool resetRequested = false)
     {
-        // Reading parameters by name allocates; only the stage's own calls are counted.
-        const auto isOn = on();
-        const auto m = machine();
-        const auto snapshot = live();
-        float* channels[] { left, right };
+        stage.markDirty();
+        if (resetRequested)
+            stage.requestRestart();
         vornel::test::AllocationCounter counter;
-        stage.stepBlock (isOn, m, snapshot, true, true, resetRequested);
-        stage.setSmootherTargets();
-        stage.process (channels, right != nullptr ? 2 : 1, n, isOn, m, snapshot);
+        driver.block (left, right, n);
         stageAllocations += counter.count();
     }
 
@@ -85,11 +60,8 @@ struct TapeRig
 
     vornel::test::ParameterFixture params;
     TapeStage stage;
-    std::atomic<float> tapeLevelDb { 0.0f };
+    vornel::test::StageDriver driver;
     std::int64_t stageAllocations = 0;
-    double host;
-    int os;
-    int blockSize;
 };
 
 // Response of a normalised JUCE second-order section at `frequency`, in dB.
@@ -228,7 +200,7 @@ TEST (TapeStage, SilenceGivesExactZeroForEveryMachineAndSpeed)
             const auto fromRest = rig.run (std::vector<float> (44100, 0.0f));
             EXPECT_EQ (*std::max_element (fromRest.begin(), fromRest.end()), 0.0f);
             EXPECT_EQ (*std::min_element (fromRest.begin(), fromRest.end()), 0.0f);
-            EXPECT_EQ (rig.tapeLevelDb.load(), -100.0f);
+            EXPECT_EQ (rig.tapeLevelDb(), -100.0f);
 
             std::vector<float> music = sine (180.0, 44100.0, 44100, 0.8f, 0.0, Scaling::inFloat);
             music.resize (music.size() + 44100 * 8, 0.0f);
@@ -338,14 +310,14 @@ TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
     const auto out = rig.run (input);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR (out[i], input[i], 1.2e-7f);
-    EXPECT_EQ (rig.tapeLevelDb.load(), -100.0f);
+    EXPECT_EQ (rig.tapeLevelDb(), -100.0f);
     EXPECT_EQ (std::memcmp (&stateBefore, &rig.stage.getMachineState (0, 2), sizeof (TapeMachineState)), 0);
 
     rig.params.set ("SAT_BYPASS", 1.0f);
     rig.params.set ("SAT_MIX", 0.0f);
     rig.prepare();
     EXPECT_EQ (rig.run (input), input);
-    EXPECT_GT (rig.tapeLevelDb.load(), -100.0f); // the meter shows the model's drive level, mix or not
+    EXPECT_GT (rig.tapeLevelDb(), -100.0f); // the meter shows the model's drive level, mix or not
 }
 
 TEST (TapeStageCrossfade, LastsEightyMillisecondsOfChainSamplesAtEveryRate)

@@ -396,7 +396,7 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
         parameters.push_back (d.processor.apvts.getParameter (c.id));
         normalised.push_back (parameters.back()->convertTo0to1 (c.value));
     }
-    d.processor.tapeStateResetRequested.store (true);
+    VornelProcessorTestAccess (d.processor).requestTapeRestart();
 
     vornel::test::AllocationCounter counter;
     for (size_t k = 0; k < changes.size(); ++k)

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateTestBlobs.h"
 #include "presets/FactoryPresets.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/ParameterValues.h"
 
 #include <gtest/gtest.h>
@@ -296,10 +297,9 @@ TEST (ProcessorState, RefusedBlocksChangeNothingButTheListenStateAndTheResnap)
     for (const auto& hostile : vornel::test::hostileStateBlocks())
     {
         processor.listenActive = true;
-        for (auto* flag : { &processor.coeffsSmoothing, &processor.latencyDirty,
-                            &processor.resetSmoothersRequested, &processor.eqDirty, &processor.tapeSatDirty,
-                            &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty })
+        for (auto* flag : { &processor.latencyDirty, &processor.resetSmoothersRequested })
             flag->store (false);
+        VornelProcessorTestAccess (processor).clearStageFlags();
 
         load (processor, hostile.block);
 
@@ -308,9 +308,7 @@ TEST (ProcessorState, RefusedBlocksChangeNothingButTheListenStateAndTheResnap)
         // Prepared: the resnap of every load, and not the full recomputation of an applied one.
         EXPECT_TRUE (processor.resetSmoothersRequested.load()) << hostile.name;
         EXPECT_TRUE (processor.latencyDirty.load()) << hostile.name;
-        EXPECT_FALSE (processor.coeffsSmoothing.load()) << hostile.name;
-        EXPECT_FALSE (processor.eqDirty.load()) << hostile.name;
-        EXPECT_FALSE (processor.magicDirty.load()) << hostile.name;
+        EXPECT_FALSE (VornelProcessorTestAccess (processor).anyStageDirty()) << hostile.name;
     }
 
     // Not prepared: no flag at all.
@@ -492,7 +490,7 @@ TEST (ProcessorSlots, RecallRestoresTheSlotButKeepsTheGlobalSettings)
     set (processor, "OUTPUT_CEILING_DB", -6.0f);
     processor.listenActive = true;
     processor.latencyDirty = false;
-    processor.tapeStateResetRequested = false;
+    VornelProcessorTestAccess (processor).clearStageFlags();
 
     ASSERT_TRUE (processor.recallABSlot (false));
 
@@ -509,7 +507,7 @@ TEST (ProcessorSlots, RecallRestoresTheSlotButKeepsTheGlobalSettings)
 
     EXPECT_FALSE (processor.listenActive.load());
     EXPECT_TRUE (processor.latencyDirty.load());
-    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
     EXPECT_EQ (processor.presetManager->getCurrentIdentity().index, 6);
     EXPECT_TRUE (processor.hasSlotA);
 }

@@ -1,3 +1,4 @@
+#include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
@@ -6,139 +7,103 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <vector>
+
 namespace
 {
-enum Flag : unsigned
+void clearFlags (VornelAudioProcessor& p)
 {
-    CoeffsSmoothing = 1u << 0,
-    LatencyDirty = 1u << 1,
-    ResetSmoothers = 1u << 2,
-    EqDirty = 1u << 3,
-    TapeSat = 1u << 4,
-    TapeTone = 1u << 5,
-    CompDirty = 1u << 6,
-    MagicDirty = 1u << 7,
-};
-
-std::array<std::atomic<bool>*, 8> flagsOf (VornelAudioProcessor& p)
-{
-    return { &p.coeffsSmoothing, &p.latencyDirty, &p.resetSmoothersRequested,
-             &p.eqDirty, &p.tapeSatDirty, &p.tapeToneDirty, &p.compDirty, &p.magicDirty };
+    p.latencyDirty.store (false);
+    p.resetSmoothersRequested.store (false);
+    VornelProcessorTestAccess (p).clearStageFlags();
 }
 
-void setFlags (VornelAudioProcessor& p, unsigned mask)
+bool anyFlag (VornelAudioProcessor& p)
 {
-    auto flags = flagsOf (p);
-    for (size_t i = 0; i < flags.size(); ++i)
-        flags[i]->store ((mask & (1u << i)) != 0);
-}
-
-unsigned readFlags (VornelAudioProcessor& p)
-{
-    unsigned mask = 0;
-    auto flags = flagsOf (p);
-    for (size_t i = 0; i < flags.size(); ++i)
-        if (flags[i]->load())
-            mask |= 1u << i;
-    return mask;
+    return p.latencyDirty.load() || p.resetSmoothersRequested.load() || VornelProcessorTestAccess (p).anyStageDirty();
 }
 
 using Snapshot = VornelAudioProcessor::TapeMachineSnapshot;
 } // namespace
 
-TEST (ProcessorListener, RaisesExactlyTheFlagsOfEachParameterWithoutAllocating)
+TEST (ProcessorListener, EveryParameterHasExactlyOneOwner)
 {
-    struct Case
-    {
-        const char* id;
-        float value;
-        unsigned flagsBefore;
-        unsigned expectedFlags;
-        bool listenAfter;           // listenActive starts true
-        int machineAfter;           // currentTapeMachine starts at 1 (Classic)
-        float Snapshot::*floatField = nullptr; // field of machine 1 expected to hold `value`
-        int expectedSpeed = -1;     // speed of machine 1 afterwards, -1 = untouched
-    };
-
-    const unsigned all = CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat
-                       | TapeTone | CompDirty | MagicDirty;
-    const Case cases[] {
-        { "EQ_BYPASS", 0.0f, 0, 0, false, 1 },
-        { "EQ_BYPASS", 1.0f, 0, 0, true, 1 },
-        { "MASTER_BYPASS", 1.0f, 0, 0, false, 1 },
-        { "MASTER_BYPASS", 0.0f, 0, 0, true, 1 },
-        { "OS_FACTOR", 2.0f, ResetSmoothers,
-          CoeffsSmoothing | LatencyDirty | ResetSmoothers | EqDirty | TapeSat | TapeTone | CompDirty | MagicDirty, true, 1 },
-        { "SAT_MACHINE", 2.0f, 0, TapeSat | TapeTone, true, 2 },
-        { "SAT_MACHINE", 2.5f, 0, TapeSat | TapeTone, true, 2 },
-        { "SAT_MACHINE", 0.4f, 0, TapeSat | TapeTone, true, 0 },
-        { "SAT_DRIVE", 17.5f, 0, TapeSat, true, 1, &Snapshot::drive },
-        { "SAT_CHAR", 0.75f, 0, TapeSat, true, 1, &Snapshot::character },
-        { "SAT_MEM", 0.25f, 0, TapeSat, true, 1, &Snapshot::memory },
-        { "SAT_COMP", 0.9f, 0, TapeSat, true, 1, &Snapshot::compression },
-        { "SAT_HFSOFT", 4.0f, 0, TapeSat | TapeTone, true, 1, &Snapshot::hfSoft },
-        { "SAT_LFBUMP", 3.0f, 0, TapeSat | TapeTone, true, 1, &Snapshot::lfBump },
-        { "SAT_SPEED", 0.0f, 0, TapeSat | TapeTone, true, 1, nullptr, 0 },
-        { "SAT_SPEED", 0.5f, 0, TapeSat | TapeTone, true, 1, nullptr, 1 },
-        { "SAT_MIX", 20.0f, 0, TapeSat, true, 1 },
-        { "SAT_INPUT_DB", 3.0f, 0, TapeSat, true, 1 },
-        { "SAT_LEVEL_MATCH_ON", 0.0f, 0, TapeSat, true, 1 },
-        { "SAT_BYPASS", 0.0f, 0, TapeSat, true, 1 },
-        { "COMP_CEILING_DB", -10.0f, 0, CompDirty, true, 1 },
-        { "COMP_BYPASS", 0.0f, 0, CompDirty, true, 1 },
-        { "B3_FREQ", 500.0f, 0, EqDirty, true, 1 },
-        { "HP_Q", 2.0f, 0, EqDirty, true, 1 },
-        { "LP_GAIN", 2.0f, 0, EqDirty, true, 1 },
-        { "HS_GAIN", 2.0f, 0, EqDirty, true, 1 },
-        { "B3_ON", 0.0f, 0, 0, true, 1 },
-        { "HP_SLOPE", 2.0f, 0, 0, true, 1 },
-        { "INPUT_GAIN", 2.0f, 0, 0, true, 1 },
-        { "OUTPUT_CEILING_DB", -3.0f, 0, 0, true, 1 },
-        { "DIST_DRIVE", 9.0f, 0, 0, true, 1 },
-        { "CONSOLE_MODE", 1.0f, 0, 0, true, 1 },
-        { "MAGIC_AIR", 1.0f, 0, 0, true, 1 },
-        { "DEESS_AMOUNT", 40.0f, 0, 0, true, 1 },
-        { "EQ_POST", 1.0f, all, all, true, 1 },
-    };
-
     VornelAudioProcessor processor;
     VornelProcessorTestAccess access (processor);
 
-    for (const auto& c : cases)
+    std::map<juce::String, int> listed;
+    std::set<ChainStage*> groupOwners;
+    const auto checkGroup = [&] (const auto& ids, bool processorOwns)
     {
-        SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (c.value));
-        const juce::String id (c.id);
-        const auto untouched = VornelAudioProcessor::TapeMachineSnapshot { 1.0f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1 };
-        processor.setTapeMachineSnapshots ({ untouched, untouched, untouched });
-        processor.currentTapeMachine.store (1);
-        processor.listenActive.store (true);
-        setFlags (processor, c.flagsBefore);
+        ChainStage* owner = access.ownerOf (ids[0]);
+        EXPECT_EQ (owner == nullptr, processorOwns) << ids[0];
+        for (const auto* id : ids)
+        {
+            ++listed[id];
+            EXPECT_TRUE (access.knowsParameter (id)) << id;
+            EXPECT_EQ (access.ownerOf (id), owner) << id;
+        }
+        if (! processorOwns)
+            EXPECT_TRUE (groupOwners.insert (owner).second) << "two groups share a stage: " << ids[0];
+    };
+    namespace groups = vornel::ids::groups;
+    checkGroup (groups::processor, true);
+    checkGroup (groups::inputTrim, false);
+    checkGroup (groups::outputTrim, false);
+    checkGroup (groups::equaliser, false);
+    checkGroup (groups::tape, false);
+    checkGroup (groups::distortion, false);
+    checkGroup (groups::compressor, false);
+    checkGroup (groups::console, false);
+    checkGroup (groups::enhancer, false);
+    checkGroup (groups::deEsser, false);
 
+    // Every host parameter is in exactly one group, and nothing else is.
+    const auto& hostParameters = processor.getParameters();
+    EXPECT_EQ (listed.size(), (size_t) hostParameters.size());
+    EXPECT_EQ (access.numOwnedParameters(), (size_t) hostParameters.size());
+    for (auto* parameter : hostParameters)
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID;
+        EXPECT_EQ (listed[id], 1) << id;
+    }
+}
+
+TEST (ProcessorListener, HandsEveryChangeToItsOwnerWithoutAllocating)
+{
+    // Hosts automate from the audio thread: the listener may not allocate for any ID.
+    VornelAudioProcessor processor;
+    VornelProcessorTestAccess access (processor);
+    std::vector<juce::String> ids;
+    for (auto* parameter : processor.getParameters())
+        ids.push_back (dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameter).paramID);
+
+    for (const auto& id : ids)
+    {
+        const auto value = processor.apvts.getRawParameterValue (id)->load();
+        access.clearStageFlags();
         vornel::test::AllocationCounter counter;
-        access.parameterChanged (id, c.value);
-        EXPECT_EQ (counter.count(), 0);
+        access.parameterChanged (id, value);
+        EXPECT_EQ (counter.count(), 0) << id;
+    }
 
-        EXPECT_EQ (readFlags (processor), c.expectedFlags);
-        EXPECT_EQ (processor.listenActive.load(), c.listenAfter);
-        EXPECT_EQ (processor.currentTapeMachine.load(), c.machineAfter);
-
-        auto expectedMachine1 = untouched;
-        if (c.floatField != nullptr)
-            expectedMachine1.*(c.floatField) = c.value;
-        if (c.expectedSpeed >= 0)
-            expectedMachine1.speed = c.expectedSpeed;
-        EXPECT_EQ (processor.getTapeMachineSnapshot (0), untouched);
-        EXPECT_EQ (processor.getTapeMachineSnapshot (1), expectedMachine1);
-        EXPECT_EQ (processor.getTapeMachineSnapshot (2), untouched);
+    // A band's design raises the equaliser's flag; its switch, read every block, does not.
+    for (const auto& [id, raises] : { std::pair { "B3_FREQ", true }, std::pair { "B3_ON", false } })
+    {
+        access.clearStageFlags();
+        access.parameterChanged (id, 1.0f);
+        EXPECT_EQ (access.ownerOf (id)->isDirty(), raises) << id;
     }
 }
 
 TEST (ProcessorListener, TapeOutputIsNotListenedTo)
 {
     VornelAudioProcessor processor;
-    setFlags (processor, 0);
+    clearFlags (processor);
     processor.apvts.getParameter ("SAT_OUTPUT_DB")->setValueNotifyingHost (0.9f);
-    EXPECT_EQ (readFlags (processor), 0u);
+    EXPECT_FALSE (anyFlag (processor));
 }
 
 TEST (ProcessorHost, AcceptsOnlyEqualMonoOrStereoLayouts)
@@ -217,12 +182,11 @@ TEST (ProcessorLifecycle, StartsAtDefaultWithSlotAStoredAndNoUndoHistory)
     EXPECT_FALSE (processor.slotBState.isValid());
     EXPECT_FALSE (processor.undoManager.canUndo());
     EXPECT_EQ (processor.currentTapeMachine.load(), 0);
-    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
     EXPECT_FALSE (processor.listenActive.load());
     EXPECT_FALSE (processor.resetSmoothersRequested.load());
-    for (auto* flag : { &processor.coeffsSmoothing, &processor.latencyDirty, &processor.eqDirty, &processor.tapeSatDirty,
-                        &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty })
-        EXPECT_TRUE (flag->load());
+    EXPECT_TRUE (processor.latencyDirty.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).everyStageDirty());
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.updateService, nullptr);
 
@@ -338,13 +302,13 @@ TEST (ProcessorPresets, AppliedPresetRebuildsTheSnapshotsFromTheLiveValues)
 {
     VornelAudioProcessor processor;
     processor.listenActive.store (true);
-    processor.tapeStateResetRequested.store (false);
+    VornelProcessorTestAccess (processor).clearStageFlags();
 
     processor.presetManager->resetAndApply ({ { "SAT_MACHINE", 2.0f }, { "SAT_DRIVE", 19.0f }, { "SAT_SPEED", 1.0f } },
                                             "Test");
     EXPECT_EQ (processor.currentTapeMachine.load(), 2);
     EXPECT_FALSE (processor.listenActive.load());
-    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
     EXPECT_EQ (processor.getTapeMachineSnapshot (2), processor.readLiveTapeSnapshot());
     EXPECT_FLOAT_EQ (processor.getTapeMachineSnapshot (2).drive, 19.0f);
     EXPECT_EQ (processor.getTapeMachineSnapshot (0), defaultTapeMachineSnapshots()[0]);
@@ -360,7 +324,7 @@ TEST (ProcessorSlots, StoringASlotCopiesTheSettingWithoutSideEffects)
     processor.undoManager.beginNewTransaction();
     const auto canUndoBefore = processor.undoManager.canUndo();
     const auto slotABefore = processor.slotAState.toXmlString();
-    setFlags (processor, 0);
+    clearFlags (processor);
 
     processor.storeABSlot (true);
 
@@ -374,7 +338,7 @@ TEST (ProcessorSlots, StoringASlotCopiesTheSettingWithoutSideEffects)
     EXPECT_EQ (processor.slotBTapeSnapshots[0], processor.getTapeMachineSnapshot (0));
     EXPECT_EQ (processor.slotAState.toXmlString(), slotABefore);
     EXPECT_EQ (processor.undoManager.canUndo(), canUndoBefore);
-    EXPECT_EQ (readFlags (processor), 0u);
+    EXPECT_FALSE (anyFlag (processor));
 }
 
 TEST (ProcessorTapeMachine, SnapshotsSurviveTheArrayFormBitForBit)

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/ChainSettings.h"
 
 #include <gtest/gtest.h>
@@ -82,14 +83,13 @@ TEST (ProcessorRules, UndoRaisesEveryStageFlagAndTheLatency)
     // The output trim raises no stage flag by itself: the step's bookkeeping must.
     VornelAudioProcessor processor;
     gesture (processor, "OUTPUT_GAIN", 6.0f);
-    for (auto* flag : { &processor.coeffsSmoothing, &processor.eqDirty, &processor.tapeSatDirty,
-                        &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty, &processor.latencyDirty })
-        flag->store (false);
+    VornelProcessorTestAccess access (processor);
+    access.clearStageFlags();
+    processor.latencyDirty.store (false);
 
     ASSERT_TRUE (processor.undo());
-    for (auto* flag : { &processor.coeffsSmoothing, &processor.eqDirty, &processor.tapeSatDirty,
-                        &processor.tapeToneDirty, &processor.compDirty, &processor.magicDirty, &processor.latencyDirty })
-        EXPECT_TRUE (flag->load());
+    EXPECT_TRUE (access.everyStageDirty());
+    EXPECT_TRUE (processor.latencyDirty.load());
 }
 
 TEST (ProcessorRules, TapeSnapshotsFollowUndoAndRedo)
@@ -124,11 +124,11 @@ TEST (ProcessorRules, ResetTapeIsOneStepToDefaultMachinesAndRestartsTheTape)
     processor.selectTapeMachine (VornelAudioProcessor::Classic);
     gesture (processor, "SAT_DRIVE", 20.0f);
     processor.selectTapeMachine (VornelAudioProcessor::Vintage);
-    processor.tapeStateResetRequested.store (false);
+    VornelProcessorTestAccess (processor).clearStageFlags();
 
     processor.resetTape();
     EXPECT_EQ (std::lround (plain (processor, "SAT_MACHINE")), 0);
-    EXPECT_TRUE (processor.tapeStateResetRequested.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ (processor.getTapeMachineSnapshot (m), defaultTapeMachineSnapshots()[(size_t) m]) << m;
     EXPECT_EQ (processor.undoManager.getUndoDescription(), "Reset Tape");

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
@@ -41,7 +42,7 @@ TEST (TapePathThroughProcessor, FullScaleNoiseAtPlus24DbThroughEveryMachineSpeed
                 d.set ({ { "SAT_MACHINE", float (machine) }, { "SAT_SPEED", float (speed) }, { "DIST_STYLE", float (style) },
                          { "SAT_BYPASS", style == 2 && speed == 1 ? 0.0f : 1.0f }, { "DIST_MIX", style == 3 ? 40.0f : 100.0f } });
                 if (style == 1)
-                    d.processor.tapeStateResetRequested.store (true);
+                    VornelProcessorTestAccess (d.processor).requestTapeRestart();
 
                 for (int k = 0; k < 3; ++k, ++block)
                 {

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/AllocationCounter.h"
 #include "support/ChainSettings.h"
 #include "support/ProcessorDriver.h"
@@ -189,7 +190,9 @@ TEST (ToneThroughProcessor, ProcessingWithEveryToneStageActiveAllocatesNothing)
 
     // A band change and a magic redesign land in the counted blocks.
     d.set ("B3_GAIN", -6.0f);
-    d.processor.magicDirty.store (true);
+    VornelProcessorTestAccess access (d.processor);
+    access.console().markDirty();
+    access.enhancer().markDirty();
     auto signal = noiseBuffer (2, 16384, 0.5f, 2);
 
     vornel::test::AllocationCounter counter;

@@ -2,6 +2,9 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
+#include <array>
+
 /** Lets tests reach the processor's private driver state and its listener without widening the
     processor's public interface. */
 class VornelProcessorTestAccess
@@ -24,6 +27,40 @@ public:
     int bypassFadeLength() const { return processor.bypassFadeLength; }
     int bypassFadeState() const { return processor.bypassFadeState; }
     void pollLatency() { processor.latencyPollTimer.timerCallback(); }
+
+    /** The stages that recompute from their parameters when their flag is raised. */
+    std::array<ChainStage*, 5> recomputingStages()
+    {
+        return { &processor.equaliser, &processor.consoleStage, &processor.tapeStage, &processor.compressorStage,
+                 &processor.enhancerStage };
+    }
+    bool everyStageDirty()
+    {
+        const auto stages = recomputingStages();
+        return std::all_of (stages.begin(), stages.end(), [] (auto* s) { return s->isDirty(); });
+    }
+    bool anyStageDirty()
+    {
+        const auto stages = recomputingStages();
+        return std::any_of (stages.begin(), stages.end(), [] (auto* s) { return s->isDirty(); });
+    }
+    void clearStageFlags()
+    {
+        for (auto* stage : recomputingStages())
+            stage->clearDirty();
+    }
+    ChainStage& console() { return processor.consoleStage; }
+    ChainStage& enhancer() { return processor.enhancerStage; }
+    ChainStage* ownerOf (const juce::String& id) const
+    {
+        const auto found = processor.parameterOwners.find (id);
+        return found != processor.parameterOwners.end() ? found->second : nullptr;
+    }
+    bool knowsParameter (const juce::String& id) const { return processor.parameterOwners.count (id) == 1; }
+    std::size_t numOwnedParameters() const { return processor.parameterOwners.size(); }
+
+    bool tapeRestartRequested() const { return processor.tapeStage.isRestartRequested(); }
+    void requestTapeRestart() { processor.requestTapeRestart(); }
 
     VornelAudioProcessor& processor;
 };

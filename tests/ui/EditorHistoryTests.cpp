@@ -1,5 +1,6 @@
 // The history, the A/B slots and the quality buttons, driven through their buttons.
 
+#include "support/ProcessorTestAccess.h"
 #include "ui/EditorTestFixture.h"
 
 using namespace vornel::test::ui;
@@ -87,14 +88,12 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
     auto& redo = Access::redoButton (*editor);
 
     auto clearFlags = [this] {
-        for (auto* f : { &processor->coeffsSmoothing, &processor->eqDirty, &processor->tapeSatDirty, &processor->tapeToneDirty,
-                         &processor->compDirty, &processor->magicDirty, &processor->latencyDirty })
-            f->store (false);
+        VornelProcessorTestAccess (*processor).clearStageFlags();
+        processor->latencyDirty.store (false);
     };
     auto expectAllRaised = [this] {
-        for (auto* f : { &processor->coeffsSmoothing, &processor->eqDirty, &processor->tapeSatDirty, &processor->tapeToneDirty,
-                         &processor->compDirty, &processor->magicDirty, &processor->latencyDirty })
-            EXPECT_TRUE (f->load());
+        EXPECT_TRUE (VornelProcessorTestAccess (*processor).everyStageDirty());
+        EXPECT_TRUE (processor->latencyDirty.load());
     };
 
     // A fresh processor has no history: both disabled, and a click does nothing.
@@ -103,7 +102,7 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
     EXPECT_FALSE (redo.isEnabled());
     clearFlags();
     click (undo);
-    EXPECT_FALSE (processor->coeffsSmoothing.load());
+    EXPECT_FALSE (VornelProcessorTestAccess (*processor).anyStageDirty());
     EXPECT_FALSE (processor->latencyDirty.load());
 
     // One gesture on the output trim, which raises no stage flag by itself.

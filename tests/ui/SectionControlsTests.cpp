@@ -1,5 +1,6 @@
 // The sections' own controls: handler buttons, dimming, time presets, listen, resets, views.
 
+#include "support/ProcessorTestAccess.h"
 #include "ui/EditorTestFixture.h"
 
 #include <functional>
@@ -379,11 +380,11 @@ TEST_F (SectionControlsTest, ResetTapeRestoresEveryMachinesDefaults)
     click (Access::tapeClassicButton (*editor));
     moveSlider (Access::tapeDriveSlider (*editor), 20.0);
     click (Access::tapeVintageButton (*editor));
-    processor->tapeStateResetRequested.store (false);
+    VornelProcessorTestAccess (*processor).clearStageFlags();
 
     click (Access::tapeResetButton (*editor));
     EXPECT_EQ (juce::roundToInt (plain ("SAT_MACHINE")), 0);
-    EXPECT_TRUE (processor->tapeStateResetRequested.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (*processor).tapeRestartRequested());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ (processor->getTapeMachineSnapshot (m), defaultTapeMachineSnapshots()[(size_t) m]) << m;
 

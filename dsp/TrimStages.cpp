@@ -1,0 +1,140 @@
+#include "dsp/TrimStages.h"
+
+#include "dsp/Decibels.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+using vornel::decibels::trimGainFromDb;
+
+namespace
+{
+void snapTo (StageSmoother& smoother, double rate, float value) noexcept
+{
+    smoother.reset (rate, 0.02);
+    smoother.setCurrentAndTargetValue (value);
+}
+} // namespace
+
+//==============================================================================
+void InputTrimStage::bindParameters (const vornel::Parameters& store)
+{
+    gainDb = store.frame.inputGain;
+    eqOn = store.equaliser.on;
+}
+
+void InputTrimStage::snap() noexcept
+{
+    snapTo (gainSmoother, currentSpec.chainRate, trimGainFromDb (gainDb->load()));
+}
+
+void InputTrimStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    snap();
+}
+
+void InputTrimStage::reset() noexcept
+{
+    snap();
+}
+
+void InputTrimStage::update (const BlockContext& context) noexcept
+{
+    sectionOn = vornel::Parameters::isOn (eqOn);
+    if (context.snapSmoothers)
+        snap();
+    gainSmoother.setTargetValue (trimGainFromDb (gainDb->load()));
+}
+
+void InputTrimStage::process (float* const* channels, int numChannels, int n) noexcept
+{
+    if (! sectionOn)
+    {
+        // Keeps a ramp's timing while the section is off.
+        gainSmoother.skip (n);
+        return;
+    }
+
+    if (! gainSmoother.isSmoothing())
+    {
+        const auto g = gainSmoother.getTargetValue();
+        if (g != 1.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (channels[ch], g, n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = gainSmoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] *= g;
+    }
+}
+
+//==============================================================================
+void OutputTrimStage::bindParameters (const vornel::Parameters& store)
+{
+    trimDb = store.frame.outputGain;
+    ceilingDb = store.frame.outputCeilingDb;
+    protectOn = store.frame.outputProtectOn;
+}
+
+void OutputTrimStage::snap() noexcept
+{
+    snapTo (trimSmoother, currentSpec.chainRate, trimGainFromDb (trimDb->load()));
+    snapTo (ceilingSmoother, currentSpec.chainRate, trimGainFromDb (ceilingDb->load()));
+}
+
+void OutputTrimStage::prepare (const ChainSpec& spec)
+{
+    currentSpec = spec;
+    snap();
+}
+
+void OutputTrimStage::reset() noexcept
+{
+    snap();
+}
+
+void OutputTrimStage::update (const BlockContext& context) noexcept
+{
+    if (context.snapSmoothers)
+        snap();
+    trimSmoother.setTargetValue (trimGainFromDb (trimDb->load()));
+    ceilingSmoother.setTargetValue (trimGainFromDb (ceilingDb->load()));
+}
+
+void OutputTrimStage::process (float* const* channels, int numChannels, int n) noexcept
+{
+    const auto protect = vornel::Parameters::isOn (protectOn);
+
+    if (! trimSmoother.isSmoothing() && ! ceilingSmoother.isSmoothing())
+    {
+        const auto trim = trimSmoother.getTargetValue();
+        const auto ceiling = ceilingSmoother.getTargetValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = channels[ch];
+            if (trim != 1.0f)
+                juce::FloatVectorOperations::multiply (samples, trim, n);
+            if (protect)
+                for (int i = 0; i < n; ++i)
+                    samples[i] = samples[i] > ceiling ? ceiling : (samples[i] < -ceiling ? -ceiling : samples[i]);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto trim = trimSmoother.getNextValue();
+        const auto ceiling = ceilingSmoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto y = channels[ch][i] * trim;
+            if (protect)
+                y = y > ceiling ? ceiling : (y < -ceiling ? -ceiling : y);
+            channels[ch][i] = y;
+        }
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/Parameters.h"
+#include "dsp/ChainStage.h"
+#include "dsp/StageSmoother.h"
+
+/** The input trim at the head of the chain ("INPUT_GAIN"). It belongs to the equaliser section:
+    while "EQ_BYPASS" is off it passes the signal and its ramp keeps its timing. */
+class InputTrimStage : public ChainStage
+{
+public:
+    void bindParameters (const vornel::Parameters& store);
+    void prepare (const ChainSpec& spec) override;
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override { prepare (spec); }
+    void update (const BlockContext& context) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+
+private:
+    void snap() noexcept;
+
+    StageSmoother gainSmoother;
+    bool sectionOn = true;
+    vornel::RawValue gainDb {}, eqOn {};
+};
+
+/** The output trim ("OUTPUT_GAIN") and, while "OUTPUT_PROTECT_ON" is on, the hard ceiling
+    ("OUTPUT_CEILING_DB") at the end of the chain, both ramped. */
+class OutputTrimStage : public ChainStage
+{
+public:
+    void bindParameters (const vornel::Parameters& store);
+    void prepare (const ChainSpec& spec) override;
+    void reset() noexcept override;
+    void changeOversampling (const ChainSpec& spec) noexcept override { prepare (spec); }
+    void update (const BlockContext& context) noexcept override;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+
+private:
+    void snap() noexcept;
+
+    StageSmoother trimSmoother, ceilingSmoother;
+    vornel::RawValue trimDb {}, ceilingDb {}, protectOn {};
+};
