@@ -29,7 +29,7 @@ struct OpenEditor
         processor.uiThemeDark.store (dark);
         editor.reset (dynamic_cast<VornelAudioProcessorEditor*> (processor.createEditor()));
         VornelEditorTestAccess::stopTimer (*editor);
-        for (int i = 0; i < 30; ++i)   // let any theme fade finish
+        for (int i = 0; i < 30; ++i) // let any theme fade finish
             VornelEditorTestAccess::tick (*editor);
         juce::Image warmUp (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (warmUp);

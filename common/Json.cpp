@@ -29,10 +29,23 @@ bool isValidUtf8Bytes (const unsigned char* data, size_t size) noexcept
         size_t length = 0;
         uint32_t codePoint = 0;
 
-        if ((lead & 0xe0) == 0xc0)      { length = 2; codePoint = lead & 0x1fu; }
-        else if ((lead & 0xf0) == 0xe0) { length = 3; codePoint = lead & 0x0fu; }
-        else if ((lead & 0xf8) == 0xf0) { length = 4; codePoint = lead & 0x07u; }
-        else return false;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            length = 2;
+            codePoint = lead & 0x1fu;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            length = 3;
+            codePoint = lead & 0x0fu;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            length = 4;
+            codePoint = lead & 0x07u;
+        }
+        else
+            return false;
 
         if (size - i < length)
             return false;
@@ -149,10 +162,19 @@ private:
                     return std::nullopt;
                 return Parsed { juce::var (*text) };
             }
-            case 't': if (matchWord ("true"))  return Parsed { juce::var (true) };  return std::nullopt;
-            case 'f': if (matchWord ("false")) return Parsed { juce::var (false) }; return std::nullopt;
-            case 'n': if (matchWord ("null"))  return Parsed { juce::var() };       return std::nullopt;
-            default:  return parseNumber();
+            case 't':
+                if (matchWord ("true"))
+                    return Parsed { juce::var (true) };
+                return std::nullopt;
+            case 'f':
+                if (matchWord ("false"))
+                    return Parsed { juce::var (false) };
+                return std::nullopt;
+            case 'n':
+                if (matchWord ("null"))
+                    return Parsed { juce::var() };
+                return std::nullopt;
+            default: return parseNumber();
         }
     }
 
@@ -275,10 +297,14 @@ private:
             const auto c = *position++;
             value <<= 4;
 
-            if (c >= '0' && c <= '9')      value |= (uint32_t) (c - '0');
-            else if (c >= 'a' && c <= 'f') value |= (uint32_t) (c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') value |= (uint32_t) (c - 'A' + 10);
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                value |= (uint32_t) (c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= (uint32_t) (c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= (uint32_t) (c - 'A' + 10);
+            else
+                return std::nullopt;
         }
 
         return value;
@@ -314,14 +340,14 @@ private:
 
             switch (*position++)
             {
-                case '"':  bytes += '"';  break;
+                case '"': bytes += '"'; break;
                 case '\\': bytes += '\\'; break;
-                case '/':  bytes += '/';  break;
-                case 'b':  bytes += '\b'; break;
-                case 'f':  bytes += '\f'; break;
-                case 'n':  bytes += '\n'; break;
-                case 'r':  bytes += '\r'; break;
-                case 't':  bytes += '\t'; break;
+                case '/': bytes += '/'; break;
+                case 'b': bytes += '\b'; break;
+                case 'f': bytes += '\f'; break;
+                case 'n': bytes += '\n'; break;
+                case 'r': bytes += '\r'; break;
+                case 't': bytes += '\t'; break;
                 case 'u':
                 {
                     auto unit = parseHex4();
@@ -489,13 +515,13 @@ void writeString (juce::MemoryOutputStream& out, const juce::String& text)
 
         switch (c)
         {
-            case '"':  out << "\\\""; break;
+            case '"': out << "\\\""; break;
             case '\\': out << "\\\\"; break;
-            case '\b': out << "\\b";  break;
-            case '\f': out << "\\f";  break;
-            case '\n': out << "\\n";  break;
-            case '\r': out << "\\r";  break;
-            case '\t': out << "\\t";  break;
+            case '\b': out << "\\b"; break;
+            case '\f': out << "\\f"; break;
+            case '\n': out << "\\n"; break;
+            case '\r': out << "\\r"; break;
+            case '\t': out << "\\t"; break;
             default:
                 if (c < 0x20)
                     out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);

@@ -34,7 +34,7 @@ inline bool approximatelyEqual (float a, float b) noexcept
 
     const auto diff = std::abs (a - b);
     return diff <= std::numeric_limits<float>::min()
-        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+           || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
 /** Rounds half away from zero (JUCE 7's roundToInt rounds ties to even). */

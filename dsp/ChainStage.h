@@ -19,9 +19,9 @@ struct ChainSpec
 /** What the processor reads once per block and hands to every stage's update. */
 struct BlockContext
 {
-    int numSamples = 0;          // host samples in the block
-    bool snapSmoothers = false;  // jump every smoother to its target (after a state load)
-    bool listenOn = false;       // the equaliser's band-listen probe sounds
+    int numSamples = 0;         // host samples in the block
+    bool snapSmoothers = false; // jump every smoother to its target (after a state load)
+    bool listenOn = false;      // the equaliser's band-listen probe sounds
     float listenFrequency = 1000.0f;
 };
 

@@ -103,8 +103,7 @@ void Compressor::process (float* const* channels, int numChannels, int numSample
     constexpr int chunkLength = 256;
     float gains[chunkLength];
 
-    auto detect = [&] (auto channelCount, int start, int n) noexcept
-    {
+    auto detect = [&] (auto channelCount, int start, int n) noexcept {
         constexpr auto count = static_cast<std::size_t> (decltype (channelCount)::value);
         float previousInput[count], previousOutput[count];
         for (std::size_t c = 0; c < count; ++c)

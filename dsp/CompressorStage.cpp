@@ -175,8 +175,7 @@ void CompressorStage::processChunk (float* const* channels, int numCh, int n, ke
         for (int c = 0; c < numCh; ++c)
             std::copy (channels[c], channels[c] + n, compressorDryBuffers[static_cast<size_t> (c)].data());
 
-    auto applyRamp = [channels, numCh, n] (StageSmoother& smoother)
-    {
+    auto applyRamp = [channels, numCh, n] (StageSmoother& smoother) {
         if (! smoother.isSmoothing())
         {
             // A settled unity gain changes no sample.

@@ -258,8 +258,7 @@ void ConsoleStage::process (float* const* channels, int numChannels, int n, int 
     // The frame never hands more than the prepared capacity; should it, work through it in pieces
     // rather than run past the work buffers.
     forEachPiece<maxChannels> (channels, channelCount, n, (int) consoleDryBuffers[0].size(),
-                               [&] (float* const* piece, int length)
-                               { processPiece (piece, channelCount, length, osIndex, mode, amount); });
+                               [&] (float* const* piece, int length) { processPiece (piece, channelCount, length, osIndex, mode, amount); });
 }
 
 void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
@@ -386,9 +385,24 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
         float crossfeed = 0.0f, driveBase = 1.0f, exponent = 1.0f, trimDb = 0.0f;
         switch (mode)
         {
-            case thick: crossfeed = 0.008f; driveBase = 1.24f + 0.28f * d; exponent = 0.72f; trimDb = 1.3f + 0.5f * d; break;
-            case punch: crossfeed = 0.002f; driveBase = 1.14f + 0.18f * cr; exponent = 0.84f; trimDb = 0.8f + 0.5f * cr; break;
-            default:    crossfeed = 0.001f; driveBase = 1.05f + 0.05f * a; exponent = 0.94f; trimDb = 0.5f + 0.3f * a; break;
+            case thick:
+                crossfeed = 0.008f;
+                driveBase = 1.24f + 0.28f * d;
+                exponent = 0.72f;
+                trimDb = 1.3f + 0.5f * d;
+                break;
+            case punch:
+                crossfeed = 0.002f;
+                driveBase = 1.14f + 0.18f * cr;
+                exponent = 0.84f;
+                trimDb = 0.8f + 0.5f * cr;
+                break;
+            default:
+                crossfeed = 0.001f;
+                driveBase = 1.05f + 0.05f * a;
+                exponent = 0.94f;
+                trimDb = 0.5f + 0.3f * a;
+                break;
         }
 
         const float drive = std::max (1.0f, 1.0f + (driveBase - 1.0f) * amount);
@@ -488,8 +502,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             Double2 envelopes { punchEnvelopeFast, punchEnvelopeSlow };
             const Double2 attacks { fastAttack, slowAttack }, releases { fastRelease, slowRelease };
 
-            const auto run = [&] (auto isStereo) noexcept
-            {
+            const auto run = [&] (auto isStereo) noexcept {
                 constexpr bool twoChannels = decltype (isStereo)::value;
                 for (int i = 0; i < length; ++i)
                 {

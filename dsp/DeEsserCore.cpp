@@ -13,7 +13,7 @@
 #include <iterator>
 
 #if defined(__SSE__)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace vndess
@@ -214,7 +214,6 @@ struct FollowerLanes
 constexpr int activeChunkLength = 256;
 } // namespace
 
-
 void DeEsserCore::process (float* const* channelData, int numChannelsAvailable, int numSamples) noexcept
 {
     const auto numCh = std::min (numChannels, numChannelsAvailable);
@@ -405,7 +404,8 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             // Linked detection: the loudest channel's sibilance against the loudest channel's body.
             const Float4 input4 { x[0], x[numCh - 1], x[0], x[numCh - 1] };
             const auto split = flushTiny (splitB0 * input4 + splitB1 * splitX1 + splitB2 * splitX2
-                                              - splitA1 * splitY1 - splitA2 * splitY2, stateFloor);
+                                              - splitA1 * splitY1 - splitA2 * splitY2,
+                                          stateFloor);
             splitX2 = splitX1;
             splitX1 = input4;
             splitY2 = splitY1;
@@ -424,9 +424,9 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             auto t = 0.0f;
             if (sibilanceLevel > block.threshold)
                 t = sibilanceLevel / block.threshold >= block.fullRangeRatio
-                        && (bodyLevel <= 1.0e-8f || sibilanceLevel / bodyLevel > block.ratioThreshold)
-                      ? rangeDb
-                      : targetReduction (sibilanceLevel, bodyLevel, block.threshold, block.ratioThreshold, rangeDb);
+                            && (bodyLevel <= 1.0e-8f || sibilanceLevel / bodyLevel > block.ratioThreshold)
+                        ? rangeDb
+                        : targetReduction (sibilanceLevel, bodyLevel, block.threshold, block.ratioThreshold, rangeDb);
             target[i] = t;
         }
 
@@ -473,8 +473,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
     // The channels' cut and delta filters side by side in lanes 0 and 1, each lane with its own
     // cut coefficients (the same ones while the reduction is shared).
     Float4 cutB0 {}, cutB1 {}, cutB2 {}, cutA1 {}, cutA2 {};
-    auto loadCut = [&] (int c) noexcept
-    {
+    auto loadCut = [&] (int c) noexcept {
         const auto& coeffs = reduction[sharedReduction ? 0 : c].cutCoeffs;
         cutB0[c] = coeffs[0];
         cutB1[c] = coeffs[1];
@@ -566,7 +565,8 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             // The delta band-pass runs only on samples with a reduction.
             const auto removed = xd - mixed;
             const auto band = flushTiny (splitB0 * removed + splitB1 * deltaX1 + splitB2 * deltaX2
-                                             - splitA1 * deltaY1 - splitA2 * deltaY2, stateFloor);
+                                             - splitA1 * deltaY1 - splitA2 * deltaY2,
+                                         stateFloor);
             deltaX2 = select (quiet, deltaX2, deltaX1);
             deltaX1 = select (quiet, deltaX1, removed);
             deltaY2 = select (quiet, deltaY2, deltaY1);

@@ -237,7 +237,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
         const int length = std::min (pieceLength, n - start);
 
         const bool settled = ! distDriveSmoother.isSmoothing() && ! distMixSmoother.isSmoothing()
-                          && ! distToneSmoother.isSmoothing();
+                             && ! distToneSmoother.isSmoothing();
         if (settled)
         {
             // Every sample of the piece takes the same three values: the per-sample loop below
@@ -274,51 +274,49 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
             }
         }
         else
-        for (int i = 0; i < length; ++i)
-        {
-            const auto drive = distDriveSmoother.getNextValue();
-            const auto mix = distMixSmoother.getNextValue();
-            const auto tone = distToneSmoother.getNextValue();
-            mixes[i] = mix;
-
-            if (mix < 1e-6f)
+            for (int i = 0; i < length; ++i)
             {
-                // Dry: the blockers still see (silent) input so their state decays; the splitter
-                // rests. Every shape gives 0 for 0, so the shaping pass writes 0 x 0 here.
-                shaped[0][i] = shaped[1][i] = norms[i] = 0.0f;
-                continue;
-            }
+                const auto drive = distDriveSmoother.getNextValue();
+                const auto mix = distMixSmoother.getNextValue();
+                const auto tone = distToneSmoother.getNextValue();
+                mixes[i] = mix;
 
-            if (! (tone == lastTone))
-            {
-                lastTone = tone;
-                // Not gainFromDbOrSilence, which turns a NaN tone into 0 where these pass it on.
-                high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
-                low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
-            }
-            highs[i] = high;
-            lows[i] = low;
+                if (mix < 1e-6f)
+                {
+                    // Dry: the blockers still see (silent) input so their state decays; the splitter
+                    // rests. Every shape gives 0 for 0, so the shaping pass writes 0 x 0 here.
+                    shaped[0][i] = shaped[1][i] = norms[i] = 0.0f;
+                    continue;
+                }
 
-            if (! (drive == lastDrive))
-            {
-                lastDrive = drive;
-                norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
-            }
+                if (! (tone == lastTone))
+                {
+                    lastTone = tone;
+                    // Not gainFromDbOrSilence, which turns a NaN tone into 0 where these pass it on.
+                    high = tone <= -100.0f ? 0.0f : std::pow (10.0f, tone / 20.0f);
+                    low = tone >= 100.0f ? 0.0f : std::pow (10.0f, -tone / 20.0f);
+                }
+                highs[i] = high;
+                lows[i] = low;
 
-            norms[i] = norm;
-            for (int c = 0; c < numChannels; ++c)
-                shaped[c][i] = channels[c][start + i] * drive;
-        }
+                if (! (drive == lastDrive))
+                {
+                    lastDrive = drive;
+                    norm = drive > 1.0f ? 1.0f / std::sqrt (drive) : 1.0f;
+                }
+
+                norms[i] = norm;
+                for (int c = 0; c < numChannels; ++c)
+                    shaped[c][i] = channels[c][start + i] * drive;
+            }
 
         // The waveshape in its own pass, called directly; the tanh shapes four samples at a time.
-        const auto shapeAll = [&] (auto waveshape) noexcept
-        {
+        const auto shapeAll = [&] (auto waveshape) noexcept {
             for (int c = 0; c < numChannels; ++c)
                 for (int i = 0; i < length; ++i)
                     shaped[c][i] = waveshape (shaped[c][i]) * norms[i];
         };
-        const auto shapeAllByFour = [&] (auto waveshape) noexcept
-        {
+        const auto shapeAllByFour = [&] (auto waveshape) noexcept {
             using vornel::lanes::Float4;
             for (int c = 0; c < numChannels; ++c)
             {
@@ -344,8 +342,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
         else
             shapeAll ([] (float x) noexcept { return distWaveshapeClip (x); });
 
-        const auto finish = [&] (int c, int i) noexcept
-        {
+        const auto finish = [&] (int c, int i) noexcept {
             const auto y = blockers[(size_t) c].processSample (shaped[c][i]);
             if (mixes[i] < 1e-6f)
                 return;

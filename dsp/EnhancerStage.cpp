@@ -200,8 +200,7 @@ void EnhancerStage::process (float* const* channels, int numChannels, int n, boo
 
     // The frame never hands more than the prepared capacity; should it, work through it in pieces.
     forEachPiece<maxChannels> (channels, channelCount, n, (int) dryBuffers[0].size(),
-                               [&] (float* const* piece, int length)
-                               { processPiece (piece, channelCount, length, air, widen); });
+                               [&] (float* const* piece, int length) { processPiece (piece, channelCount, length, air, widen); });
 }
 
 void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
@@ -362,8 +361,10 @@ void EnhancerStage::processWidth (float* const* channels, int start, int length)
         }
 
         // +1 dB on the reshaped side.
+        // clang-format off
         const auto shape = [&] (auto side, auto lo, auto hi) noexcept
         { return 1.1220185f * (m1 * lo + g1 * (side - lo - hi) + g2 * (hi + mix * (vornel::fastmath::tanh (drive * hi) - hi))); };
+        // clang-format on
         int i = 0;
         for (; i + 4 <= count; i += 4)
         {

@@ -13,7 +13,7 @@ bool sameRate (double a, double b) noexcept
 
     const auto diff = std::abs (a - b);
     return diff <= std::numeric_limits<double>::min()
-        || diff <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
+           || diff <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 } // namespace
 

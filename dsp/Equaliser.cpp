@@ -231,11 +231,11 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
     const auto highPassFirstOrder = DoubleDesign::makeFirstOrderHighPass (chainRate, highPassFrequency);
     const auto lowPassFirstOrder = DoubleDesign::makeFirstOrderLowPass (chainRate, lowPassFrequency);
     const auto bell4Companion = BiquadDesign::highPass<double> (chainRate,
-                                                      std::min (std::clamp (0.45 * eqCurrentFreq[bell4Band], 1800.0, 7500.0), (double) ceiling),
-                                                      0.62);
+                                                                std::min (std::clamp (0.45 * eqCurrentFreq[bell4Band], 1800.0, 7500.0), (double) ceiling),
+                                                                0.62);
     const auto liftCompanion = BiquadDesign::highPass<double> (chainRate,
-                                                     std::min (std::clamp (0.38 * eqCurrentFreq[liftBand], 3200.0, 12000.0), (double) ceiling),
-                                                     0.58);
+                                                               std::min (std::clamp (0.38 * eqCurrentFreq[liftBand], 3200.0, 12000.0), (double) ceiling),
+                                                               0.58);
 
     for (size_t c = 0; c < maxChannels; ++c)
     {

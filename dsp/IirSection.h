@@ -36,7 +36,7 @@ public:
 
     /** The same for a double design (a template, so a braced list still means a float design). */
     template <typename Design>
-        requires std::is_same_v<Design, double>
+    requires std::is_same_v<Design, double>
     void setCoefficients (const std::array<Design, numCoefficients>& values) noexcept
     {
         assign (values);

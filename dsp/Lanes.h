@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #if defined(__SSE__)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 /** Four values side by side in one register (GCC and Clang vector extensions). Arithmetic on them

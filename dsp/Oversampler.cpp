@@ -179,8 +179,7 @@ juce::dsp::AudioBlock<float> Oversampler::processSamplesUp (const juce::dsp::Aud
         length *= 2;
     }
 
-    return juce::dsp::AudioBlock<float> (stages.back().buffer).getSubsetChannelBlock (0, (size_t) upChannels)
-        .getSubBlock (0, (size_t) length);
+    return juce::dsp::AudioBlock<float> (stages.back().buffer).getSubsetChannelBlock (0, (size_t) upChannels).getSubBlock (0, (size_t) length);
 }
 
 void Oversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept

@@ -71,7 +71,7 @@ struct SectionPair
     static Double2 roundToFloat (Double2 v) noexcept
     {
         using Float2 = float __attribute__ ((vector_size (8)));
-        return __builtin_convertvector (__builtin_convertvector (v, Float2), Double2);
+        return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
     }
 
     static Double2 load (const float* left, const float* right, int i) noexcept

@@ -52,19 +52,19 @@ struct TapeModelSettings
 {
     int machine = 1;
     float inputScale = 1.0f;
-    float inputGain = 1.0f;        // g of Master and Vintage
-    float smoothAWeight = 0.0f;    // Vintage: 0.05 ch + 0.02; Classic: 0.06 mem + 0.03; Master: 0.05 mem + 0.02
-    float smoothBWeight = 0.0f;    // Vintage: 0.11 mem + 0.05; Master: 0.1 mem + 0.06
-    float saturationDrive = 0.0f;  // Vintage: 1 + 0.1 ch + 0.06 mem
-    float saturationBias = 0.0f;   // Vintage: 0.035 ch + 0.015
-    float blend = 0.0f;            // Vintage: 0.1 mem + 0.12; Classic: 0.06 ch + 0.02; Master: 0.18 + 0.22 ch
-    float lowpassBlend = 0.0f;     // Vintage: 0.06 + 0.06 mem
-    float preGain = 0.0f;          // Master: 0.92 + 0.16 ch
-    float slopeWeight = 0.0f;      // Master: 0.03 + 0.03 ch
-    float arctanDrive = 0.0f;      // Master: 1.04 + 0.24 ch
-    float outputFactor = 1.0f;     // Vintage 0.896; Classic 1.33; Master 1.081 (1 + 0.35 sqrt (drive / 30))
-    float offsetWeight = 0.0f;     // Master: the envelope offset weight t
-    float offsetDepth = 0.0f;      // Master: 0.008 + 0.018 comp
+    float inputGain = 1.0f;       // g of Master and Vintage
+    float smoothAWeight = 0.0f;   // Vintage: 0.05 ch + 0.02; Classic: 0.06 mem + 0.03; Master: 0.05 mem + 0.02
+    float smoothBWeight = 0.0f;   // Vintage: 0.11 mem + 0.05; Master: 0.1 mem + 0.06
+    float saturationDrive = 0.0f; // Vintage: 1 + 0.1 ch + 0.06 mem
+    float saturationBias = 0.0f;  // Vintage: 0.035 ch + 0.015
+    float blend = 0.0f;           // Vintage: 0.1 mem + 0.12; Classic: 0.06 ch + 0.02; Master: 0.18 + 0.22 ch
+    float lowpassBlend = 0.0f;    // Vintage: 0.06 + 0.06 mem
+    float preGain = 0.0f;         // Master: 0.92 + 0.16 ch
+    float slopeWeight = 0.0f;     // Master: 0.03 + 0.03 ch
+    float arctanDrive = 0.0f;     // Master: 1.04 + 0.24 ch
+    float outputFactor = 1.0f;    // Vintage 0.896; Classic 1.33; Master 1.081 (1 + 0.35 sqrt (drive / 30))
+    float offsetWeight = 0.0f;    // Master: the envelope offset weight t
+    float offsetDepth = 0.0f;     // Master: 0.008 + 0.018 comp
     float outputDivisor = 1.0f;
 };
 

@@ -157,8 +157,7 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
     auto f = currentFilters();
     // Flat voicing and tone sections (a 0 dB shelf) with no state left pass their input through
     // unchanged, so they are skipped for the block; a section still ringing out keeps running.
-    const auto runs = [] (const auto& sections)
-    {
+    const auto runs = [] (const auto& sections) {
         for (int c = 0; c < Channels; ++c)
             if (! sections[c].isPassThrough())
                 return true;
@@ -187,8 +186,7 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
         }
 
     // The machine chosen once for the block, so its model inlines into the loop.
-    const auto runModel = [&] (auto machineSample) noexcept
-    {
+    const auto runModel = [&] (auto machineSample) noexcept {
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < Channels; ++c)
                 wet[c][i] = machineSample (states[c], model, wet[c][i], &level[c][i]);
@@ -286,8 +284,8 @@ void TapeStage::processChunk (float* const* channels, int numChannels, int n, in
     // Level match off and settled, mix settled, no crossfade: every sample takes the same two
     // gains, so the blend runs as plain loops (the same operations as the general loop below).
     const bool steady = ! tapeCrossfade.active && ! levelMatchOn && ! tapeLevelMatchSmoother.isSmoothing()
-                     && StageSmoother::withinTolerance (1.0f, tapeLevelMatchSmoother.getTargetValue())
-                     && ! tapeMixSmoother.isSmoothing();
+                        && StageSmoother::withinTolerance (1.0f, tapeLevelMatchSmoother.getTargetValue())
+                        && ! tapeMixSmoother.isSmoothing();
     if (steady && n > 0)
     {
         blendSteady (channels, numChannels, n, wet, level, meterSum);
@@ -425,8 +423,7 @@ void TapeStage::blendLevelMatched (float* const* channels, int numChannels, int 
     // The two power followers, in sample order.
     auto meter = meterSum;
     auto inputState = tapeLevelMatchInputPower, outputState = tapeLevelMatchOutputPower;
-    const auto follow = [&] (auto channelCount) noexcept
-    {
+    const auto follow = [&] (auto channelCount) noexcept {
         constexpr int count = decltype (channelCount)::value;
         for (int i = 0; i < n; ++i)
         {

@@ -378,7 +378,6 @@ void TapeStage::cancelTapeCrossfade() noexcept
     tapeCrossfade = {};
 }
 
-
 TapeMachineSnapshot TapeStage::readLiveSnapshot() const noexcept
 {
     TapeMachineSnapshot snapshot;

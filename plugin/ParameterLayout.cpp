@@ -39,13 +39,20 @@ void addChoice (ParameterList& list, const juce::String& id, const juce::String&
 
 float defaultBandFrequency (const juce::String& id)
 {
-    if (id == "HP") return 30.0f;
-    if (id == "LS") return 120.0f;
-    if (id == "B1") return 300.0f;
-    if (id == "B2") return 1000.0f;
-    if (id == "B3") return 3200.0f;
-    if (id == "B4") return 6400.0f;
-    if (id == "HS") return 10000.0f;
+    if (id == "HP")
+        return 30.0f;
+    if (id == "LS")
+        return 120.0f;
+    if (id == "B1")
+        return 300.0f;
+    if (id == "B2")
+        return 1000.0f;
+    if (id == "B3")
+        return 3200.0f;
+    if (id == "B4")
+        return 6400.0f;
+    if (id == "HS")
+        return 10000.0f;
     return 18000.0f;
 }
 } // namespace
@@ -137,8 +144,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornelAudioProcessor::create
 
 const juce::StringArray& VornelAudioProcessor::getEqParameterIds()
 {
-    static const juce::StringArray ids = []
-    {
+    static const juce::StringArray ids = [] {
         juce::StringArray list { vornel::ids::inputGain, vornel::ids::eqBypass, vornel::ids::eqPost, vornel::ids::hpSlope, vornel::ids::lpSlope };
         for (const auto& band : vornel::ids::bands)
             list.addArray ({ band.on, band.freq, band.q, band.gain });
@@ -183,8 +189,7 @@ const juce::StringArray& VornelAudioProcessor::getDeEssParameterIds()
 
 const juce::StringArray& VornelAudioProcessor::getAllParameterIds()
 {
-    static const juce::StringArray ids = []
-    {
+    static const juce::StringArray ids = [] {
         juce::StringArray list;
         list.addArray (getEqParameterIds());
         list.addArray (getTapeParameterIds());

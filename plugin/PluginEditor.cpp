@@ -14,7 +14,7 @@ namespace
 {
 using vornel::compat::roundHalfAway;
 
-constexpr float kFadeStepPerTick = 1.0f / 22.0f;   // a theme cross-fade takes 22 timer ticks
+constexpr float kFadeStepPerTick = 1.0f / 22.0f; // a theme cross-fade takes 22 timer ticks
 
 bool isOn (float rawValue) noexcept
 {
@@ -40,7 +40,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     // JUCE lays out for this size at once.
     setSize (1100, 670);
     setLookAndFeel (&vintageLookAndFeel);
-    setOpaque (true);   // the face starts with an opaque shade over the whole window: nothing behind needs painting
+    setOpaque (true); // the face starts with an opaque shade over the whole window: nothing behind needs painting
 
     for (auto* section : sections())
         addAndMakeVisible (*section);

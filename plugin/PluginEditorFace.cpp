@@ -19,7 +19,8 @@ juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((ju
 
 juce::Colour withAlphaFraction (juce::Colour c, float f)
 {
-    const int a = f <= 0.0f ? 0 : f >= 1.0f ? 255 : roundHalfAway (f * 255.0);
+    const int a = f <= 0.0f ? 0 : f >= 1.0f ? 255
+                                            : roundHalfAway (f * 255.0);
     return c.withAlpha ((juce::uint8) a);
 }
 
@@ -227,8 +228,10 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
         drawSectionPanel (g, area, underBodies, underTints);
 
     const std::pair<juce::Rectangle<int>, juce::Colour> tints[] {
+        // clang-format off
         { face::tapeTintHalf (tapeCompBounds), p.tapeTint }, { face::compTintHalf (tapeCompBounds), p.compTint },
         { eqBounds, p.eqTint }, { bottomRightBounds, p.outputTint }, { inputBounds, p.meterTint }, { bottomLeftBounds, p.tapeTint } };
+    // clang-format on
     for (const auto& tint : tints)
     {
         const auto r = face::reducedClamped (tint.first.toFloat(), 1.0f);
@@ -336,8 +339,7 @@ void VornelAudioProcessorEditor::drawActivityLed (juce::Graphics& g, juce::Recta
                              : p.levelMid.interpolatedWith (p.levelHigh, (t - 0.58f) / 0.42f);
     const float glow = std::pow (t, 0.75f);
 
-    const std::array<std::array<float, 3>, 4> glowLayers { { { 8.8f, 4.8f, 0.12f }, { 6.6f, 3.6f, 0.095f },
-                                                             { 4.4f, 2.4f, 0.07f }, { 2.2f, 1.2f, 0.045f } } };
+    const std::array<std::array<float, 3>, 4> glowLayers { { { 8.8f, 4.8f, 0.12f }, { 6.6f, 3.6f, 0.095f }, { 4.4f, 2.4f, 0.07f }, { 2.2f, 1.2f, 0.045f } } };
     for (const auto& layer : glowLayers)
     {
         g.setColour (withAlphaFraction (c, layer[2] * glow));
@@ -688,4 +690,3 @@ void VornelAudioProcessorEditor::drawMeterScale (juce::Graphics& g, juce::Rectan
                     scaleOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
     }
 }
-

@@ -199,7 +199,7 @@ void VornelAudioProcessorEditor::copyPreset()
 PresetManager::TextProblem VornelAudioProcessorEditor::pastePreset()
 {
     const auto problem = presets().pastePresetFromClipboard (desktopServices != nullptr ? *desktopServices
-                                                                                          : systemDesktopServices());
+                                                                                        : systemDesktopServices());
     refreshPresetNameText();
     return problem;
 }
@@ -261,28 +261,28 @@ void VornelAudioProcessorEditor::showSaveAsDialog()
     const SafeEditor safe (this);
 
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window] (int result) {
-        auto* editor = safe.getComponent();
-        if (result != 1 || editor == nullptr)
-            return;
+                                 auto* editor = safe.getComponent();
+                                 if (result != 1 || editor == nullptr)
+                                     return;
 
-        const auto name = enteredName (*window);
-        if (name.isEmpty())
-            return;
+                                 const auto name = enteredName (*window);
+                                 if (name.isEmpty())
+                                     return;
 
-        if (! editor->presets().getPresetFile (name).existsAsFile())
-        {
-            editor->saveAsAndReport (name);
-            return;
-        }
+                                 if (! editor->presets().getPresetFile (name).existsAsFile())
+                                 {
+                                     editor->saveAsAndReport (name);
+                                     return;
+                                 }
 
-        juce::AlertWindow::showOkCancelBox (
-            juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-            "A preset named " + quoted (name) + " already exists. Overwrite?", "OK", "Cancel", editor,
-            juce::ModalCallbackFunction::create ([safe, name] (int answer) {
-                if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
-                    e->saveAsAndReport (name);
-            }));
-    }),
+                                 juce::AlertWindow::showOkCancelBox (
+                                     juce::MessageBoxIconType::WarningIcon, "Overwrite?",
+                                     "A preset named " + quoted (name) + " already exists. Overwrite?", "OK", "Cancel", editor,
+                                     juce::ModalCallbackFunction::create ([safe, name] (int answer) {
+                                         if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
+                                             e->saveAsAndReport (name);
+                                     }));
+                             }),
                              true);
 }
 
@@ -293,30 +293,30 @@ void VornelAudioProcessorEditor::showRenameDialog()
     const SafeEditor safe (this);
 
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, oldName] (int result) {
-        auto* editor = safe.getComponent();
-        if (result != 1 || editor == nullptr)
-            return;
+                                 auto* editor = safe.getComponent();
+                                 if (result != 1 || editor == nullptr)
+                                     return;
 
-        const auto newName = enteredName (*window);
-        if (newName.isEmpty() || newName == oldName)
-            return;
+                                 const auto newName = enteredName (*window);
+                                 if (newName.isEmpty() || newName == oldName)
+                                     return;
 
-        // On a case-insensitive volume a change of letter case finds the preset's own file here:
-        // asking first is right, and the rename then rewrites that file in place.
-        if (! editor->presets().getPresetFile (newName).existsAsFile())
-        {
-            editor->renameAndReport (oldName, newName);
-            return;
-        }
+                                 // On a case-insensitive volume a change of letter case finds the preset's own file here:
+                                 // asking first is right, and the rename then rewrites that file in place.
+                                 if (! editor->presets().getPresetFile (newName).existsAsFile())
+                                 {
+                                     editor->renameAndReport (oldName, newName);
+                                     return;
+                                 }
 
-        juce::AlertWindow::showOkCancelBox (
-            juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-            "A preset named " + quoted (newName) + " already exists. Overwrite?", "OK", "Cancel", editor,
-            juce::ModalCallbackFunction::create ([safe, oldName, newName] (int answer) {
-                if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
-                    e->renameAndReport (oldName, newName);
-            }));
-    }),
+                                 juce::AlertWindow::showOkCancelBox (
+                                     juce::MessageBoxIconType::WarningIcon, "Overwrite?",
+                                     "A preset named " + quoted (newName) + " already exists. Overwrite?", "OK", "Cancel", editor,
+                                     juce::ModalCallbackFunction::create ([safe, oldName, newName] (int answer) {
+                                         if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
+                                             e->renameAndReport (oldName, newName);
+                                     }));
+                             }),
                              true);
 }
 
@@ -350,7 +350,7 @@ void VornelAudioProcessorEditor::saveAsAndReport (const juce::String& name)
     else
         showPresetFailure ("Preset Not Saved",
                            "The preset " + quoted (name) + " could not be written to the presets folder. "
-                           "No preset file was changed.");
+                                                           "No preset file was changed.");
 }
 
 void VornelAudioProcessorEditor::renameAndReport (const juce::String& oldName, const juce::String& newName)

@@ -131,7 +131,12 @@ void VornelAudioProcessor::setCurrentProgram (int index)
 
     // Whoever claims the load runs it: the message thread, or this thread if the message thread
     // stays busy (a host blocking it on this very call would otherwise deadlock).
-    enum : int { pending, claimed, abandoned };
+    enum : int
+    {
+        pending,
+        claimed,
+        abandoned
+    };
     struct Handoff
     {
         std::atomic<int> state { pending };
@@ -139,8 +144,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     };
     auto handoff = std::make_shared<Handoff>();
 
-    const auto posted = juce::MessageManager::callAsync ([handoff, manager = presetManager.get(), index]
-    {
+    const auto posted = juce::MessageManager::callAsync ([handoff, manager = presetManager.get(), index] {
         auto expected = (int) pending;
         if (! handoff->state.compare_exchange_strong (expected, claimed))
             return;
@@ -296,8 +300,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
         oversamplers[(size_t) choice] = std::move (os);
     }
 
-    const auto latencyOf = [this, lookahead] (int choice)
-    {
+    const auto latencyOf = [this, lookahead] (int choice) {
         return std::max (0, vornel::compat::roundHalfAway (oversamplers[(size_t) choice]->getLatencyInSamples())) + lookahead;
     };
     const auto longestDelay = std::max (latencyOf (1), latencyOf (2));

@@ -218,7 +218,6 @@ private:
     std::map<juce::String, ChainStage*> buildParameterOwners();
 
 public:
-
     /** The editor's theme, true = dark; atomic because a host may load a state on its own
         thread while the editor reads it. */
     std::atomic<bool> uiThemeDark { false };

@@ -208,8 +208,7 @@ void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
         const auto appendSlot = [this, &utility] (const juce::Identifier& type, const juce::ValueTree& tree,
                                                   const std::array<TapeMachineSnapshot, 3>& snapshots,
-                                                  const PresetManager::Identity& slotIdentity)
-        {
+                                                  const PresetManager::Identity& slotIdentity) {
             juce::ValueTree slot (type);
             if (tree.isValid())
                 slot.appendChild (tree.createCopy(), nullptr);
@@ -241,8 +240,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // A refused block changes nothing else; a prepared processor still snaps its smoothers and
     // re-reports its latency, as after every load.
-    const auto requestResnap = [this]
-    {
+    const auto requestResnap = [this] {
         if (prepared)
         {
             resetSmoothersRequested.store (true);
@@ -329,7 +327,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 }
 
 std::optional<std::array<VornelAudioProcessor::TapeMachineSnapshot, 3>>
-    VornelAudioProcessor::syncUtilityStateFromTree (const juce::ValueTree& state)
+VornelAudioProcessor::syncUtilityStateFromTree (const juce::ValueTree& state)
 {
     using vornel::state::readBoolean;
 
@@ -374,8 +372,7 @@ std::optional<std::array<VornelAudioProcessor::TapeMachineSnapshot, 3>>
         PresetManager::Identity identity;
     };
 
-    const auto readSlot = [this, &live] (const juce::ValueTree& element)
-    {
+    const auto readSlot = [this, &live] (const juce::ValueTree& element) {
         LoadedSlot slot;
         if (! element.isValid() || element.getNumChildren() == 0)
             return slot;
@@ -461,8 +458,7 @@ bool VornelAudioProcessor::readTapeMachineSnapshotsFromTree (const juce::ValueTr
         auto& snapshot = snapshots[(size_t) vornel::state::readInteger (child[machineIndexProperty], 0, 2).value_or (0)];
 
         // A missing or non-finite value leaves the field as it is.
-        const auto readField = [&child] (const juce::Identifier& name, float& field)
-        {
+        const auto readField = [&child] (const juce::Identifier& name, float& field) {
             if (const auto value = readFloat (child[name]))
                 field = *value;
         };

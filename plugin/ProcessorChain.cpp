@@ -13,8 +13,7 @@ using namespace vornel::processor;
 std::map<juce::String, ChainStage*> VornelAudioProcessor::buildParameterOwners()
 {
     std::map<juce::String, ChainStage*> owners;
-    const auto own = [&owners] (const auto& ids, ChainStage* stage)
-    {
+    const auto own = [&owners] (const auto& ids, ChainStage* stage) {
         for (const auto* id : ids)
             owners.emplace (id, stage);
     };

@@ -31,7 +31,6 @@ void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
     releaseDryPath();
 }
 
-
 void VornelAudioProcessor::writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     const auto size = (int) dryDelayLeft.size();
@@ -241,7 +240,6 @@ void VornelAudioProcessor::updateBypassedMeters (const juce::AudioBuffer<float>&
     deEssReductionDb.store (0.0f);
 }
 
-
 void VornelAudioProcessor::restMeters() noexcept
 {
     compGainReductionDb.store (0.0f);
@@ -257,4 +255,3 @@ void VornelAudioProcessor::restMeters() noexcept
     consoleLevelDb.store (-100.0f);
     tapeLevelDb.store (-100.0f);
 }
-

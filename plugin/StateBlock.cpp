@@ -10,102 +10,102 @@ namespace vornel::state
 {
 namespace
 {
-    bool startsWith (const char* text, size_t numBytes, size_t at, const char* prefix) noexcept
-    {
-        const auto length = std::strlen (prefix);
-        return at + length <= numBytes && std::memcmp (text + at, prefix, length) == 0;
-    }
+bool startsWith (const char* text, size_t numBytes, size_t at, const char* prefix) noexcept
+{
+    const auto length = std::strlen (prefix);
+    return at + length <= numBytes && std::memcmp (text + at, prefix, length) == 0;
+}
 
-    /** Index just past the first occurrence of terminator at or after from, or 0 when none. */
-    size_t findEndOf (const char* text, size_t numBytes, size_t from, const char* terminator) noexcept
-    {
-        const auto length = std::strlen (terminator);
+/** Index just past the first occurrence of terminator at or after from, or 0 when none. */
+size_t findEndOf (const char* text, size_t numBytes, size_t from, const char* terminator) noexcept
+{
+    const auto length = std::strlen (terminator);
 
-        for (auto i = from; i + length <= numBytes; ++i)
-            if (std::memcmp (text + i, terminator, length) == 0)
-                return i + length;
+    for (auto i = from; i + length <= numBytes; ++i)
+        if (std::memcmp (text + i, terminator, length) == 0)
+            return i + length;
 
-        return 0;
-    }
+    return 0;
+}
 
-    char toLowerAscii (char c) noexcept
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c;
-    }
+char toLowerAscii (char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c;
+}
 
-    /** Length of a well-formed reference at text[0] == '&', or 0. The parser matches the five
+/** Length of a well-formed reference at text[0] == '&', or 0. The parser matches the five
         named entities ignoring case and looks every other name up in a DOCTYPE, so only these
         and references to real characters (not NUL, not a surrogate, at most U+10FFFF) pass. */
-    size_t referenceLength (const char* text, size_t numBytes) noexcept
+size_t referenceLength (const char* text, size_t numBytes) noexcept
+{
+    static constexpr const char* named[] = { "amp;", "quot;", "apos;", "lt;", "gt;" };
+
+    for (const auto* name : named)
     {
-        static constexpr const char* named[] = { "amp;", "quot;", "apos;", "lt;", "gt;" };
+        const auto length = std::strlen (name);
 
-        for (const auto* name : named)
-        {
-            const auto length = std::strlen (name);
+        if (1 + length > numBytes)
+            continue;
 
-            if (1 + length > numBytes)
-                continue;
+        bool same = true;
 
-            bool same = true;
+        for (size_t k = 0; k < length && same; ++k)
+            same = toLowerAscii (text[1 + k]) == name[k];
 
-            for (size_t k = 0; k < length && same; ++k)
-                same = toLowerAscii (text[1 + k]) == name[k];
-
-            if (same)
-                return 1 + length;
-        }
-
-        if (numBytes < 2 || text[1] != '#')
-            return 0;
-
-        size_t i = 2;
-        const bool hex = i < numBytes && (text[i] == 'x' || text[i] == 'X');
-
-        if (hex)
-            ++i;
-
-        // The parser gives up on more digits than these.
-        const size_t maxDigits = hex ? 8 : 12;
-        uint32_t codePoint = 0;
-        size_t digits = 0;
-
-        for (; i < numBytes; ++i)
-        {
-            const auto c = text[i];
-            int digit = -1;
-
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-
-            if (digit < 0)
-                break;
-
-            codePoint = codePoint * (hex ? 16u : 10u) + static_cast<uint32_t> (digit);
-
-            if (++digits > maxDigits || codePoint > 0x10ffff)
-                return 0;
-        }
-
-        if (digits == 0 || i >= numBytes || text[i] != ';')
-            return 0;
-
-        if (codePoint == 0 || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return 0;
-
-        return i + 1;
+        if (same)
+            return 1 + length;
     }
 
-    bool isTagNameStart (char c) noexcept
+    if (numBytes < 2 || text[1] != '#')
+        return 0;
+
+    size_t i = 2;
+    const bool hex = i < numBytes && (text[i] == 'x' || text[i] == 'X');
+
+    if (hex)
+        ++i;
+
+    // The parser gives up on more digits than these.
+    const size_t maxDigits = hex ? 8 : 12;
+    uint32_t codePoint = 0;
+    size_t digits = 0;
+
+    for (; i < numBytes; ++i)
     {
-        const auto byte = static_cast<unsigned char> (c);
-        return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || byte == '_' || byte == '-' || byte == ':' || byte == '.' || byte >= 0x80;
+        const auto c = text[i];
+        int digit = -1;
+
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+
+        if (digit < 0)
+            break;
+
+        codePoint = codePoint * (hex ? 16u : 10u) + static_cast<uint32_t> (digit);
+
+        if (++digits > maxDigits || codePoint > 0x10ffff)
+            return 0;
     }
+
+    if (digits == 0 || i >= numBytes || text[i] != ';')
+        return 0;
+
+    if (codePoint == 0 || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        return 0;
+
+    return i + 1;
+}
+
+bool isTagNameStart (char c) noexcept
+{
+    const auto byte = static_cast<unsigned char> (c);
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+           || byte == '_' || byte == '-' || byte == ':' || byte == '.' || byte >= 0x80;
+}
 } // namespace
 
 bool isValidUtf8 (const char* text, size_t numBytes) noexcept

@@ -19,15 +19,15 @@ inline constexpr juce::uint32 blockMagicNumber = 0x21324356;
 enum class BlockError
 {
     none,
-    tooShort,     ///< 8 bytes or less
-    badMagic,     ///< first four bytes are not the magic number
-    badLength,    ///< N read as a signed integer is 0 or negative
+    tooShort,  ///< 8 bytes or less
+    badMagic,  ///< first four bytes are not the magic number
+    badLength, ///< N read as a signed integer is 0 or negative
     invalidUtf8,
-    declaration,  ///< a DOCTYPE or other declaration: the parser expands its entities without bound
-    tooDeep,      ///< elements nest deeper than maxElementDepth
-    malformed,    ///< markup the parser would misread (stray '<', unknown entity, open quote ...)
-    notXml,       ///< the parser found no element
-    wrongRoot     ///< the root's tag is not the expected one (compared ignoring case)
+    declaration, ///< a DOCTYPE or other declaration: the parser expands its entities without bound
+    tooDeep,     ///< elements nest deeper than maxElementDepth
+    malformed,   ///< markup the parser would misread (stray '<', unknown entity, open quote ...)
+    notXml,      ///< the parser found no element
+    wrongRoot    ///< the root's tag is not the expected one (compared ignoring case)
 };
 
 struct BlockContents

@@ -9,25 +9,25 @@ namespace vornel::state
 {
 namespace
 {
-    /** The framework's integer reading of a text, saturating at +/- 2^62 instead of wrapping
+/** The framework's integer reading of a text, saturating at +/- 2^62 instead of wrapping
         (its own reader negates INT_MIN and wraps long digit runs). */
-    int64_t readIntegerText (const juce::String& text)
-    {
-        constexpr int64_t limit = int64_t { 1 } << 62;
+int64_t readIntegerText (const juce::String& text)
+{
+    constexpr int64_t limit = int64_t { 1 } << 62;
 
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        const bool negative = *p == '-';
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
 
-        if (negative)
-            ++p;
+    if (negative)
+        ++p;
 
-        int64_t magnitude = 0;
+    int64_t magnitude = 0;
 
-        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
-            magnitude = magnitude >= limit / 10 ? limit : magnitude * 10 + (int64_t) (c - '0');
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        magnitude = magnitude >= limit / 10 ? limit : magnitude * 10 + (int64_t) (c - '0');
 
-        return negative ? -magnitude : magnitude;
-    }
+    return negative ? -magnitude : magnitude;
+}
 } // namespace
 
 std::optional<double> readNumber (const juce::var& value)
@@ -89,8 +89,8 @@ bool readBoolean (const juce::var& value, bool fallback)
     {
         const auto text = value.toString();
         return readIntegerText (text) != 0
-            || text.trim().equalsIgnoreCase ("true")
-            || text.trim().equalsIgnoreCase ("yes");
+               || text.trim().equalsIgnoreCase ("true")
+               || text.trim().equalsIgnoreCase ("yes");
     }
 
     if (value.isDouble())

@@ -5,6 +5,8 @@
 // output protection or tape output, so loading one keeps the user's choice of those.
 const std::vector<FactoryPreset>& getArtistPresets()
 {
+    // One preset a paragraph, laid out by hand.
+    // clang-format off
     static const std::vector<FactoryPreset> presets {
         { "808",
             {
@@ -105,6 +107,7 @@ const std::vector<FactoryPreset>& getArtistPresets()
               { "DEESS_BYPASS", 0.0f }, { "CONSOLE_AMOUNT", 100.0f }
             } },
     };
+    // clang-format on
 
     return presets;
 }

@@ -3,9 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <sys/wait.h>
- #include <unistd.h>
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -38,7 +38,8 @@ void openFolderDetached (const juce::File& folder)
     }
 
     if (child > 0)
-        while (waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+        while (waitpid (child, nullptr, 0) < 0 && errno == EINTR)
+        {}
 }
 #endif
 } // namespace

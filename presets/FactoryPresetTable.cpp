@@ -7,6 +7,8 @@
 // leaves alone, so every other preset keeps the user's choice of them.
 const std::vector<FactoryPreset>& getFactoryPresets()
 {
+    // One preset a paragraph, laid out by hand.
+    // clang-format off
     static const std::vector<FactoryPreset> presets {
         { "Drums | Punch Glue",
             {
@@ -250,6 +252,7 @@ const std::vector<FactoryPreset>& getFactoryPresets()
               { "DEESS_AMOUNT", 0.0f }
             } },
     };
+    // clang-format on
 
     return presets;
 }

@@ -126,7 +126,7 @@ juce::File childFileInFolder (const juce::File& folder, const juce::String& file
         return {};
 
     const juce::File file (folderPath.endsWith (separator) ? folderPath + fileName
-                                                            : folderPath + separator + fileName);
+                                                           : folderPath + separator + fileName);
 
     if (file.getParentDirectory() != folder || file.getFileName() != fileName)
         return {};
@@ -155,7 +155,8 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text)
                          && ::fsync (descriptor.fd) == 0
                          && descriptor.closeChecked()
                          && ::rename (temporary.getFullPathName().toRawUTF8(),
-                                      target.getFullPathName().toRawUTF8()) == 0;
+                                      target.getFullPathName().toRawUTF8())
+                                == 0;
 
     if (! written)
     {
@@ -178,7 +179,8 @@ std::optional<juce::String> readTextFile (const juce::File& file, size_t maxByte
     if (descriptor.fd < 0)
         return std::nullopt;
 
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
         || (unsigned long long) info.st_size > (unsigned long long) maxBytes)
@@ -234,12 +236,14 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     if (a == juce::File() || b == juce::File())
         return false;
 
-    struct stat infoA {}, infoB {};
+    struct stat infoA
+    {
+    }, infoB {};
 
     return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0
-        && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
-        && infoA.st_dev == infoB.st_dev
-        && infoA.st_ino == infoB.st_ino;
+           && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
+           && infoA.st_dev == infoB.st_dev
+           && infoA.st_ino == infoB.st_ino;
 }
 
 juce::Array<juce::File> findPresetFiles (const juce::File& folder)
@@ -255,8 +259,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder)
     // this exact extension: where the file system tells letter case apart, "A.VNPRESET" is no
     // preset's file, would be listed and then never load.
     const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
-    found.removeIf ([caseSensitive] (const juce::File& file)
-    {
+    found.removeIf ([caseSensitive] (const juce::File& file) {
         const auto name = file.getFileName();
         return caseSensitive ? ! name.endsWith (presetFileExtension) : ! name.endsWithIgnoreCase (presetFileExtension);
     });

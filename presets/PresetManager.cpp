@@ -135,9 +135,9 @@ void PresetManager::restoreState (Source source, int index, const juce::String& 
     }
     else if (name.isEmpty() && index >= 0)
     {
-        const auto* table = source == Source::Factory ? factoryPresets
-                          : source == Source::Artist  ? artistPresets
-                                                      : nullptr;
+        const auto* table = source == Source::Factory  ? factoryPresets
+                            : source == Source::Artist ? artistPresets
+                                                       : nullptr;
         if (table != nullptr && index < (int) table->size())
             restored.name = (*table)[(size_t) index].name;
     }

@@ -130,17 +130,17 @@ juce::String formatTimestamp (juce::Time time)
 
     if (offsetMinutes != 0)
         offset = juce::String (offsetMinutes < 0 ? "-" : "+")
-               + juce::String (std::abs (offsetMinutes) / 60).paddedLeft ('0', 2) + ":"
-               + juce::String (std::abs (offsetMinutes) % 60).paddedLeft ('0', 2);
+                 + juce::String (std::abs (offsetMinutes) / 60).paddedLeft ('0', 2) + ":"
+                 + juce::String (std::abs (offsetMinutes) % 60).paddedLeft ('0', 2);
 
     return juce::String (time.getYear()).paddedLeft ('0', 4) + "-"
-         + juce::String (time.getMonth() + 1).paddedLeft ('0', 2) + "-"
-         + juce::String (time.getDayOfMonth()).paddedLeft ('0', 2) + "T"
-         + juce::String (time.getHours()).paddedLeft ('0', 2) + ":"
-         + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":"
-         + juce::String (time.getSeconds()).paddedLeft ('0', 2) + "."
-         + juce::String (time.getMilliseconds()).paddedLeft ('0', 3)
-         + offset;
+           + juce::String (time.getMonth() + 1).paddedLeft ('0', 2) + "-"
+           + juce::String (time.getDayOfMonth()).paddedLeft ('0', 2) + "T"
+           + juce::String (time.getHours()).paddedLeft ('0', 2) + ":"
+           + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":"
+           + juce::String (time.getSeconds()).paddedLeft ('0', 2) + "."
+           + juce::String (time.getMilliseconds()).paddedLeft ('0', 3)
+           + offset;
 }
 
 juce::String makeFileText (const juce::String& name, const juce::String& created, const juce::String& modified,

@@ -18,10 +18,10 @@ namespace vornel::presettext
 enum class Problem
 {
     none,
-    emptyText,     ///< nothing to read
-    notAnObject,   ///< not JSON, too large or too deeply nested, or not a JSON object
-    wrongVersion,  ///< "version" does not read as 1 (a missing one reads as 0)
-    noParameters   ///< "parameters" is missing or not an object
+    emptyText,    ///< nothing to read
+    notAnObject,  ///< not JSON, too large or too deeply nested, or not a JSON object
+    wrongVersion, ///< "version" does not read as 1 (a missing one reads as 0)
+    noParameters  ///< "parameters" is missing or not an object
 };
 
 /** A preset as read: its name (converted to text, empty when missing), its assignments in the

@@ -41,6 +41,7 @@ test_packages=(
   libgmock-dev
   libbenchmark-dev
   clang
+  clang-format
   libclang-rt-14-dev
   xvfb
   openbox

@@ -106,7 +106,7 @@ struct ReelState
     bool moved = false;
 };
 
-constexpr double kReelWrap = 20.0 * 3.14159265358979323846;   // ten turns: wrapping there shows no jump
+constexpr double kReelWrap = 20.0 * 3.14159265358979323846; // ten turns: wrapping there shows no jump
 
 inline ReelState stepReels (ReelState s, double nowSeconds, bool advancedView, bool flowing, bool speed30) noexcept
 {

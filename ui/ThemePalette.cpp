@@ -8,17 +8,17 @@ using Slot = juce::Colour ThemePalette::*;
 
 // Slot number -> member, in the palette's fixed order.
 constexpr std::array<Slot, ThemePalette::numSlots> kSlots {
-    &ThemePalette::backgroundTop,   &ThemePalette::backgroundBottom, &ThemePalette::panelFill,
-    &ThemePalette::panelOutline,    &ThemePalette::headerAccent,     &ThemePalette::tapeTint,
-    &ThemePalette::compTint,        &ThemePalette::eqTint,           &ThemePalette::outputTint,
-    &ThemePalette::meterTint,       &ThemePalette::knobScale,        &ThemePalette::meterDividerDark,
-    &ThemePalette::meterInkDark,    &ThemePalette::deckInkDark,      &ThemePalette::reelFace,
-    &ThemePalette::outputKnobThumb, &ThemePalette::consoleText,      &ThemePalette::textPrimary,
-    &ThemePalette::textSecondary,   &ThemePalette::controlFill,      &ThemePalette::controlText,
-    &ThemePalette::controlTextOn,   &ThemePalette::accent,           &ThemePalette::editorFill,
-    &ThemePalette::editorOutline,   &ThemePalette::levelLow,         &ThemePalette::levelMid,
-    &ThemePalette::levelHigh,       &ThemePalette::edge,             &ThemePalette::trackBackground,
-    &ThemePalette::accentGlow,      &ThemePalette::baseTint
+    &ThemePalette::backgroundTop, &ThemePalette::backgroundBottom, &ThemePalette::panelFill,
+    &ThemePalette::panelOutline, &ThemePalette::headerAccent, &ThemePalette::tapeTint,
+    &ThemePalette::compTint, &ThemePalette::eqTint, &ThemePalette::outputTint,
+    &ThemePalette::meterTint, &ThemePalette::knobScale, &ThemePalette::meterDividerDark,
+    &ThemePalette::meterInkDark, &ThemePalette::deckInkDark, &ThemePalette::reelFace,
+    &ThemePalette::outputKnobThumb, &ThemePalette::consoleText, &ThemePalette::textPrimary,
+    &ThemePalette::textSecondary, &ThemePalette::controlFill, &ThemePalette::controlText,
+    &ThemePalette::controlTextOn, &ThemePalette::accent, &ThemePalette::editorFill,
+    &ThemePalette::editorOutline, &ThemePalette::levelLow, &ThemePalette::levelMid,
+    &ThemePalette::levelHigh, &ThemePalette::edge, &ThemePalette::trackBackground,
+    &ThemePalette::accentGlow, &ThemePalette::baseTint
 };
 
 // The accent must exist before any palette is built from it: keep it first in this file.

@@ -9,38 +9,38 @@
     default-constructed palette is all transparent black. */
 struct ThemePalette
 {
-    juce::Colour backgroundTop;       // 0
-    juce::Colour backgroundBottom;    // 1
-    juce::Colour panelFill;           // 2
-    juce::Colour panelOutline;        // 3
-    juce::Colour headerAccent;        // 4
-    juce::Colour tapeTint;            // 5
-    juce::Colour compTint;            // 6
-    juce::Colour eqTint;              // 7
-    juce::Colour outputTint;          // 8
-    juce::Colour meterTint;           // 9
-    juce::Colour knobScale;           // 10
-    juce::Colour meterDividerDark;    // 11
-    juce::Colour meterInkDark;        // 12
-    juce::Colour deckInkDark;         // 13
-    juce::Colour reelFace;            // 14
-    juce::Colour outputKnobThumb;     // 15
-    juce::Colour consoleText;         // 16
-    juce::Colour textPrimary;         // 17
-    juce::Colour textSecondary;       // 18
-    juce::Colour controlFill;         // 19
-    juce::Colour controlText;         // 20
-    juce::Colour controlTextOn;       // 21
-    juce::Colour accent;              // 22
-    juce::Colour editorFill;          // 23
-    juce::Colour editorOutline;       // 24
-    juce::Colour levelLow;            // 25
-    juce::Colour levelMid;            // 26
-    juce::Colour levelHigh;           // 27
-    juce::Colour edge;                // 28
-    juce::Colour trackBackground;     // 29
-    juce::Colour accentGlow;          // 30
-    juce::Colour baseTint;            // 31
+    juce::Colour backgroundTop;    // 0
+    juce::Colour backgroundBottom; // 1
+    juce::Colour panelFill;        // 2
+    juce::Colour panelOutline;     // 3
+    juce::Colour headerAccent;     // 4
+    juce::Colour tapeTint;         // 5
+    juce::Colour compTint;         // 6
+    juce::Colour eqTint;           // 7
+    juce::Colour outputTint;       // 8
+    juce::Colour meterTint;        // 9
+    juce::Colour knobScale;        // 10
+    juce::Colour meterDividerDark; // 11
+    juce::Colour meterInkDark;     // 12
+    juce::Colour deckInkDark;      // 13
+    juce::Colour reelFace;         // 14
+    juce::Colour outputKnobThumb;  // 15
+    juce::Colour consoleText;      // 16
+    juce::Colour textPrimary;      // 17
+    juce::Colour textSecondary;    // 18
+    juce::Colour controlFill;      // 19
+    juce::Colour controlText;      // 20
+    juce::Colour controlTextOn;    // 21
+    juce::Colour accent;           // 22
+    juce::Colour editorFill;       // 23
+    juce::Colour editorOutline;    // 24
+    juce::Colour levelLow;         // 25
+    juce::Colour levelMid;         // 26
+    juce::Colour levelHigh;        // 27
+    juce::Colour edge;             // 28
+    juce::Colour trackBackground;  // 29
+    juce::Colour accentGlow;       // 30
+    juce::Colour baseTint;         // 31
 
     static constexpr std::size_t numSlots = 32;
 

@@ -33,8 +33,8 @@ void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter)
 /** Where the knob cap image covers what lies below it, in the image's own pixels. */
 struct CapCoverage
 {
-    float opaqueRadius = 0.0f;       // around the image centre, every pixel nearer than this is opaque
-    juce::Rectangle<int> visible;    // every pixel outside is fully transparent
+    float opaqueRadius = 0.0f;    // around the image centre, every pixel nearer than this is opaque
+    juce::Rectangle<int> visible; // every pixel outside is fully transparent
 };
 
 CapCoverage measureCap (const juce::Image& image)
@@ -54,8 +54,10 @@ CapCoverage measureCap (const juce::Image& image)
                 nearestSeeThrough = std::min (nearestSeeThrough, std::hypot ((float) x - centre, (float) y - centre));
             if (alpha > 0)
             {
-                left = std::min (left, x); right = std::max (right, x);
-                top = std::min (top, y); bottom = std::max (bottom, y);
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
             }
         }
     coverage.opaqueRadius = nearestSeeThrough;
@@ -77,7 +79,7 @@ juce::Path discAround (juce::Rectangle<float> bounds, juce::Point<float> holeCen
     const float r = std::min (holeRadius, room);
     if (r > 1.0f)
     {
-        const float a = r * 0.3826834f, c = r * 0.9238795f;   // sin, cos of 22.5 degrees
+        const float a = r * 0.3826834f, c = r * 0.9238795f; // sin, cos of 22.5 degrees
         disc.startNewSubPath (holeCentre.x - a, holeCentre.y - c);
         disc.lineTo (holeCentre.x + a, holeCentre.y - c);
         disc.lineTo (holeCentre.x + c, holeCentre.y - a);
@@ -380,7 +382,7 @@ const juce::Image& VintageLookAndFeel::knobTexture()
 {
     // Decoded once per process and shared by every editor; thread-safe static initialisation.
     static const juce::Image texture = juce::ImageFileFormat::loadFrom (BinaryData::porcelainbakelitesmallknob_png,
-                                                                       (size_t) BinaryData::porcelainbakelitesmallknob_pngSize);
+                                                                        (size_t) BinaryData::porcelainbakelitesmallknob_pngSize);
     return texture;
 }
 
@@ -438,9 +440,11 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
         const float hiddenRadius = opaqueSamples - rimReach;
 
         // Contact shadow, widest and faintest first.
+        // clang-format off
         struct ShadowRing { float grow; juce::uint8 alpha; float drop; };
         static constexpr ShadowRing shadows[] { { 7.5f, 0x04, 3.6f }, { 6.0f, 0x09, 2.88f }, { 4.5f, 0x0d, 2.16f },
                                                 { 3.0f, 0x12, 1.44f }, { 1.5f, 0x16, 0.72f } };
+        // clang-format on
         for (const auto& s : shadows)
         {
             const auto diameter = std::max (0.0f, d + s.grow);
@@ -489,7 +493,7 @@ void VintageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
                                     .expanded (1.0f)
                                     .getSmallestIntegerContainer());
         }
-        g.setOpacity (1.0f);   // images take the current colour's opacity: the cap is never see-through
+        g.setOpacity (1.0f); // images take the current colour's opacity: the cap is never see-through
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (texture, capArea, juce::RectanglePlacement::stretchToFit);
     }

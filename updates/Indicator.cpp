@@ -116,8 +116,7 @@ void Indicator::showMenu()
                              .withMaximumNumColumns (1);
 
     // The result decides from the snapshot the user saw, never from a newer one.
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<Indicator> (this), snapshot] (int itemId)
-    {
+    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<Indicator> (this), snapshot] (int itemId) {
         if (safeThis != nullptr)
             safeThis->handleMenuResult (itemId, snapshot);
     });

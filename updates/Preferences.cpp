@@ -28,14 +28,14 @@ void clampToNow (Preferences& preferences, juce::int64 now) noexcept
 bool isFeedFresh (const Preferences& preferences, juce::int64 now) noexcept
 {
     return preferences.fetchedAt > 0
-        && preferences.fetchedAt <= now
-        && preferences.fetchedAt > secondsBefore (now, kThreeDaysSeconds);
+           && preferences.fetchedAt <= now
+           && preferences.fetchedAt > secondsBefore (now, kThreeDaysSeconds);
 }
 
 bool automaticDownloadDue (const Preferences& preferences, juce::int64 now) noexcept
 {
     return preferences.automatic
-        && ! isFeedFresh (preferences, now)
-        && (preferences.lastAttempt == 0 || preferences.lastAttempt <= secondsBefore (now, kAutomaticAttemptIntervalSeconds));
+           && ! isFeedFresh (preferences, now)
+           && (preferences.lastAttempt == 0 || preferences.lastAttempt <= secondsBefore (now, kAutomaticAttemptIntervalSeconds));
 }
 } // namespace hvk::updates

@@ -160,7 +160,7 @@ std::optional<Release> select (const std::vector<Release>& releases,
     if (! manual)
     {
         const bool recentlyShown = preferences.shownAt != 0
-                                && (preferences.shownAt > now || preferences.shownAt > secondsBefore (now, kThreeDaysSeconds));
+                                   && (preferences.shownAt > now || preferences.shownAt > secondsBefore (now, kThreeDaysSeconds));
 
         if (! preferences.automatic || preferences.snoozeUntil > now || recentlyShown)
             return std::nullopt;
@@ -171,12 +171,12 @@ std::optional<Release> select (const std::vector<Release>& releases,
     for (const auto& release : releases)
     {
         const bool skip = release.sequence > kHighestSequence
-                       || release.sequence <= client.sequence
-                       || release.minimumMacOS > client.macOSVersion
-                       || ! contains (release.architectures, client.architecture)
-                       || client.format.empty() || ! contains (release.formats, client.format)
-                       || ! (release.channel == "stable" || (preferences.beta && release.channel == "beta"))
-                       || (! manual && std::find (preferences.skipped.begin(), preferences.skipped.end(), release.sequence) != preferences.skipped.end());
+                          || release.sequence <= client.sequence
+                          || release.minimumMacOS > client.macOSVersion
+                          || ! contains (release.architectures, client.architecture)
+                          || client.format.empty() || ! contains (release.formats, client.format)
+                          || ! (release.channel == "stable" || (preferences.beta && release.channel == "beta"))
+                          || (! manual && std::find (preferences.skipped.begin(), preferences.skipped.end(), release.sequence) != preferences.skipped.end());
 
         if (! skip && (best == nullptr || release.sequence > best->sequence))
             best = &release;

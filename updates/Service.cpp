@@ -14,10 +14,10 @@ constexpr int kMaximumProductLength = 32;
 bool canStartWorker (const Config& config)
 {
     return config.product.length() >= 1
-        && config.product.length() <= kMaximumProductLength
-        && config.product.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-")
-        && ! config.product.startsWithChar ('-')
-        && config.client.sequence > 0;
+           && config.product.length() <= kMaximumProductLength
+           && config.product.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-")
+           && ! config.product.startsWithChar ('-')
+           && config.client.sequence > 0;
 }
 
 juce::int64 wallClockSeconds()
@@ -49,11 +49,11 @@ void carryOverLegacyStateFile (const juce::File& folder, const juce::String& pro
 
 juce::File updatesFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return linuxConfigFolder().getChildFile ("HVK").getChildFile ("Updates").getChildFile ("v1");
-   #else
+#else
     return legacyUpdatesFolder();
-   #endif
+#endif
 }
 
 juce::File linuxConfigFolder()
@@ -128,8 +128,7 @@ void Service::setVisible (bool isVisible)
     {
         try
         {
-            worker = std::thread ([this]
-            {
+            worker = std::thread ([this] {
                 // Nothing may escape into the host: a worker that fails just ends, and the
                 // indicator keeps showing the build's version.
                 try

@@ -25,21 +25,21 @@ enum class Action : std::int32_t
 {
     CheckNow = 0,
     RemindLater = 1,
-    SkipVersion = 2,     ///< value: the skipped release's sequence
+    SkipVersion = 2, ///< value: the skipped release's sequence
     EnableAutomatic = 3,
     DisableAutomatic = 4,
     EnableBeta = 5,
     DisableBeta = 6,
-    MarkShown = 7        ///< value: the sequence of the release now on screen
+    MarkShown = 7 ///< value: the sequence of the release now on screen
 };
 
 /** What the service last published for its indicators. */
 struct Snapshot
 {
-    std::optional<Release> release;   ///< the release to offer, if any
-    bool automatic = true;            ///< the automatic-check preference as last read
-    bool beta = false;                ///< the beta preference as last read
-    juce::String message;             ///< outcome of the last "Check now", empty before the first
+    std::optional<Release> release; ///< the release to offer, if any
+    bool automatic = true;          ///< the automatic-check preference as last read
+    bool beta = false;              ///< the beta preference as last read
+    juce::String message;           ///< outcome of the last "Check now", empty before the first
 };
 
 /** Status texts of a user's check, shown by the indicator. */
@@ -126,9 +126,9 @@ private:
     std::optional<juce::String> download();
     void publishMessage (const juce::String& message);
 
-    std::mutex stateMutex;       // guards commands and published
-    std::mutex requestMutex;     // guards request
-    std::mutex waitMutex;        // only for the worker's wait on wakeCondition
+    std::mutex stateMutex;   // guards commands and published
+    std::mutex requestMutex; // guards request
+    std::mutex waitMutex;    // only for the worker's wait on wakeCondition
     std::condition_variable wakeCondition;
     std::deque<Command> commands;
     Snapshot published;

@@ -88,7 +88,7 @@ void Service::fetch()
                 // The offer itself is published by the next pass, from the stored feed.
                 if (written && accepted)
                     publishMessage (select (*feed, config.client, preferences, now, true).has_value() ? status::updateAvailable
-                                                                                                    : status::noUpdate);
+                                                                                                      : status::noUpdate);
                 else
                     publishMessage (status::unableToCheck);
             }
@@ -128,8 +128,7 @@ std::optional<juce::String> Service::download()
 
     try
     {
-        watchdog = std::thread ([&]
-        {
+        watchdog = std::thread ([&] {
             std::unique_lock watchLock (watchMutex);
 
             if (! watchCondition.wait_for (watchLock, kWatchdogLimit, [&] { return done; }))

@@ -191,7 +191,7 @@ Service::PassEnd Service::pass()
         }
 
         const bool download = visible && ! stopping && config.checksEnabled
-                           && (manualPending || automaticDownloadDue (preferences, now));
+                              && (manualPending || automaticDownloadDue (preferences, now));
 
         putPrefs (state, preferences);
 

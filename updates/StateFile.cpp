@@ -27,7 +27,8 @@ std::optional<std::string> readBytes (const juce::File& file, juce::int64 limit)
         return std::nullopt;
 
     std::string bytes;
-    struct stat info {};
+    struct stat info
+    {};
     bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
 
     char buffer[16384];

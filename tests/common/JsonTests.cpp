@@ -45,19 +45,21 @@ TEST (Json, EachCallersRulesOnTheInputsTheyTreatDifferently)
         const char* asPreset; // the preset reader's result, written back by the preset writer
         const char* asUpdate; // the update reader's result, written back by the update writer
     } cases[] {
-        { "\xef\xbb\xbf[1]",              "[1]",                                nullptr },
-        { "[\"a\tb\"]",                   "[\"a\\tb\"]",                        nullptr },
-        { "[\"\\ud800\"]",                "[\"\xef\xbf\xbd\"]",                 nullptr },
-        { "[\"\\udc00x\"]",               "[\"\xef\xbf\xbdx\"]",                nullptr },
-        { "[\"\\ud83c\\u0041\"]",         "[\"\xef\xbf\xbd" "A\"]",             nullptr },
-        { "{\"\":1,\"a\":2}",             "{\"a\": 2}",                         nullptr },
-        { "{\"a\":1e400,\"b\":1}",        "{\"a\": null, \"b\": 1}",            "{\"a\":null,\"b\":1}" },
-        { "[1e999,-1e999]",               "[null, null]",                       "[null,null]" },
-        { "[1e-400,-1e-400,0e999]",       "[0.0, -0.0, 0.0]",                   "[0.0,-0.0,0.0]" },
-        { "[\"\\ud83c\\udfb8\",7,7.0]",   "[\"\xf0\x9f\x8e\xb8\", 7, 7.0]",     "[\"\xf0\x9f\x8e\xb8\",7,7.0]" },
-        { "[\"\\u0000\"]",                nullptr,                              nullptr },
-        { std::string ("[\"a\0b\"]", 7),  nullptr,                              nullptr },
-        { nested (33),                    nullptr,                              nullptr },
+        { "\xef\xbb\xbf[1]", "[1]", nullptr },
+        { "[\"a\tb\"]", "[\"a\\tb\"]", nullptr },
+        { "[\"\\ud800\"]", "[\"\xef\xbf\xbd\"]", nullptr },
+        { "[\"\\udc00x\"]", "[\"\xef\xbf\xbdx\"]", nullptr },
+        { "[\"\\ud83c\\u0041\"]", "[\"\xef\xbf\xbd"
+                                  "A\"]",
+          nullptr },
+        { "{\"\":1,\"a\":2}", "{\"a\": 2}", nullptr },
+        { "{\"a\":1e400,\"b\":1}", "{\"a\": null, \"b\": 1}", "{\"a\":null,\"b\":1}" },
+        { "[1e999,-1e999]", "[null, null]", "[null,null]" },
+        { "[1e-400,-1e-400,0e999]", "[0.0, -0.0, 0.0]", "[0.0,-0.0,0.0]" },
+        { "[\"\\ud83c\\udfb8\",7,7.0]", "[\"\xf0\x9f\x8e\xb8\", 7, 7.0]", "[\"\xf0\x9f\x8e\xb8\",7,7.0]" },
+        { "[\"\\u0000\"]", nullptr, nullptr },
+        { std::string ("[\"a\0b\"]", 7), nullptr, nullptr },
+        { nested (33), nullptr, nullptr },
     };
 
     for (const auto& c : cases)
@@ -169,12 +171,13 @@ TEST (PresetJson, ReadsEscapesAndRawTextLosslessly)
         const char* text;
         const char* expected;
     } cases[] {
-        { "\"\\ud83c\\udfb8\"", "\xf0\x9f\x8e\xb8" },              // escaped surrogate pair
-        { "\"\xf0\x9f\x8e\xb8\"", "\xf0\x9f\x8e\xb8" },              // raw four-byte UTF-8
+        { "\"\\ud83c\\udfb8\"", "\xf0\x9f\x8e\xb8" },   // escaped surrogate pair
+        { "\"\xf0\x9f\x8e\xb8\"", "\xf0\x9f\x8e\xb8" }, // raw four-byte UTF-8
         { "\"\\u00e9\\/\\b\\f\\n\\r\\t\"", "\xc3\xa9/\b\f\n\r\t" },
-        { "\"\\ud83c\"", "\xef\xbf\xbd" },                            // lone high surrogate
-        { "\"\\udfb8x\"", "\xef\xbf\xbdx" },                          // lone low surrogate
-        { "\"\\ud83c\\u0041\"", "\xef\xbf\xbd" "A" },                 // high surrogate, no pair
+        { "\"\\ud83c\"", "\xef\xbf\xbd" },   // lone high surrogate
+        { "\"\\udfb8x\"", "\xef\xbf\xbdx" }, // lone low surrogate
+        { "\"\\ud83c\\u0041\"", "\xef\xbf\xbd"
+                                "A" }, // high surrogate, no pair
         { "\xef\xbb\xbf\"bom\"", "bom" },
     };
 
@@ -224,11 +227,40 @@ TEST (PresetJson, RefusesHostileAndMalformedText)
     std::string huge = "\"" + std::string (presetjson::maximumTextBytes, 'x') + "\"";
 
     const std::string bad[] {
-        "", " ", "{", "}", "[1,]", "{\"a\":1,}", "{'a':1}", "{a:1}", "[01]", "[1.]", "[.5]", "[+1]",
-        "[1e]", "[-]", "[NaN]", "[Infinity]", "[tru]", "{\"a\" 1}", "{\"a\":1} x", "[1][2]",
-        "\"\\u0000\"", "\"\\x41\"", "\"\\u12\"", "\"unterminated", std::string ("\"a\0b\"", 5),
-        "\"\xc3\x28\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "\"\xf4\x90\x80\x80\"", "[\xff]",
-        nested (presetjson::maximumDepth + 1), nested (100000), manyMembers, huge,
+        "",
+        " ",
+        "{",
+        "}",
+        "[1,]",
+        "{\"a\":1,}",
+        "{'a':1}",
+        "{a:1}",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[+1]",
+        "[1e]",
+        "[-]",
+        "[NaN]",
+        "[Infinity]",
+        "[tru]",
+        "{\"a\" 1}",
+        "{\"a\":1} x",
+        "[1][2]",
+        "\"\\u0000\"",
+        "\"\\x41\"",
+        "\"\\u12\"",
+        "\"unterminated",
+        std::string ("\"a\0b\"", 5),
+        "\"\xc3\x28\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xc0\xaf\"",
+        "\"\xf4\x90\x80\x80\"",
+        "[\xff]",
+        nested (presetjson::maximumDepth + 1),
+        nested (100000),
+        manyMembers,
+        huge,
     };
 
     for (const auto& text : bad)
@@ -276,8 +308,8 @@ TEST (UpdateJson, RejectsWhatStrictJsonRejects)
 TEST (UpdateJson, KeepsIntegersApartFromOtherNumbers)
 {
     const auto parsed = updatejson::parse ("{\"small\":5,\"negative\":-7,\"zero\":-0,\"big\":9223372036854775807,"
-                                     "\"tooBig\":9223372036854775808,\"fraction\":12.5,\"wholeFraction\":7.0,"
-                                     "\"exponent\":1e2,\"text\":\"6\",\"flag\":true}");
+                                           "\"tooBig\":9223372036854775808,\"fraction\":12.5,\"wholeFraction\":7.0,"
+                                           "\"exponent\":1e2,\"text\":\"6\",\"flag\":true}");
     ASSERT_TRUE (parsed.has_value());
     const auto& v = *parsed;
 
@@ -304,7 +336,8 @@ TEST (UpdateJson, DecodesEscapesAndSurrogatePairs)
 {
     const auto parsed = updatejson::parse (R"({"s":"q\"b\\s\/n\nt\tu\u00e9e\ud83c\udfb5"})");
     ASSERT_TRUE (parsed.has_value());
-    EXPECT_EQ ((*parsed)["s"].toString(), utf8 ("q\"b\\s/n\nt\tu\xc3\xa9" "e\xf0\x9f\x8e\xb5"));
+    EXPECT_EQ ((*parsed)["s"].toString(), utf8 ("q\"b\\s/n\nt\tu\xc3\xa9"
+                                                "e\xf0\x9f\x8e\xb5"));
 }
 
 TEST (UpdateJson, SingleLineTextRoundTripsWithRawUtf8)
@@ -347,15 +380,19 @@ TEST (UpdateJson, TextOfNonStrings)
 
 TEST (UpdateJson, Utf8Validation)
 {
-    struct Case { std::string bytes; bool valid; };
+    struct Case
+    {
+        std::string bytes;
+        bool valid;
+    };
     const Case cases[] = {
         { "plain", true },
         { "\xc3\xa9", true },
         { "\xf0\x9f\x8e\xb5", true },
-        { "\xc3", false },              // truncated
-        { "\xc0\xaf", false },          // overlong
-        { "\xed\xa0\x80", false },      // surrogate
-        { "\xf4\x90\x80\x80", false },  // above U+10FFFF
+        { "\xc3", false },             // truncated
+        { "\xc0\xaf", false },         // overlong
+        { "\xed\xa0\x80", false },     // surrogate
+        { "\xf4\x90\x80\x80", false }, // above U+10FFFF
         { "\xff", false },
     };
 

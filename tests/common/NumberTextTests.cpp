@@ -9,7 +9,11 @@
 TEST (NumberText, ReadsTheLeadingNumberAndNeverOverflows)
 {
     const auto inf = std::numeric_limits<double>::infinity();
-    const struct { const char* text; double expected; } cases[] {
+    const struct
+    {
+        const char* text;
+        double expected;
+    } cases[] {
         { "12.5", 12.5 },
         { "  +3", 3.0 },
         { "-0.25dB", -0.25 },

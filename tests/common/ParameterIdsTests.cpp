@@ -21,7 +21,6 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout layoutWithout (const juce::String& missingId)
     {

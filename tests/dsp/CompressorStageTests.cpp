@@ -79,8 +79,10 @@ TEST (CompressorStage, GainStagingAndDryMixAroundTheCompressor)
     const auto outputGain = std::pow (10.0f, -3.0f / 20.0f);
     auto wetL = input;
     auto wetR = input;
-    for (auto& v : wetL) v *= inputGain;
-    for (auto& v : wetR) v *= inputGain;
+    for (auto& v : wetL)
+        v *= inputGain;
+    for (auto& v : wetR)
+        v *= inputGain;
     float* refChannels[2] = { wetL.data(), wetR.data() };
     reference.process (refChannels, 2, static_cast<int> (wetL.size()), true);
 

@@ -46,10 +46,20 @@ double sideChainMagnitude (double frequency, double rate)
 
 TEST (CompressorGainComputer, FollowsTheSoftKneeCeilingTable)
 {
-    struct Case { float overDb; float expectedDb; };
+    struct Case
+    {
+        float overDb;
+        float expectedDb;
+    };
     const Case cases[] = {
-        { -20.0f, 0.0f }, { -3.0f, 0.0f }, { -1.5f, -0.1875f }, { 0.0f, -0.75f },
-        { 1.5f, -1.6875f }, { 3.0f, -3.0f }, { 10.0f, -10.0f }, { 40.0f, -40.0f },
+        { -20.0f, 0.0f },
+        { -3.0f, 0.0f },
+        { -1.5f, -0.1875f },
+        { 0.0f, -0.75f },
+        { 1.5f, -1.6875f },
+        { 3.0f, -3.0f },
+        { 10.0f, -10.0f },
+        { 40.0f, -40.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (kestrin::Compressor::gainComputerDb (c.overDb), c.expectedDb, 1.0e-5f) << "over " << c.overDb;
@@ -98,8 +108,7 @@ TEST (Compressor, AttackAndReleaseFollowTheirOnePoleShapes)
     const auto attack = std::exp (-1.0 / (0.005 * rate));
     const auto release = std::exp (-1.0 / (0.05 * rate));
 
-    auto alternating = [] (float amplitude, int numSamples)
-    {
+    auto alternating = [] (float amplitude, int numSamples) {
         std::vector<float> v (static_cast<size_t> (numSamples));
         for (int i = 0; i < numSamples; ++i)
             v[static_cast<size_t> (i)] = (i % 2 == 0) ? amplitude : -amplitude;
@@ -168,8 +177,7 @@ TEST (Compressor, SideChainHighPassCompressesFiftyHertzLessThanOneKilohertz)
 {
     const auto rate = 48000.0;
     const auto threshold = -20.0;
-    auto settledReduction = [&] (double frequency)
-    {
+    auto settledReduction = [&] (double frequency) {
         kestrin::Compressor comp;
         comp.prepare (static_cast<float> (rate));
         comp.setParameters (static_cast<float> (threshold), 0.001f, 1.0f);
@@ -180,8 +188,7 @@ TEST (Compressor, SideChainHighPassCompressesFiftyHertzLessThanOneKilohertz)
 
     // With a fast attack and a slow release the gain settles on the target of the detector's
     // peak: the high-passed peak's excess over the threshold (or the knee near it).
-    auto expectedDb = [&] (double frequency)
-    {
+    auto expectedDb = [&] (double frequency) {
         const auto over = gainDb (0.5 * sideChainMagnitude (frequency, rate)) - threshold;
         return over >= 3.0 ? -over : -(over + 3.0) * (over + 3.0) / 12.0;
     };

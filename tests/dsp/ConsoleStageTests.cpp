@@ -12,8 +12,8 @@
 namespace
 {
 using vornel::test::noise;
-using vornel::test::sine;
 using vornel::test::Scaling;
+using vornel::test::sine;
 
 struct ConsoleFixture
 {

@@ -37,9 +37,11 @@ double expectedGainDb (double rate, double frequency)
 
 TEST (DcBlocker, GainFollowsTheFiveHertzHighPassAtEveryChainRate)
 {
-    struct Case { double rate, frequency; };
-    const Case cases[] { { 22050.0, 5.0 }, { 44100.0, 5.0 }, { 44100.0, 20.0 }, { 44100.0, 1000.0 },
-                         { 96000.0, 5.0 }, { 384000.0, 5.0 }, { 384000.0, 50.0 } };
+    struct Case
+    {
+        double rate, frequency;
+    };
+    const Case cases[] { { 22050.0, 5.0 }, { 44100.0, 5.0 }, { 44100.0, 20.0 }, { 44100.0, 1000.0 }, { 96000.0, 5.0 }, { 384000.0, 5.0 }, { 384000.0, 50.0 } };
 
     for (const auto& c : cases)
     {

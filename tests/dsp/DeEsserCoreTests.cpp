@@ -79,8 +79,7 @@ TEST (DeEsserCoreDesign, ConstantsOfTheDetectorsKneeAndThresholds)
     // Soft knee: over^2 / 6 below 3 dB, over - 1.5 above, limited to the range; nothing below the
     // threshold or while the body dominates.
     const auto t = 0.001f;
-    auto at = [t] (double overDb, float body = 0.0f, float range = 12.0f)
-    {
+    auto at = [t] (double overDb, float body = 0.0f, float range = 12.0f) {
         const auto s = static_cast<float> (t * std::pow (10.0, overDb / 20.0));
         return vndess::DeEsserCore::targetReduction (s, body, t, 0.05f, range);
     };
@@ -90,8 +89,8 @@ TEST (DeEsserCoreDesign, ConstantsOfTheDetectorsKneeAndThresholds)
     EXPECT_NEAR (at (30.0), 12.0f, 1.0e-4f);
     EXPECT_NEAR (at (30.0, 0.0f, 6.0f), 6.0f, 1.0e-4f);
     EXPECT_EQ (at (-1.0), 0.0f);
-    EXPECT_EQ (at (10.0, 1.0f), 0.0f);       // S/B = 0.003 is below the ratio threshold
-    EXPECT_GT (at (10.0, 0.01f), 0.0f);      // S/B = 0.32 is above it
+    EXPECT_EQ (at (10.0, 1.0f), 0.0f);  // S/B = 0.003 is below the ratio threshold
+    EXPECT_GT (at (10.0, 0.01f), 0.0f); // S/B = 0.32 is above it
 }
 
 TEST (DeEsserCore, LowToneIsNotReducedAndPassesDelayedByExactlyTheLookahead)
@@ -123,7 +122,11 @@ TEST (DeEsserCore, LowToneIsNotReducedAndPassesDelayedByExactlyTheLookahead)
 TEST (DeEsserCore, SwitchedOffOrAtZeroAmountOnlyDelays)
 {
     const auto rate = 44100.0;
-    struct Case { float amount; float inSwitch; };
+    struct Case
+    {
+        float amount;
+        float inSwitch;
+    };
     for (const auto c : { Case { 100.0f, 0.0f }, Case { 0.0f, 1.0f }, Case { 0.05f, 1.0f } })
     {
         vndess::DeEsserCore core;
@@ -172,7 +175,7 @@ TEST (DeEsserCore, SibilantBurstIsReducedWithinTheRangeAndTracked)
         // The output over the burst (aligned by the lookahead) is quieter, by no more than the range.
         const auto from = static_cast<size_t> (burstStart + 4800), to = static_cast<size_t> (burstStart + burstLength);
         const auto drop = rmsDb (input.left, from - static_cast<size_t> (lookahead), to - static_cast<size_t> (lookahead))
-                        - rmsDb (output.left, from, to);
+                          - rmsDb (output.left, from, to);
         EXPECT_GT (drop, 0.2) << amount;
         EXPECT_LE (drop, range + 0.01) << amount;
 
@@ -324,12 +327,12 @@ TEST (DeEsserCore, TrackedCentreHoldsThroughShortSilenceThenDriftsBack)
     run (core, burst, 480);
 
     auto silence = makeStereo (48000);
-    run (core, silence, 480, 2, 0, 2400);        // 50 ms: the burst's ring-out has been analysed
+    run (core, silence, 480, 2, 0, 2400); // 50 ms: the burst's ring-out has been analysed
     const auto held = core.getFrequencyHz();
     ASSERT_GT (held, 7100.0f);
-    run (core, silence, 480, 2, 2400, 9120);     // up to 190 ms
+    run (core, silence, 480, 2, 2400, 9120); // up to 190 ms
     EXPECT_EQ (core.getFrequencyHz(), held);
-    run (core, silence, 480, 2, 9120, 48000);    // 1 s
+    run (core, silence, 480, 2, 9120, 48000); // 1 s
     EXPECT_LT (core.getFrequencyHz(), held);
     EXPECT_GT (core.getFrequencyHz(), 7000.0f);
 }

@@ -42,7 +42,11 @@ struct StageFixture
 
 TEST (DeEsserStage, LookaheadLastsFiveMillisecondsAtEveryChoice)
 {
-    struct Case { double hostRate; int samples; };
+    struct Case
+    {
+        double hostRate;
+        int samples;
+    };
     for (const auto c : { Case { 44100.0, 221 }, Case { 48000.0, 240 }, Case { 22050.0, 110 }, Case { 192000.0, 960 } })
     {
         StageFixture f;

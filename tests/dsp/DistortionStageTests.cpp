@@ -13,8 +13,8 @@
 namespace
 {
 using vornel::test::rmsDb;
-using vornel::test::sine;
 using vornel::test::Scaling;
+using vornel::test::sine;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -82,7 +82,13 @@ double clipReference (double x)
 
 TEST (DistortionWaveshapes, MatchTheirCurvesAtChosenInputs)
 {
-    struct Case { DistortionStage::Waveshape shape; float x; double expected; const char* name; };
+    struct Case
+    {
+        DistortionStage::Waveshape shape;
+        float x;
+        double expected;
+        const char* name;
+    };
     const Case datasheet[] {
         { DistortionStage::distWaveshapeTube, 1.0f, 0.7616, "Tube" },
         { DistortionStage::distWaveshapeTube, -1.0f, -0.8232, "Tube" },
@@ -96,7 +102,12 @@ TEST (DistortionWaveshapes, MatchTheirCurvesAtChosenInputs)
     for (const auto& c : datasheet)
         EXPECT_NEAR (c.shape (c.x), c.expected, 1e-4) << c.name << " at " << c.x;
 
-    struct Curve { DistortionStage::Waveshape shape; double (*reference) (double); const char* name; };
+    struct Curve
+    {
+        DistortionStage::Waveshape shape;
+        double (*reference) (double);
+        const char* name;
+    };
     const Curve curves[] { { DistortionStage::distWaveshapeTube, tubeReference, "Tube" },
                            { DistortionStage::distWaveshapeIron, ironReference, "Iron" },
                            { DistortionStage::distWaveshapeExcite, exciteReference, "Excite" },
@@ -132,12 +143,14 @@ TEST (DistortionWaveshapes, ClipKneeJoinsValueAndSlopeAndTubeHasUnitSlopeAtZero)
 TEST (DistortionWaveshapes, StyleIndexRoundsHalfAwayAndClamps)
 {
     using S = DistortionStage;
+    // clang-format off
     struct Case { float style; S::Waveshape expected; };
     const Case cases[] { { 0.0f, S::distWaveshapeTube }, { 1.0f, S::distWaveshapeIron },
                          { 2.0f, S::distWaveshapeExcite }, { 3.0f, S::distWaveshapeClip },
                          { 0.5f, S::distWaveshapeIron }, { 2.49f, S::distWaveshapeExcite },
                          { 2.5f, S::distWaveshapeClip }, { -3.0f, S::distWaveshapeTube },
                          { 9.0f, S::distWaveshapeClip }, { std::nanf (""), S::distWaveshapeTube } };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ (S::waveshapeForStyle (c.style), c.expected) << "style " << c.style;
 }

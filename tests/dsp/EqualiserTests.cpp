@@ -15,8 +15,8 @@
 namespace
 {
 using vornel::test::noise;
-using vornel::test::sine;
 using vornel::test::Scaling;
+using vornel::test::sine;
 using vornel::test::toneAmplitude;
 
 constexpr std::array<const char*, 8> kPrefixes { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
@@ -46,24 +46,44 @@ double cookbookGainDb (Shape shape, double rate, double f0, double q, double gai
     switch (shape)
     {
         case Shape::peak:
-            b0 = 1 + alpha * a; b1 = -2 * cw; b2 = 1 - alpha * a;
-            a0 = 1 + alpha / a; a1 = -2 * cw; a2 = 1 - alpha / a;
+            b0 = 1 + alpha * a;
+            b1 = -2 * cw;
+            b2 = 1 - alpha * a;
+            a0 = 1 + alpha / a;
+            a1 = -2 * cw;
+            a2 = 1 - alpha / a;
             break;
         case Shape::lowShelf:
-            b0 = a * ((a + 1) - (a - 1) * cw + sa); b1 = 2 * a * ((a - 1) - (a + 1) * cw); b2 = a * ((a + 1) - (a - 1) * cw - sa);
-            a0 = (a + 1) + (a - 1) * cw + sa; a1 = -2 * ((a - 1) + (a + 1) * cw); a2 = (a + 1) + (a - 1) * cw - sa;
+            b0 = a * ((a + 1) - (a - 1) * cw + sa);
+            b1 = 2 * a * ((a - 1) - (a + 1) * cw);
+            b2 = a * ((a + 1) - (a - 1) * cw - sa);
+            a0 = (a + 1) + (a - 1) * cw + sa;
+            a1 = -2 * ((a - 1) + (a + 1) * cw);
+            a2 = (a + 1) + (a - 1) * cw - sa;
             break;
         case Shape::highShelf:
-            b0 = a * ((a + 1) + (a - 1) * cw + sa); b1 = -2 * a * ((a - 1) + (a + 1) * cw); b2 = a * ((a + 1) + (a - 1) * cw - sa);
-            a0 = (a + 1) - (a - 1) * cw + sa; a1 = 2 * ((a - 1) - (a + 1) * cw); a2 = (a + 1) - (a - 1) * cw - sa;
+            b0 = a * ((a + 1) + (a - 1) * cw + sa);
+            b1 = -2 * a * ((a - 1) + (a + 1) * cw);
+            b2 = a * ((a + 1) + (a - 1) * cw - sa);
+            a0 = (a + 1) - (a - 1) * cw + sa;
+            a1 = 2 * ((a - 1) - (a + 1) * cw);
+            a2 = (a + 1) - (a - 1) * cw - sa;
             break;
         case Shape::highPass:
-            b0 = (1 + cw) / 2; b1 = -(1 + cw); b2 = (1 + cw) / 2;
-            a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
+            b0 = (1 + cw) / 2;
+            b1 = -(1 + cw);
+            b2 = (1 + cw) / 2;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
             break;
         case Shape::lowPass:
-            b0 = (1 - cw) / 2; b1 = 1 - cw; b2 = (1 - cw) / 2;
-            a0 = 1 + alpha; a1 = -2 * cw; a2 = 1 - alpha;
+            b0 = (1 - cw) / 2;
+            b1 = 1 - cw;
+            b2 = (1 - cw) / 2;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
             break;
     }
 
@@ -122,20 +142,20 @@ TEST (Equaliser, EachBandMatchesTheCookbookAtItsCentre)
     };
 
     const Case cases[] = {
-        { 0, 48000.0, 100.0f, 5.0f, 9.0f, Shape::highPass, 0.707 },    // HP ignores its Q and gain
+        { 0, 48000.0, 100.0f, 5.0f, 9.0f, Shape::highPass, 0.707 }, // HP ignores its Q and gain
         { 1, 48000.0, 120.0f, 1.0f, 6.0f, Shape::lowShelf, 1.0 },
         { 1, 44100.0, 300.0f, 0.5f, -9.0f, Shape::lowShelf, 0.5 },
         { 2, 48000.0, 300.0f, 1.0f, 12.0f, Shape::peak, 1.0 },
         { 3, 48000.0, 1000.0f, 4.0f, -10.0f, Shape::peak, 4.0 },
         { 4, 96000.0, 3200.0f, 0.3f, 18.0f, Shape::peak, 0.3 },
-        { 5, 48000.0, 6400.0f, 1.0f, 6.0f, Shape::peak, 0.82 },        // boosted Bell 4 narrows
+        { 5, 48000.0, 6400.0f, 1.0f, 6.0f, Shape::peak, 0.82 }, // boosted Bell 4 narrows
         { 5, 48000.0, 2000.0f, 10.0f, 6.0f, Shape::peak, 1.15 },
-        { 5, 44100.0, 9000.0f, 3.0f, -6.0f, Shape::peak, 3.0 },        // cut Bell 4 keeps its Q
-        { 6, 48000.0, 10000.0f, 3.0f, 6.0f, Shape::highShelf, 0.62 },  // boosted Lift runs at 0.62
+        { 5, 44100.0, 9000.0f, 3.0f, -6.0f, Shape::peak, 3.0 },       // cut Bell 4 keeps its Q
+        { 6, 48000.0, 10000.0f, 3.0f, 6.0f, Shape::highShelf, 0.62 }, // boosted Lift runs at 0.62
         { 6, 48000.0, 5000.0f, 2.0f, 0.0f, Shape::highShelf, 2.0 },
         { 3, 44100.0, 18000.0f, 2.0f, 6.0f, Shape::peak, 2.0 },
         { 2, 192000.0, 40.0f, 2.0f, 9.0f, Shape::peak, 2.0 },
-        { 7, 48000.0, 8000.0f, 3.0f, -12.0f, Shape::lowPass, 0.707 },  // LP ignores its Q and gain
+        { 7, 48000.0, 8000.0f, 3.0f, -12.0f, Shape::lowPass, 0.707 }, // LP ignores its Q and gain
     };
 
     for (const auto& c : cases)
@@ -403,7 +423,7 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
     Reference highPass { BiquadDesign::highPass<double> (fx.rate, fx.eq.currentFrequency (0), 0.707) };
     const auto gain = fx.eq.currentGain (1);
     Reference shelf { BiquadDesign::lowShelf<double> (fx.rate, fx.eq.currentFrequency (1), Equaliser::designQ (1, fx.eq.currentQ (1), gain),
-                                              std::pow (10.0, static_cast<double> (gain) / 20.0)) };
+                                                      std::pow (10.0, static_cast<double> (gain) / 20.0)) };
 
     double error = 0.0;
     for (size_t i = 0; i < input.size(); ++i)
@@ -434,15 +454,24 @@ TEST (Equaliser, EveryBandMatchesItsDoubleDesignAtEveryHostRateAndOversampling)
         for (int oversampling = 0; oversampling <= 2; ++oversampling)
             cases.push_back ({ hostRate, oversampling, 2, 20.0f, 10.0f, -18.0f });
     const Case more[] = {
-        { 44100.0, 2, 2, 20.0f, 10.0f, 18.0f },  { 96000.0, 1, 3, 20.0f, 10.0f, 18.0f },
-        { 44100.0, 2, 0, 40.0f, 0.7f, 0.0f },    { 192000.0, 2, 0, 40.0f, 0.7f, 0.0f },
-        { 22050.0, 0, 0, 20.0f, 0.7f, 0.0f },    { 192000.0, 2, 0, 20.0f, 0.7f, 0.0f },
-        { 44100.0, 2, 1, 40.0f, 0.7f, 6.0f },    { 192000.0, 2, 1, 20.0f, 0.7f, -18.0f },
-        { 96000.0, 1, 1, 60.0f, 2.0f, 12.0f },   { 192000.0, 2, 4, 100.0f, 2.0f, -12.0f },
-        { 192000.0, 2, 5, 200.0f, 10.0f, -18.0f }, { 48000.0, 2, 5, 30.0f, 10.0f, 9.0f },
-        { 192000.0, 2, 6, 12000.0f, 0.7f, 6.0f }, { 22050.0, 0, 6, 8000.0f, 0.7f, 6.0f },
-        { 192000.0, 2, 6, 30.0f, 0.7f, 0.0f },    { 192000.0, 2, 7, 100.0f, 0.7f, 0.0f },
-        { 192000.0, 2, 7, 15000.0f, 0.7f, 0.0f }, { 44100.0, 1, 3, 20.0f, 0.1f, -18.0f },
+        { 44100.0, 2, 2, 20.0f, 10.0f, 18.0f },
+        { 96000.0, 1, 3, 20.0f, 10.0f, 18.0f },
+        { 44100.0, 2, 0, 40.0f, 0.7f, 0.0f },
+        { 192000.0, 2, 0, 40.0f, 0.7f, 0.0f },
+        { 22050.0, 0, 0, 20.0f, 0.7f, 0.0f },
+        { 192000.0, 2, 0, 20.0f, 0.7f, 0.0f },
+        { 44100.0, 2, 1, 40.0f, 0.7f, 6.0f },
+        { 192000.0, 2, 1, 20.0f, 0.7f, -18.0f },
+        { 96000.0, 1, 1, 60.0f, 2.0f, 12.0f },
+        { 192000.0, 2, 4, 100.0f, 2.0f, -12.0f },
+        { 192000.0, 2, 5, 200.0f, 10.0f, -18.0f },
+        { 48000.0, 2, 5, 30.0f, 10.0f, 9.0f },
+        { 192000.0, 2, 6, 12000.0f, 0.7f, 6.0f },
+        { 22050.0, 0, 6, 8000.0f, 0.7f, 6.0f },
+        { 192000.0, 2, 6, 30.0f, 0.7f, 0.0f },
+        { 192000.0, 2, 7, 100.0f, 0.7f, 0.0f },
+        { 192000.0, 2, 7, 15000.0f, 0.7f, 0.0f },
+        { 44100.0, 1, 3, 20.0f, 0.1f, -18.0f },
     };
     cases.insert (cases.end(), std::begin (more), std::end (more));
 
@@ -476,8 +505,7 @@ TEST (Equaliser, EveryBandMatchesItsDoubleDesignAtEveryHostRateAndOversampling)
 
         // The response at one frequency: the impulse response's transform, summed in long double
         // with the phasor rebuilt every 4096 samples.
-        const auto measuredDb = [&] (double hz)
-        {
+        const auto measuredDb = [&] (double hz) {
             const double w = juce::MathConstants<double>::twoPi * hz / chainRate;
             std::complex<long double> sum = 0;
             std::complex<double> z = 1.0, step = std::polar (1.0, -w);

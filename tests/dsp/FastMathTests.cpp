@@ -101,22 +101,18 @@ const std::vector<AccuracyCase>& accuracyCases()
 {
     constexpr auto noAbsoluteBound = std::numeric_limits<double>::infinity();
     // all of [-1, 1] stepped through the bit patterns, then a log grid out to 1e6
-    const auto unitRangeAndBeyond = [] (std::vector<float>& in)
-    {
+    const auto unitRangeAndBeyond = [] (std::vector<float>& in) {
         addStridedFloats (in, 0.0f, 1.0f, 401, true);
         addLogGrid (in, 1.0, 1.0e6, 1 << 18, true);
     };
-    const auto exponentRange = [] (float from, float to)
-    {
-        return [from, to] (std::vector<float>& in)
-        {
+    const auto exponentRange = [] (float from, float to) {
+        return [from, to] (std::vector<float>& in) {
             addStridedFloats (in, 0.0f, 1.0f, 401, true);
             addLinearGrid (in, from, to, 1 << 20);
         };
     };
     // every positive float, denser around 1 where the logarithm goes through zero
-    const auto positiveFloats = [] (std::vector<float>& in)
-    {
+    const auto positiveFloats = [] (std::vector<float>& in) {
         addStridedFloats (in, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), 863, false);
         addStridedFloats (in, 0.5f, 2.0f, 29, false);
     };

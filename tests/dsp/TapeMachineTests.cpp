@@ -65,7 +65,8 @@ float referenceModel (TapeMachineState& s, int machine, float input, float drive
         s.smoothA = 0.997f * s.smoothA + 0.003f * d;
         s.smoothB = 0.994f * s.smoothB + 0.006f * sIn;
         const float y = sIn + (0.05f * character + 0.02f) * s.smoothA + (0.11f * memory + 0.05f) * s.smoothB;
-        if (level) *level = s.driveGain * y;
+        if (level)
+            *level = s.driveGain * y;
         const float z = referenceH (s, y);
         const float c = referenceC (s, z);
         const float t = tanh ((1.0f + 0.1f * character + 0.06f * memory) * (c + (0.035f * character + 0.015f) * s.smoothB));
@@ -77,7 +78,8 @@ float referenceModel (TapeMachineState& s, int machine, float input, float drive
     if (machine == 1)
     {
         const float sIn = input * (fast ? 0.94f : 1.02f);
-        if (level) *level = s.driveGain * sIn;
+        if (level)
+            *level = s.driveGain * sIn;
         const float z = referenceH (s, sIn);
         s.smoothA = 0.991f * s.smoothA + 0.009f * z;
         const float p = z + (0.06f * memory + 0.03f) * s.smoothA;
@@ -93,7 +95,8 @@ float referenceModel (TapeMachineState& s, int machine, float input, float drive
     s.smoothB = 0.992f * s.smoothB + 0.008f * sIn;
     s.smoothA = 0.986f * s.smoothA + 0.014f * (sIn + (0.1f * memory + 0.06f) * s.smoothB);
     const float pre = (0.92f + 0.16f * character) * (sIn + (0.03f + 0.03f * character) * d);
-    if (level) *level = pre;
+    if (level)
+        *level = pre;
     const float t = tanh (pre);
     const float a = 0.63661975f * atan ((1.04f + 0.24f * character) * t);
     const float m = t + (a - t) * (0.18f + 0.22f * character);
@@ -121,9 +124,11 @@ bool sameBits (const TapeMachineState& a, const TapeMachineState& b)
 
 TEST (TapeMachineModel, PerBlockSettingsReproduceTheSampleBySampleFormulasBitForBit)
 {
-    struct Settings { float drive, character, memory, compression; };
-    const Settings settings[] { { 0.0f, 0.0f, 0.0f, 0.0f }, { 10.0f, 0.1f, 0.5f, 0.1f },
-                                { 30.0f, 1.0f, 1.0f, 1.0f }, { 17.3f, 0.77f, 0.13f, 0.61f } };
+    struct Settings
+    {
+        float drive, character, memory, compression;
+    };
+    const Settings settings[] { { 0.0f, 0.0f, 0.0f, 0.0f }, { 10.0f, 0.1f, 0.5f, 0.1f }, { 30.0f, 1.0f, 1.0f, 1.0f }, { 17.3f, 0.77f, 0.13f, 0.61f } };
     std::mt19937 random (7);
     std::normal_distribution<float> noise (0.0f, 0.5f);
 
@@ -244,16 +249,20 @@ TEST (TapeMachineModel, SilenceGivesExactZeroFromRestAndAfterMusic)
 
 TEST (TapeMachineModel, SaturationMappingFollowsTheMachineTable)
 {
-    struct Case { int machine; float drive, character, memory, compression;
-                  float driveGain, characterAmount, memoryAmount, c; };
+    struct Case
+    {
+        int machine;
+        float drive, character, memory, compression;
+        float driveGain, characterAmount, memoryAmount, c;
+    };
     const Case cases[] {
         // Master maps only the compression; its other coefficients keep what they held.
         { 0, 10.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.4f, 0.42f },
         { 0, 30.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.4f, 0.0f },
         { 1, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 0.3f, 0.53f, 0.1f },
         { 1, 20.0f, 1.0f, 1.0f, 1.0f, 10.0f, 1.0f, 0.88f, 0.86f },
-        { 1, 6.0f, 1.7f, 2.0f, 2.0f, 1.9952623f, 1.0f, 0.999f, 1.0f },   // clamps
-        { 1, 6.0f, -1.0f, -1.0f, -1.0f, 1.9952623f, 0.0f, 0.0f, 0.0f },  // negative results become 0
+        { 1, 6.0f, 1.7f, 2.0f, 2.0f, 1.9952623f, 1.0f, 0.999f, 1.0f },  // clamps
+        { 1, 6.0f, -1.0f, -1.0f, -1.0f, 1.9952623f, 0.0f, 0.0f, 0.0f }, // negative results become 0
         { 2, 0.0f, 0.0f, 0.0f, 0.0f, 1.0964782f, 0.1f, 0.18f, 0.16f },
         { 2, 30.0f, 1.0f, 1.0f, 1.0f, 34.67369f, 0.8f, 0.64f, 0.72f },
     };

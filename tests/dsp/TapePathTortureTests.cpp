@@ -39,91 +39,91 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
     std::uniform_real_distribution<float> fullScale (-1.0f, 1.0f);
 
     for (const auto host : hostRates)
-    for (int os = 0; os < 3; ++os)
-    for (int machine = 0; machine < 3; ++machine)
-    for (int speed = 0; speed < 2; ++speed)
-    for (int style = 0; style < 4; ++style)
-    {
-        SCOPED_TRACE (testing::Message() << "host " << host << " os " << os << " machine " << machine
-                                         << " speed " << speed << " style " << style);
-        vornel::test::ParameterFixture params;
-        params.set ("DIST_STYLE", float (style));
-        params.set ("DIST_DRIVE", 36.0f);
-        params.set ("DIST_TONE", 6.0f);
-        params.set ("SAT_MACHINE", float (machine));
-        params.set ("SAT_SPEED", float (speed));
-        params.set ("SAT_DRIVE", 30.0f);
-        params.set ("SAT_CHAR", 1.0f);
-        params.set ("SAT_MEM", 1.0f);
-        params.set ("SAT_COMP", 1.0f);
-        params.set ("SAT_HFSOFT", 12.0f);
-        params.set ("SAT_LFBUMP", 6.0f);
-        params.set ("SAT_INPUT_DB", 12.0f);
-        params.set ("SAT_MIX", 100.0f);
+        for (int os = 0; os < 3; ++os)
+            for (int machine = 0; machine < 3; ++machine)
+                for (int speed = 0; speed < 2; ++speed)
+                    for (int style = 0; style < 4; ++style)
+                    {
+                        SCOPED_TRACE (testing::Message() << "host " << host << " os " << os << " machine " << machine
+                                                         << " speed " << speed << " style " << style);
+                        vornel::test::ParameterFixture params;
+                        params.set ("DIST_STYLE", float (style));
+                        params.set ("DIST_DRIVE", 36.0f);
+                        params.set ("DIST_TONE", 6.0f);
+                        params.set ("SAT_MACHINE", float (machine));
+                        params.set ("SAT_SPEED", float (speed));
+                        params.set ("SAT_DRIVE", 30.0f);
+                        params.set ("SAT_CHAR", 1.0f);
+                        params.set ("SAT_MEM", 1.0f);
+                        params.set ("SAT_COMP", 1.0f);
+                        params.set ("SAT_HFSOFT", 12.0f);
+                        params.set ("SAT_LFBUMP", 6.0f);
+                        params.set ("SAT_INPUT_DB", 12.0f);
+                        params.set ("SAT_MIX", 100.0f);
 
-        DistortionStage distortion;
-        TapeStage tape;
-        distortion.bindParameters (params.parameters);
-        tape.bindParameters (params.parameters);
-        const auto chainRate = host * double (1 << os);
-        distortion.updateDcBlockFilters (chainRate);
-        distortion.resetSmoothers (chainRate);
-        tape.prepare (host, 512, os);
-        tape.resetSmoothers (chainRate);
-        tape.updateTapeSaturationParams();
-        tape.updateTapeToneFiltersIfNeeded();
-        tape.rememberMachine (machine, liveSnapshot (params));
+                        DistortionStage distortion;
+                        TapeStage tape;
+                        distortion.bindParameters (params.parameters);
+                        tape.bindParameters (params.parameters);
+                        const auto chainRate = host * double (1 << os);
+                        distortion.updateDcBlockFilters (chainRate);
+                        distortion.resetSmoothers (chainRate);
+                        tape.prepare (host, 512, os);
+                        tape.resetSmoothers (chainRate);
+                        tape.updateTapeSaturationParams();
+                        tape.updateTapeToneFiltersIfNeeded();
+                        tape.rememberMachine (machine, liveSnapshot (params));
 
-        const int n = 512 << os;
-        std::vector<float> left ((size_t) n), right ((size_t) n);
-        float* channels[] { left.data(), right.data() };
-        const int blocks = static_cast<int> (0.3 * host / 512.0);
-        float peak = 0.0f;
-        bool finite = true;
-        std::int64_t allocations = 0;
+                        const int n = 512 << os;
+                        std::vector<float> left ((size_t) n), right ((size_t) n);
+                        float* channels[] { left.data(), right.data() };
+                        const int blocks = static_cast<int> (0.3 * host / 512.0);
+                        float peak = 0.0f;
+                        bool finite = true;
+                        std::int64_t allocations = 0;
 
-        for (int b = 0; b < blocks; ++b)
-        {
-            // Change the machine, then again within the fade, then a reset request with the
-            // machine unchanged (one state advanced twice per sample), then flip the speed.
-            bool resetRequest = false;
-            if (b == blocks / 5)
-                params.set ("SAT_MACHINE", float ((machine + 1) % 3));
-            if (b == blocks / 5 + 2)
-                params.set ("SAT_MACHINE", float ((machine + 2) % 3));
-            if (b == blocks / 2)
-                resetRequest = true;
-            if (b == 3 * blocks / 4)
-                params.set ("SAT_SPEED", float (1 - speed));
-            if (b == 4 * blocks / 5)
-                params.set ("SAT_MIX", 37.0f);
+                        for (int b = 0; b < blocks; ++b)
+                        {
+                            // Change the machine, then again within the fade, then a reset request with the
+                            // machine unchanged (one state advanced twice per sample), then flip the speed.
+                            bool resetRequest = false;
+                            if (b == blocks / 5)
+                                params.set ("SAT_MACHINE", float ((machine + 1) % 3));
+                            if (b == blocks / 5 + 2)
+                                params.set ("SAT_MACHINE", float ((machine + 2) % 3));
+                            if (b == blocks / 2)
+                                resetRequest = true;
+                            if (b == 3 * blocks / 4)
+                                params.set ("SAT_SPEED", float (1 - speed));
+                            if (b == 4 * blocks / 5)
+                                params.set ("SAT_MIX", 37.0f);
 
-            for (int i = 0; i < n; ++i)
-            {
-                left[(size_t) i] = fullScale (random) * inputGain;
-                right[(size_t) i] = fullScale (random) * inputGain;
-            }
+                            for (int i = 0; i < n; ++i)
+                            {
+                                left[(size_t) i] = fullScale (random) * inputGain;
+                                right[(size_t) i] = fullScale (random) * inputGain;
+                            }
 
-            const auto live = liveSnapshot (params);
-            const auto currentMachine = std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2);
-            vornel::test::AllocationCounter counter;
-            tape.stepBlock (true, currentMachine, live, true, true, resetRequest);
-            distortion.setSmootherTargets();
-            tape.setSmootherTargets();
-            distortion.process (channels, 2, n, chainRate, true);
-            tape.process (channels, 2, n, true, currentMachine, live);
-            allocations += counter.count();
+                            const auto live = liveSnapshot (params);
+                            const auto currentMachine = std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2);
+                            vornel::test::AllocationCounter counter;
+                            tape.stepBlock (true, currentMachine, live, true, true, resetRequest);
+                            distortion.setSmootherTargets();
+                            tape.setSmootherTargets();
+                            distortion.process (channels, 2, n, chainRate, true);
+                            tape.process (channels, 2, n, true, currentMachine, live);
+                            allocations += counter.count();
 
-            for (const auto* channel : channels)
-                for (int i = 0; i < n; ++i)
-                {
-                    finite = finite && std::isfinite (channel[i]);
-                    peak = std::max (peak, std::abs (channel[i]));
-                }
-        }
+                            for (const auto* channel : channels)
+                                for (int i = 0; i < n; ++i)
+                                {
+                                    finite = finite && std::isfinite (channel[i]);
+                                    peak = std::max (peak, std::abs (channel[i]));
+                                }
+                        }
 
-        EXPECT_TRUE (finite);
-        EXPECT_LT (peak, 4.0f); // saturated and level-matched: well under +12 dBFS
-        EXPECT_EQ (allocations, 0);
-    }
+                        EXPECT_TRUE (finite);
+                        EXPECT_LT (peak, 4.0f); // saturated and level-matched: well under +12 dBFS
+                        EXPECT_EQ (allocations, 0);
+                    }
 }

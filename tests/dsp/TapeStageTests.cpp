@@ -17,8 +17,8 @@ namespace
 {
 using vornel::test::largestStep;
 using vornel::test::rmsDb;
-using vornel::test::sine;
 using vornel::test::Scaling;
+using vornel::test::sine;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -70,7 +70,7 @@ double responseDb (const std::array<double, 6>& c, double rate, double frequency
     const auto z1 = std::polar (1.0, -2.0 * pi * frequency / rate);
     const auto z2 = z1 * z1;
     const auto h = (double (c[0]) + double (c[1]) * z1 + double (c[2]) * z2)
-                 / (double (c[3]) + double (c[4]) * z1 + double (c[5]) * z2);
+                   / (double (c[3]) + double (c[4]) * z1 + double (c[5]) * z2);
     return 20.0 * std::log10 (std::abs (h));
 }
 
@@ -108,8 +108,7 @@ TEST (TapeStageFilters, BumpAndLowShelvesKeepTheirShapeAtTheHighestChainRates)
     // As the sections hold them (double), against the cookbook in long double, from 20 Hz to 20 kHz.
     // Float coefficients moved the bump by up to 4 dB at 20 Hz at 768 kHz, the 100 Hz shelves by 1 dB.
     using Real = long double;
-    const auto cookbookDb = [] (bool shelf, double rate, double f0, double q, double gainDb, double hz)
-    {
+    const auto cookbookDb = [] (bool shelf, double rate, double f0, double q, double gainDb, double hz) {
         const Real a = std::sqrt (std::pow ((Real) 10, (Real) gainDb / 20)), w = 2 * (Real) pi * (Real) f0 / (Real) rate;
         const Real cw = std::cos (w), sw = std::sin (w);
         std::array<Real, 6> c;
@@ -127,16 +126,25 @@ TEST (TapeStageFilters, BumpAndLowShelvesKeepTheirShapeAtTheHighestChainRates)
         const auto z1 = std::polar ((Real) 1, -2 * (Real) pi * (Real) hz / (Real) rate);
         return (double) (20 * std::log10 (std::abs ((c[0] + c[1] * z1 + c[2] * z1 * z1) / (c[3] + c[4] * z1 + c[5] * z1 * z1))));
     };
-    const auto sectionDb = [] (const IirSection<2, double>& section, double rate, double hz)
-    {
+    const auto sectionDb = [] (const IirSection<2, double>& section, double rate, double hz) {
         const auto& c = section.getCoefficients();
         return responseDb ({ c[0], c[1], c[2], 1.0, c[3], c[4] }, rate, hz);
     };
 
-    struct Case { bool shelf; double f0, q, gainDb; };
+    struct Case
+    {
+        bool shelf;
+        double f0, q, gainDb;
+    };
     const Case cases[] {
-        { false, 38.0, 0.82, 3.12 }, { false, 54.0, 0.82, -4.2 }, { false, 42.0, 0.9, 4.5 }, { false, 60.0, 0.9, 6.0 },
-        { false, 52.0, 0.95, 5.52 }, { false, 72.0, 0.95, 6.72 }, { true, 100.0, 0.707, 2.0 }, { true, 100.0, 0.707, -2.0 },
+        { false, 38.0, 0.82, 3.12 },
+        { false, 54.0, 0.82, -4.2 },
+        { false, 42.0, 0.9, 4.5 },
+        { false, 60.0, 0.9, 6.0 },
+        { false, 52.0, 0.95, 5.52 },
+        { false, 72.0, 0.95, 6.72 },
+        { true, 100.0, 0.707, 2.0 },
+        { true, 100.0, 0.707, -2.0 },
     };
     for (const double rate : { 176400.0, 384000.0, 768000.0 })
         for (const auto& c : cases)
@@ -255,8 +263,7 @@ TEST (TapeStage, OutputDoesNotDependOnHowTheSignalIsCutIntoBlocks)
                 inputRight[i] = noise (random);
             }
 
-            auto render = [&] (int blockSize, int capacity)
-            {
+            auto render = [&] (int blockSize, int capacity) {
                 TapeRig rig (48000.0, 1, capacity);
                 rig.params.set ("SAT_MACHINE", float (machine));
                 rig.params.set ("SAT_MIX", 80.0f);
@@ -322,7 +329,12 @@ TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
 
 TEST (TapeStageCrossfade, LastsEightyMillisecondsOfChainSamplesAtEveryRate)
 {
-    struct Case { double host; int os; int length; };
+    struct Case
+    {
+        double host;
+        int os;
+        int length;
+    };
     const Case cases[] { { 44100.0, 0, 3528 }, { 44100.0, 1, 7056 }, { 48000.0, 2, 15360 }, { 22050.0, 0, 1764 } };
     for (const auto& c : cases)
     {
@@ -355,7 +367,15 @@ TEST (TapeStageCrossfade, LastsEightyMillisecondsOfChainSamplesAtEveryRate)
 
 TEST (TapeStageCrossfade, StartsOnMachineSpeedOrResetOnlyWhileTheStageIsOn)
 {
-    struct Case { const char* what; const char* id; float value; bool resetRequest; bool stageOn; bool starts; };
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        float value;
+        bool resetRequest;
+        bool stageOn;
+        bool starts;
+    };
     const Case cases[] {
         { "machine", "SAT_MACHINE", 2.0f, false, true, true },
         { "speed", "SAT_SPEED", 0.0f, false, true, true },
@@ -402,7 +422,13 @@ TEST (TapeStageCrossfade, StartsOnMachineSpeedOrResetOnlyWhileTheStageIsOn)
 
 TEST (TapeStageCrossfade, NoStepAcrossMachineChangesResetsAndASecondChangeWithinTheFade)
 {
-    struct Change { const char* what; int toMachine; bool reset; int secondMachineAfter; };
+    struct Change
+    {
+        const char* what;
+        int toMachine;
+        bool reset;
+        int secondMachineAfter;
+    };
     const Change changes[] { { "Master to Vintage", 2, false, -1 },
                              { "Vintage to Classic", 1, false, -1 },
                              { "reset with the machine unchanged", -1, true, -1 },

@@ -26,8 +26,7 @@ VornelAudioProcessor& processor()
 {
     // One processor for the whole run: building one per input would drown the loads in setup.
     // Never torn down: libFuzzer leaves through exit(), after JUCE's own statics are gone.
-    static auto* instance = []
-    {
+    static auto* instance = [] {
         // A state may name a user preset, whose lookup creates the presets folder: keep that
         // inside a temporary HOME of this run's own, never the user's.
         // Removed at exit (libFuzzer ends a run through exit()) with no JUCE call, as JUCE's

@@ -103,8 +103,7 @@ int fromHostThread (Host& host)
 {
     auto p = host.load();
     std::atomic<bool> done { false };
-    std::thread hostThread ([&]
-    {
+    std::thread hostThread ([&] {
         p->setCurrentProgram (kProgram);
         processOneBlock (*p);
         setParameters (*p);
@@ -172,8 +171,8 @@ int main (int argc, char** argv)
 
     int failures = 0;
     for (const auto& scenario : std::initializer_list<std::function<int (Host&)>> { fromHostThread,
-                                                                                   programOnMessageThread,
-                                                                                   stepsOnMessageThread })
+                                                                                    programOnMessageThread,
+                                                                                    stepsOnMessageThread })
         failures += scenario (host);
 
     if (failures != 0)

@@ -49,8 +49,7 @@ juce::String checkNonFiniteInput (juce::AudioPluginInstance& instance)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, block == 20 ? -std::numeric_limits<float>::infinity()
-                                                     : 0.25f * std::sin (0.05f * (float) (block * 256 + i)));
+                buffer.setSample (ch, i, block == 20 ? -std::numeric_limits<float>::infinity() : 0.25f * std::sin (0.05f * (float) (block * 256 + i)));
         if (block == 10)
         {
             buffer.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
@@ -76,9 +75,15 @@ double bellLevelDb (juce::AudioPluginInstance& instance, float normalisedGain)
     instance.setPlayConfigDetails (2, 2, rate, 256);
     instance.prepareToPlay (rate, 256);
     const std::pair<const char*, float> settings[] {
-        { "Tape In", 0.0f },         { "Distortion In", 0.0f },    { "Comp In", 0.0f },
-        { "Console Mode", 0.0f },    { "Output Protect", 0.0f },   { "Oversampling", 1.0f },
-        { "Bell 1 Frequency", 0.0f }, { "Bell 1 Q", 1.0f },        { "Bell 1 Gain", normalisedGain },
+        { "Tape In", 0.0f },
+        { "Distortion In", 0.0f },
+        { "Comp In", 0.0f },
+        { "Console Mode", 0.0f },
+        { "Output Protect", 0.0f },
+        { "Oversampling", 1.0f },
+        { "Bell 1 Frequency", 0.0f },
+        { "Bell 1 Q", 1.0f },
+        { "Bell 1 Gain", normalisedGain },
     };
     for (const auto& [name, value] : settings)
         if (auto* p = parameterNamed (instance, name))

@@ -12,14 +12,14 @@
 
 namespace
 {
-using vornel::test::forEachBlock;
 using vornel::test::dc;
+using vornel::test::forEachBlock;
 using vornel::test::largestStep;
 using vornel::test::noiseBuffer;
 using vornel::test::peakDb;
 using vornel::test::rmsDb;
-using vornel::test::sine;
 using vornel::test::Scaling;
+using vornel::test::sine;
 using vornel::test::toBuffer;
 
 constexpr double twoPi = 6.283185307179586;
@@ -50,7 +50,13 @@ juce::AudioBuffer<float> sines (int channels, int length, double frequency, doub
 
 TEST (BlockProcessing, ReportsOversamplerPlusLookaheadLatency)
 {
-    struct Case { double rate; int os; int latency; int fade; };
+    struct Case
+    {
+        double rate;
+        int os;
+        int latency;
+        int fade;
+    };
     const Case cases[] {
         { 44100.0, 0, 221, 220 },
         { 44100.0, 1, 225, 220 },
@@ -130,8 +136,7 @@ TEST (BlockProcessing, MasterBypassFadesWithoutClicksAndAlignsWithTheLatency)
             const auto input = signalKind == 0 ? dc (2, length, 0.5f)
                                                : sines (2, length, 220.0, rate, 0.5f);
             juce::AudioBuffer<float> output (input);
-            forEachBlock (output, { block }, [&] (juce::AudioBuffer<float>& view, int b)
-            {
+            forEachBlock (output, { block }, [&] (juce::AudioBuffer<float>& view, int b) {
                 // Bypass on for blocks 10..29, off from 30, on from 45: each switch runs to completion.
                 d.set ("MASTER_BYPASS", (b >= 10 && b < 30) || b >= 45 ? 1.0f : 0.0f);
                 d.processBlock (view);
@@ -168,8 +173,7 @@ TEST (BlockProcessing, BypassFadeReversesFromTheGainReached)
     d.neutral();
     const auto input = dc (1, 64 * 40, 0.8f);
     juce::AudioBuffer<float> output (input);
-    forEachBlock (output, { 64 }, [&] (juce::AudioBuffer<float>& view, int b)
-    {
+    forEachBlock (output, { 64 }, [&] (juce::AudioBuffer<float>& view, int b) {
         d.set ("MASTER_BYPASS", b == 10 || b == 11 ? 1.0f : 0.0f); // off again after 128 of 240 samples
         d.processBlock (view);
     });
@@ -186,8 +190,7 @@ TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
     const auto input = sines (2, 128 * 14, 200.0, 44100.0, 0.5f);
     juce::AudioBuffer<float> output (input);
     d.processor.listenActive.store (true);
-    forEachBlock (output, { 128 }, [&] (juce::AudioBuffer<float>& view, int b)
-    {
+    forEachBlock (output, { 128 }, [&] (juce::AudioBuffer<float>& view, int b) {
         if (b >= 4 && b < 8)
             d.processBlockBypassed (view);
         else
@@ -246,8 +249,7 @@ TEST (BlockProcessing, OutputNeverExceedsTheCeilingEvenWhileItRamps)
     d.set ("OUTPUT_PROTECT_ON", 1.0f);
     const auto input = sines (2, 256 * 40, 300.0, 44100.0, 1.5f);
     juce::AudioBuffer<float> output (input);
-    forEachBlock (output, { 256 }, [&] (juce::AudioBuffer<float>& view, int b)
-    {
+    forEachBlock (output, { 256 }, [&] (juce::AudioBuffer<float>& view, int b) {
         const auto ceilingDb = b < 20 ? -1.0f : -9.0f;
         d.set ("OUTPUT_CEILING_DB", ceilingDb);
         d.processBlock (view);
@@ -269,8 +271,7 @@ TEST (BlockProcessing, InputGainRampsOverTwentyMillisecondsAndOnlyWithTheEqualis
 
     const auto input = dc (1, 480 * 20, 0.5f);
     juce::AudioBuffer<float> output (input);
-    forEachBlock (output, { 480 }, [&] (juce::AudioBuffer<float>& view, int b)
-    {
+    forEachBlock (output, { 480 }, [&] (juce::AudioBuffer<float>& view, int b) {
         if (b == 5)
             d.set ("INPUT_GAIN", -6.0f);
         d.processBlock (view);
@@ -279,7 +280,7 @@ TEST (BlockProcessing, InputGainRampsOverTwentyMillisecondsAndOnlyWithTheEqualis
     const auto target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
     const auto rampStart = 5 * 480 + latency;
     EXPECT_FLOAT_EQ (output.getSample (0, rampStart - 1), 0.5f);
-    EXPECT_GT (output.getSample (0, rampStart + 480), target + 0.01f); // half way
+    EXPECT_GT (output.getSample (0, rampStart + 480), target + 0.01f);    // half way
     EXPECT_NEAR (output.getSample (0, rampStart + 959), target, 1.0e-5f); // 960 steps at 48 kHz
     EXPECT_NEAR (output.getSample (0, 20 * 480 - 1), target, 1.0e-6f);
     // The last step lands exactly on the target, absorbing the rounding the ramp gathered.
@@ -382,12 +383,28 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
     for (int i = 0; i < 4; ++i)
         d.processBlock (buffer);
 
-    struct Change { const char* id; float value; };
+    struct Change
+    {
+        const char* id;
+        float value;
+    };
     const std::vector<Change> changes {
-        { "MASTER_BYPASS", 1.0f }, { "OS_FACTOR", 2.0f }, { "SAT_MACHINE", 2.0f }, { "MASTER_BYPASS", 0.0f },
-        { "OS_FACTOR", 0.0f }, { "B3_GAIN", 6.0f }, { "COMP_CEILING_DB", -30.0f }, { "INPUT_GAIN", 5.0f },
-        { "EQ_POST", 1.0f }, { "SAT_SPEED", 0.0f }, { "MAGIC_AIR", 1.0f }, { "MAGIC_WIDEN", 1.0f },
-        { "DEESS_BYPASS", 1.0f }, { "OS_FACTOR", 1.0f }, { "EQ_BYPASS", 0.0f }, { "SAT_BYPASS", 0.0f },
+        { "MASTER_BYPASS", 1.0f },
+        { "OS_FACTOR", 2.0f },
+        { "SAT_MACHINE", 2.0f },
+        { "MASTER_BYPASS", 0.0f },
+        { "OS_FACTOR", 0.0f },
+        { "B3_GAIN", 6.0f },
+        { "COMP_CEILING_DB", -30.0f },
+        { "INPUT_GAIN", 5.0f },
+        { "EQ_POST", 1.0f },
+        { "SAT_SPEED", 0.0f },
+        { "MAGIC_AIR", 1.0f },
+        { "MAGIC_WIDEN", 1.0f },
+        { "DEESS_BYPASS", 1.0f },
+        { "OS_FACTOR", 1.0f },
+        { "EQ_BYPASS", 0.0f },
+        { "SAT_BYPASS", 0.0f },
     };
     std::vector<juce::RangedAudioParameter*> parameters;
     std::vector<float> normalised;

@@ -46,6 +46,7 @@ const std::vector<Setting>& settings()
         { "default-2x", 1, false, {} },
         { "default-4x", 2, false, {} },
         { "punch-master-tube-2x", 1, true, { { "CONSOLE_MODE", 2.0f } } },
+        // clang-format off
         { "thick-classic-iron-1x", 0, true,
           { { "CONSOLE_MODE", 1.0f }, { "SAT_MACHINE", 1.0f }, { "DIST_STYLE", 1.0f }, { "SAT_HFSOFT", 6.0f },
             { "SAT_LFBUMP", 4.0f }, { "SAT_CHAR", 0.8f }, { "SAT_COMP", 0.7f }, { "DIST_TONE", 4.0f } } },
@@ -55,6 +56,7 @@ const std::vector<Setting>& settings()
         { "clean-master-clip-2x", 1, true,
           { { "CONSOLE_MODE", 0.0f }, { "DIST_STYLE", 3.0f }, { "DIST_DRIVE", 30.0f }, { "SAT_MIX", 100.0f },
             { "INPUT_GAIN", 9.0f }, { "HP_SLOPE", 2.0f }, { "LP_FREQ", 9000.0f } } },
+        // clang-format on
     };
     return table;
 }
@@ -75,7 +77,7 @@ juce::AudioBuffer<float> makeInput()
     {
         const double t = i / rate, duration = segment / rate;
         const double phase = 2.0 * juce::MathConstants<double>::pi * 20.0 * duration / std::log (1000.0)
-                           * (std::pow (1000.0, t / duration) - 1.0);
+                             * (std::pow (1000.0, t / duration) - 1.0);
         input.setSample (0, segment + i, static_cast<float> (0.5 * std::sin (phase)));
         input.setSample (1, segment + i, static_cast<float> (0.5 * std::sin (phase + 0.7)));
     }
@@ -144,9 +146,12 @@ TEST (ChainReference, EverySettingNullsBelowMinus100DbfsOrWithinItsOwnRoundingFl
 
         // Per segment (noise, sweep, transients) and channel: RMS of the residual, the usual
         // measure of a null, and its peak, so one wrong sample shows too.
-        struct Level { double rms = 0.0; float peak = 0.0f; };
-        const auto residual = [&output] (const float* other, int ch, int part)
+        struct Level
         {
+            double rms = 0.0;
+            float peak = 0.0f;
+        };
+        const auto residual = [&output] (const float* other, int ch, int part) {
             Level level;
             double sum = 0.0;
             for (int i = part * segment; i < (part + 1) * segment; ++i)

@@ -30,8 +30,7 @@ struct DynamicsDriver : vornel::test::ProcessorDriver
     std::pair<float, float> run (juce::AudioBuffer<float>& buffer, int block)
     {
         auto deEss = 0.0f, comp = 0.0f;
-        vornel::test::forEachBlock (buffer, { block }, [&] (juce::AudioBuffer<float>& view, int)
-        {
+        vornel::test::forEachBlock (buffer, { block }, [&] (juce::AudioBuffer<float>& view, int) {
             processBlock (view);
             deEss = std::max (deEss, processor.deEssReductionDb.load());
             comp = std::min (comp, processor.compGainReductionDb.load());

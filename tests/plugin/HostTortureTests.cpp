@@ -117,8 +117,7 @@ TEST_P (HostTortureAtRate, EveryBlockSizeLayoutAndOversamplingChoiceStaysFiniteA
 
                 // Enough blocks to cover a few thousand samples, but at least two.
                 const auto blocksFor = [block] (int samples) { return std::max (2, samples / block); };
-                const auto process = [&] (bool silent, SampleCheck& check)
-                {
+                const auto process = [&] (bool silent, SampleCheck& check) {
                     if (silent)
                         buffer.clear();
                     else
@@ -179,8 +178,7 @@ TEST (HostTorture, ThreadedAutomationWhileBlocksRunStaysFiniteAndAllocationFree)
             std::atomic<std::int64_t> nonFinite { 0 }, allocations { 0 };
 
             const auto totalSamples = (int) (rate * (underSanitizer ? 0.25 : 2.0));
-            std::thread audio ([&]
-            {
+            std::thread audio ([&] {
                 std::mt19937 rng (11);
                 juce::AudioBuffer<float> buffer (channels, maxBlock);
                 vornel::test::AllocationCounter counter;

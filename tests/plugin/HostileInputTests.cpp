@@ -36,10 +36,12 @@ const std::vector<Setting>& settings()
 {
     static const std::vector<Setting> table {
         { "oversampler alone", false, {} },
+        // clang-format off
         { "equaliser alone", false,
           { { "EQ_BYPASS", 1.0f }, { "HP_ON", 1.0f }, { "LP_ON", 1.0f }, { "LS_GAIN", 6.0f }, { "B1_FREQ", 20.0f },
             { "B1_Q", 10.0f }, { "B1_GAIN", -18.0f }, { "B3_GAIN", 12.0f }, { "HS_GAIN", 6.0f } },
           1.0 }, // the 20 Hz, Q 10 bell
+        // clang-format on
         { "console Thick alone", false, { { "CONSOLE_MODE", 1.0f }, { "CONSOLE_AMOUNT", 80.0f } } },
         { "console Punch alone", false, { { "CONSOLE_MODE", 2.0f }, { "CONSOLE_AMOUNT", 80.0f } } },
         { "console Focus alone", false, { { "CONSOLE_MODE", 3.0f }, { "CONSOLE_AMOUNT", 80.0f } } },
@@ -57,17 +59,24 @@ const std::vector<Setting>& settings()
         { "output protect alone", false, { { "OUTPUT_PROTECT_ON", 1.0f } } },
         { "Default", false, {}, 2.5 },
         { "every stage", true, { { "CONSOLE_MODE", 2.0f } }, 2.5 },
+        // clang-format off
         { "every gain at its top", true,
           { { "INPUT_GAIN", 24.0f }, { "LS_GAIN", 18.0f }, { "B1_GAIN", 18.0f }, { "B2_GAIN", 18.0f },
             { "B3_GAIN", 18.0f }, { "B4_GAIN", 18.0f }, { "HS_GAIN", 18.0f }, { "DIST_DRIVE", 36.0f },
             { "SAT_DRIVE", 30.0f }, { "COMP_OUTPUT_GAIN_DB", 24.0f }, { "OUTPUT_GAIN", 24.0f },
             { "OUTPUT_PROTECT_ON", 0.0f }, { "CONSOLE_AMOUNT", 100.0f } },
           2.5 },
+        // clang-format on
     };
     return table;
 }
 
-enum class Bypass { none, master, host };
+enum class Bypass
+{
+    none,
+    master,
+    host
+};
 
 struct Bad
 {
@@ -124,10 +133,10 @@ void spoil (juce::AudioBuffer<float>& audio, const Bad& bad)
 bool metersFinite (const VornelAudioProcessor& p)
 {
     bool finite = std::isfinite (p.compGainReductionDb.load()) && std::isfinite (p.consoleLevelDb.load())
-               && std::isfinite (p.tapeLevelDb.load()) && std::isfinite (p.deEssReductionDb.load());
+                  && std::isfinite (p.tapeLevelDb.load()) && std::isfinite (p.deEssReductionDb.load());
     for (size_t side = 0; side < 2; ++side)
         finite = finite && std::isfinite (p.inputPeakDb[side].load()) && std::isfinite (p.inputRmsDb[side].load())
-              && std::isfinite (p.outputPeakDb[side].load()) && std::isfinite (p.outputRmsDb[side].load());
+                 && std::isfinite (p.outputPeakDb[side].load()) && std::isfinite (p.outputRmsDb[side].load());
     return finite;
 }
 
@@ -139,8 +148,7 @@ bool render (const Case& c, juce::AudioBuffer<float>& audio)
     vornel::test::ProcessorDriver d;
     prepare (d, c);
     bool finite = true;
-    vornel::test::forEachBlock (audio, { blockSize }, [&] (juce::AudioBuffer<float>& block, int k)
-    {
+    vornel::test::forEachBlock (audio, { blockSize }, [&] (juce::AudioBuffer<float>& block, int k) {
         const bool bypassed = k >= warmUpBlocks - 2 && k <= warmUpBlocks + 4;
         if (c.bypass == Bypass::master)
             d.set ("MASTER_BYPASS", bypassed ? 1.0f : 0.0f);
@@ -158,7 +166,7 @@ std::string describe (const Case& c)
 {
     static const char* bypassNames[] { "processing", "master bypass", "host bypass" };
     return std::string (c.setting.name) + ", " + std::to_string (1 << c.oversampling) + "x, "
-         + (c.channels == 1 ? "mono, " : "stereo, ") + bypassNames[(int) c.bypass];
+           + (c.channels == 1 ? "mono, " : "stereo, ") + bypassNames[(int) c.bypass];
 }
 
 template <typename Body>
@@ -177,15 +185,15 @@ void forEveryCase (Body&& body)
 // the chain is back to normal as soon as its own tail has passed.
 TEST (HostileInput, NonFiniteSamplesPlayAsSilenceInEveryStageAndPath)
 {
+    // clang-format off
     const std::vector<Bad> bads { { "one NaN", notANumber, false }, { "one +inf", inf, false },
                                   { "one -inf", -inf, false }, { "a block of NaN", notANumber, true } };
+    // clang-format on
     constexpr int blocks = warmUpBlocks + 20;
 
-    forEveryCase ([&] (const Case& c)
-    {
+    forEveryCase ([&] (const Case& c) {
         // The same input with zeros where the bad samples go, one sample or the whole block.
-        const auto silenced = [&] (bool wholeBlock)
-        {
+        const auto silenced = [&] (bool wholeBlock) {
             auto audio = makeInput (c.channels, blocks);
             spoil (audio, { "zero", 0.0f, wholeBlock });
             render (c, audio);
@@ -221,17 +229,14 @@ TEST (HostileInput, NonFiniteSamplesPlayAsSilenceInEveryStageAndPath)
 // is held at +80 dBFS, so the tail is that of a +80 dBFS burst.
 TEST (HostileInput, HugeFiniteSamplesLeaveEveryStageFiniteAndRecover)
 {
-    const std::vector<Bad> bads { { "one 1e30", 1.0e30f, false }, { "one -FLT_MAX", -FLT_MAX, false },
-                                  { "a block of FLT_MAX", FLT_MAX, true } };
+    const std::vector<Bad> bads { { "one 1e30", 1.0e30f, false }, { "one -FLT_MAX", -FLT_MAX, false }, { "a block of FLT_MAX", FLT_MAX, true } };
     constexpr int measured = 19; // the last 0.1 s of the tail
 
-    const auto level = [] (const juce::AudioBuffer<float>& audio, int ch)
-    {
+    const auto level = [] (const juce::AudioBuffer<float>& audio, int ch) {
         return vornel::test::rmsDb (audio, ch, audio.getNumSamples() - measured * blockSize, audio.getNumSamples());
     };
 
-    forEveryCase ([&] (const Case& c)
-    {
+    forEveryCase ([&] (const Case& c) {
         if (c.bypass != Bypass::none)
             return; // the bypassed paths only delay the input
         const int blocks = warmUpBlocks + 1 + (int) std::ceil (c.setting.tailSeconds * rate / blockSize);

@@ -157,7 +157,12 @@ TEST (ParameterLayout, MatchesTheHostContractInOrder)
 
 TEST (ParameterLayout, ValuesSnapToTheStepGridAndClampToTheRange)
 {
-    struct Case { const char* id; float written; float stored; };
+    struct Case
+    {
+        const char* id;
+        float written;
+        float stored;
+    };
     const Case cases[] {
         { "B2_FREQ", 123.4f, 123.0f },
         { "COMP_ATTACK_RELEASE_MS", 10.4f, 10.0f },

@@ -21,9 +21,9 @@ using vornel::test::Settings;
 
 enum class Expect
 {
-    changes,       // the output differs while moved and returns to the unmoved run's once moved back
-    delayedInput,  // while moved the output is the input delayed by the reported latency, then returns
-    silent,        // by design nothing audible: the output stays bit for bit the unmoved run's
+    changes,      // the output differs while moved and returns to the unmoved run's once moved back
+    delayedInput, // while moved the output is the input delayed by the reported latency, then returns
+    silent,       // by design nothing audible: the output stays bit for bit the unmoved run's
 };
 
 struct Case

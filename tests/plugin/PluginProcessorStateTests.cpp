@@ -122,13 +122,14 @@ std::vector<TreeCase> unlistedParameterCases()
         { "one parameter", R"(<PARAM id="B1_GAIN" value="3"/>)", { { "B1_GAIN", 3.0f } } },
         { "no parameter", "", {} },
         { "unknown ids only", R"(<PARAM id="NO_SUCH" value="3"/><PARAM value="4"/>)", {} },
-        { "a child without value: the default", R"(<PARAM id="B1_GAIN"/><PARAM id="HP_FREQ" value="95"/>)",
-          { { "B1_GAIN", 0.0f }, { "HP_FREQ", 95.0f } } },
+        { "a child without value: the default", R"(<PARAM id="B1_GAIN"/><PARAM id="HP_FREQ" value="95"/>)", { { "B1_GAIN", 0.0f }, { "HP_FREQ", 95.0f } } },
         { "NaN: missing, the default", R"(<PARAM id="B2_GAIN" value="nan"/>)", { { "B2_GAIN", 0.0f } } },
+        // clang-format off
         { "two children: the later wins", R"(<PARAM id="B1_GAIN" value="1"/><PARAM id="B1_GAIN" value="2"/>)",
           { { "B1_GAIN", 2.0f } } },
         { "a switch and a choice", R"(<PARAM id="DIST_BYPASS" value="0"/><PARAM id="CONSOLE_MODE" value="2"/>)",
           { { "DIST_BYPASS", 0.0f }, { "CONSOLE_MODE", 2.0f } } },
+        // clang-format on
     };
 }
 
@@ -138,14 +139,11 @@ std::vector<TreeCase> foreignChildCases()
 {
     return {
         { "alone", R"(<FOO id="SAT_MIX" value="3.5"/>)", {} },
-        { "after the parameter's child", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX" value="3.5"/>)",
-          { { "SAT_MIX", 20.0f } } },
-        { "before the parameter's child", R"(<FOO id="SAT_MIX" value="3.5"/><PARAM id="SAT_MIX" value="20"/>)",
-          { { "SAT_MIX", 20.0f } } },
+        { "after the parameter's child", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX" value="3.5"/>)", { { "SAT_MIX", 20.0f } } },
+        { "before the parameter's child", R"(<FOO id="SAT_MIX" value="3.5"/><PARAM id="SAT_MIX" value="20"/>)", { { "SAT_MIX", 20.0f } } },
         { "lower-case tag", R"(<param id="SAT_MIX" value="3.5"/>)", {} },
         { "without value", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX"/>)", { { "SAT_MIX", 20.0f } } },
-        { "hostile value", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX" value="1e999999999999"/>)",
-          { { "SAT_MIX", 20.0f } } },
+        { "hostile value", R"(<PARAM id="SAT_MIX" value="20"/><FOO id="SAT_MIX" value="1e999999999999"/>)", { { "SAT_MIX", 20.0f } } },
     };
 }
 
@@ -267,7 +265,8 @@ TEST (ProcessorState, RoundTripIntoAFreshProcessorGivesIdenticalBytes)
     load (restored, first);
     const auto second = save (restored);
 
-    EXPECT_EQ (first, second) << xmlOf (first)->toString() << "\n---\n" << xmlOf (second)->toString();
+    EXPECT_EQ (first, second) << xmlOf (first)->toString() << "\n---\n"
+                              << xmlOf (second)->toString();
 
     EXPECT_EQ (parameterValues (restored), parameterValues (source));
     EXPECT_TRUE (restored.uiThemeDark.load());
@@ -425,8 +424,7 @@ TEST (ProcessorState, DeepestAcceptedStateStillLoadsAfterSaving)
     // Unknown children of the root stay in the parameter tree and are saved again, and slot A
     // keeps a copy of that tree three levels further down.
     const int deepest = vornel::state::maxElementDepth - 3;
-    const auto text = [] (int levels)
-    {
+    const auto text = [] (int levels) {
         return R"(<PARAMETERS><PARAM id="INPUT_GAIN" value="3"/>)" + vornel::test::nested ("X", levels - 1) + "</PARAMETERS>";
     };
 
@@ -549,30 +547,26 @@ TEST (ProcessorSlots, UndoRightAfterARecallUndoesTheRecallAndNothingOlder)
     } cases[] {
         // Only the two settings a recall keeps: the recall changes no parameter, yet is a step.
         { "protect off and the ceiling down",
-          [] (VornelAudioProcessor& p)
-          {
+          [] (VornelAudioProcessor& p) {
               set (p, "OUTPUT_PROTECT_ON", 0.0f);
               set (p, "OUTPUT_CEILING_DB", -12.43f);
           } },
         { "protect, ceiling and a band",
-          [] (VornelAudioProcessor& p)
-          {
+          [] (VornelAudioProcessor& p) {
               set (p, "OUTPUT_PROTECT_ON", 0.0f);
               set (p, "OUTPUT_CEILING_DB", -12.43f);
               set (p, "B3_GAIN", 7.5f);
           } },
         { "every parameter", [] (VornelAudioProcessor& p) { moveEveryParameterOffDefault (p); } },
         { "a flushed step, then a pending change",
-          [] (VornelAudioProcessor& p)
-          {
+          [] (VornelAudioProcessor& p) {
               set (p, "B2_GAIN", 5.0f);
               p.apvts.copyState();
               p.undoManager.beginNewTransaction();
               set (p, "B2_GAIN", -5.0f);
           } },
         { "a preset, then a tape machine and a change",
-          [] (VornelAudioProcessor& p)
-          {
+          [] (VornelAudioProcessor& p) {
               p.presetManager->loadFactoryPreset (4);
               p.selectTapeMachine (VornelAudioProcessor::Vintage);
               set (p, "SAT_DRIVE", 25.0f);
@@ -582,7 +576,7 @@ TEST (ProcessorSlots, UndoRightAfterARecallUndoesTheRecallAndNothingOlder)
 
     for (const auto& c : cases)
     {
-        VornelAudioProcessor processor; // slot A holds "Default"
+        VornelAudioProcessor processor;              // slot A holds "Default"
         set (processor, "OUTPUT_CEILING_DB", -3.0f); // an older step, which must survive
         processor.apvts.copyState();
         processor.undoManager.beginNewTransaction();
@@ -702,7 +696,8 @@ TEST (ProcessorState, EverySavedParameterCarriesItsValueAndResavesByteForByte)
         // Save, load, save again: the same bytes, into a fresh processor and into the same one.
         VornelAudioProcessor second;
         load (second, saved);
-        EXPECT_EQ (save (second), saved) << c.name << "\n" << xml->toString();
+        EXPECT_EQ (save (second), saved) << c.name << "\n"
+                                         << xml->toString();
         load (first, saved);
         EXPECT_EQ (save (first), saved) << c.name;
         EXPECT_EQ (valuesById (second), valuesById (first)) << c.name;
@@ -756,8 +751,7 @@ TEST (ProcessorStateThreaded, LoadsOnAHostThreadWhileTheEditorReadsSlotsIdentity
     VornelAudioProcessor processor;
     std::atomic<bool> done { false };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < 200; ++i)
             load (processor, blocks[(size_t) (i % 2)]);
         done = true;

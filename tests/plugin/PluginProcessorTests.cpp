@@ -35,8 +35,7 @@ TEST (ProcessorListener, EveryParameterHasExactlyOneOwner)
 
     std::map<juce::String, int> listed;
     std::set<ChainStage*> groupOwners;
-    const auto checkGroup = [&] (const auto& ids, bool processorOwns)
-    {
+    const auto checkGroup = [&] (const auto& ids, bool processorOwns) {
         ChainStage* owner = access.ownerOf (ids[0]);
         EXPECT_EQ (owner == nullptr, processorOwns) << ids[0];
         for (const auto* id : ids)
@@ -109,7 +108,11 @@ TEST (ProcessorListener, TapeOutputIsNotListenedTo)
 TEST (ProcessorHost, AcceptsOnlyEqualMonoOrStereoLayouts)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool supported; };
+    struct Case
+    {
+        Set in, out;
+        bool supported;
+    };
     const Case cases[] {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },
@@ -156,7 +159,8 @@ TEST (ProcessorHost, ExposesTheFactoryPresetsAsPrograms)
         auto* parameter = processor.apvts.getParameter (a.parameterId);
         ASSERT_NE (parameter, nullptr) << a.parameterId;
         EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()),
-                     parameter->convertFrom0to1 (parameter->convertTo0to1 (a.value)), 1.0e-4f) << a.parameterId;
+                     parameter->convertFrom0to1 (parameter->convertTo0to1 (a.value)), 1.0e-4f)
+            << a.parameterId;
     }
 
     const auto before = processor.apvts.copyState().toXmlString();

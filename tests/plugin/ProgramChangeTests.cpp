@@ -24,8 +24,8 @@ juce::RangedAudioParameter& parameter (VornelAudioProcessor& p, const char* id)
 /** The two ways JUCE's format wrappers write a host's normalised value. */
 enum class Write
 {
-    notifyingHost,          // VST3, LV2
-    valueThenListeners      // VST2, AU
+    notifyingHost,     // VST3, LV2
+    valueThenListeners // VST2, AU
 };
 
 void hostWrite (juce::RangedAudioParameter& p, float normalised, Write how)

@@ -41,8 +41,8 @@ TEST (StateValues, IntegersSaturateAndClamp)
 
     EXPECT_EQ (readInteger ("5"), 5);
     EXPECT_EQ (readInteger (" -1"), -1);
-    EXPECT_EQ (readInteger ("2.9"), 2);   // digits up to the first other character
-    EXPECT_EQ (readInteger ("+4"), 0);    // as the framework reads it
+    EXPECT_EQ (readInteger ("2.9"), 2); // digits up to the first other character
+    EXPECT_EQ (readInteger ("+4"), 0);  // as the framework reads it
     EXPECT_EQ (readInteger ("nan"), 0);
     EXPECT_EQ (readInteger ("-2147483648"), intMin);
     EXPECT_EQ (readInteger ("99999999999999999999999"), intMax);

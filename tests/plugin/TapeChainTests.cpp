@@ -23,9 +23,11 @@ TEST (TapePathThroughProcessor, FullScaleNoiseAtPlus24DbThroughEveryMachineSpeed
         {
             SCOPED_TRACE (testing::Message() << "rate " << rate << " os " << os);
             vornel::test::ProcessorDriver d (rate, hostBlock, 2,
+                                             // clang-format off
                                              { { "OS_FACTOR", float (os) }, { "EQ_BYPASS", 1.0f }, { "INPUT_GAIN", 24.0f },
                                                { "OUTPUT_PROTECT_ON", 0.0f }, { "DIST_DRIVE", 36.0f }, { "SAT_DRIVE", 30.0f },
                                                { "SAT_HFSOFT", 12.0f }, { "SAT_LFBUMP", 6.0f } });
+            // clang-format on
             juce::AudioBuffer<float> buffer (2, hostBlock);
             bool finite = true;
             float peak = 0.0f;
@@ -36,6 +38,7 @@ TEST (TapePathThroughProcessor, FullScaleNoiseAtPlus24DbThroughEveryMachineSpeed
             // switched off and on again.
             int block = 0;
             for (int machine = 0; machine < 3; ++machine)
+                // clang-format off
             for (int speed = 0; speed < 2; ++speed)
             for (int style = 0; style < 4; ++style)
             {
@@ -51,16 +54,17 @@ TEST (TapePathThroughProcessor, FullScaleNoiseAtPlus24DbThroughEveryMachineSpeed
                     vornel::test::AllocationCounter counter;
                     d.processBlock (buffer);
                     allocations += counter.count();
+                            // clang-format on
 
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < hostBlock; ++i)
-                        {
-                            const auto v = buffer.getSample (ch, i);
-                            finite = finite && std::isfinite (v);
-                            peak = std::max (peak, std::abs (v));
+                            for (int ch = 0; ch < 2; ++ch)
+                                for (int i = 0; i < hostBlock; ++i)
+                                {
+                                    const auto v = buffer.getSample (ch, i);
+                                    finite = finite && std::isfinite (v);
+                                    peak = std::max (peak, std::abs (v));
+                                }
                         }
-                }
-            }
+                    }
 
             EXPECT_TRUE (finite);
             EXPECT_LT (peak, 4.0f);
@@ -75,8 +79,7 @@ TEST (TapePathThroughProcessor, TapeMeterRestsWhileTheStageIsOffAndMovesWhileOn)
 {
     vornel::test::ProcessorDriver d (44100.0, 441, 2, { { "OS_FACTOR", 0.0f } });
     juce::AudioBuffer<float> buffer (2, 441);
-    auto fill = [&buffer]
-    {
+    auto fill = [&buffer] {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (ch, i, 0.5f * std::sin (0.06f * float (i)));

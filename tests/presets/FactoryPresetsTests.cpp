@@ -33,15 +33,32 @@ size_t totalAssignments (const std::vector<FactoryPreset>& table)
 TEST (FactoryPresets, NamesAndOrderAreTheHostProgramList)
 {
     const juce::StringArray expected {
-        "Drums | Punch Glue",      "Drums | Parallel Smash", "Drums | Room Tightener",
-        "Vocals | Clean Presence", "Vocals | Dense Modern",  "Vocals | Warm Narration",
-        "Bass | Tight Sub",        "Bass | Round Vintage",   "Bass | Edge Growl",
-        "Guitar | Rhythm Bite",    "Guitar | Lead Forward",  "Guitar | Acoustic Shine",
-        "Keys | EP Polish",        "Keys | Synth Lift",      "Keys | Warm Pad",
-        "MixBus | Mix Ready",      "MixBus | Subtle Glue",   "MixBus | Loud Punch",
-        "MixBus | Air Lift",       "Master | Gentle Finish", "Master | Vintage Soft",
-        "Master | Bright Open",    "FX | LoFi Crunch",       "FX | Pump Wide",
-        "FX | Tape Drive",         "Default",
+        "Drums | Punch Glue",
+        "Drums | Parallel Smash",
+        "Drums | Room Tightener",
+        "Vocals | Clean Presence",
+        "Vocals | Dense Modern",
+        "Vocals | Warm Narration",
+        "Bass | Tight Sub",
+        "Bass | Round Vintage",
+        "Bass | Edge Growl",
+        "Guitar | Rhythm Bite",
+        "Guitar | Lead Forward",
+        "Guitar | Acoustic Shine",
+        "Keys | EP Polish",
+        "Keys | Synth Lift",
+        "Keys | Warm Pad",
+        "MixBus | Mix Ready",
+        "MixBus | Subtle Glue",
+        "MixBus | Loud Punch",
+        "MixBus | Air Lift",
+        "Master | Gentle Finish",
+        "Master | Vintage Soft",
+        "Master | Bright Open",
+        "FX | LoFi Crunch",
+        "FX | Pump Wide",
+        "FX | Tape Drive",
+        "Default",
     };
 
     const auto& presets = getFactoryPresets();
@@ -56,9 +73,9 @@ TEST (FactoryPresets, NamesAndOrderAreTheHostProgramList)
 
 TEST (FactoryPresets, ArtistNamesKeepTheirStoredOrder)
 {
-    const juce::StringArray expected { "808",        "After Reverb", "Ilvo",       "Bass 2",     "Bass",
-                                       "BGV 1",      "BGV 2",        "Drum Bus 2", "Drum Bus",   "Drums 2",
-                                       "Female Vox", "Male Vox",     "Sample Bus" };
+    const juce::StringArray expected { "808", "After Reverb", "Ilvo", "Bass 2", "Bass",
+                                       "BGV 1", "BGV 2", "Drum Bus 2", "Drum Bus", "Drums 2",
+                                       "Female Vox", "Male Vox", "Sample Bus" };
 
     const auto& presets = getArtistPresets();
     ASSERT_EQ (presets.size(), 13u);

@@ -44,9 +44,9 @@ TEST_F (PresetManagerTest, CopyThenPasteRestoresSettingsInOneUndoStep)
 TEST_F (PresetManagerTest, BadPastedTextsChangeNothing)
 {
     const auto tooDeep = "{\"version\": 1, \"parameters\": {}, \"x\": " + juce::String::repeatedString ("[", 40)
-                       + juce::String::repeatedString ("]", 40) + "}";
+                         + juce::String::repeatedString ("]", 40) + "}";
     const auto tooLarge = "{\"version\": 1, \"parameters\": {\"HP_FREQ\": 50}, \"pad\": \""
-                        + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
+                          + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
 
     const struct
     {
@@ -120,7 +120,12 @@ TEST_F (PresetManagerTest, PastedTextIsReadAsLooselyAsTheFileFormatAllows)
 
 TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValueOnEveryPath)
 {
-    enum Expected { rangeStart, rangeEnd, parameterDefault };
+    enum Expected
+    {
+        rangeStart,
+        rangeEnd,
+        parameterDefault
+    };
 
     // As text, the form a state's attribute holds; in JSON as a number where JSON can write one,
     // as text otherwise (and both ways where it can).
@@ -130,15 +135,21 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
         bool jsonNumber;
         Expected expected;
     } cases[] {
-        { "inf", false, rangeEnd },        { "-inf", false, rangeStart },   { "1e400", true, rangeEnd },
-        { "1e400", false, rangeEnd },      { "-1e400", true, rangeStart },  { "1e39", true, rangeEnd },
-        { "-1e39", true, rangeStart },     { "-1e39", false, rangeStart },  { "1e300", true, rangeEnd },
-        { "-99999", true, rangeStart },    { "nan", false, parameterDefault },
+        { "inf", false, rangeEnd },
+        { "-inf", false, rangeStart },
+        { "1e400", true, rangeEnd },
+        { "1e400", false, rangeEnd },
+        { "-1e400", true, rangeStart },
+        { "1e39", true, rangeEnd },
+        { "-1e39", true, rangeStart },
+        { "-1e39", false, rangeStart },
+        { "1e300", true, rangeEnd },
+        { "-99999", true, rangeStart },
+        { "nan", false, parameterDefault },
     };
 
     vornel::test::FakeDesktopServices desktop;
-    const auto json = [] (const juce::String& id, const char* text, bool number)
-    {
+    const auto json = [] (const juce::String& id, const char* text, bool number) {
         const auto value = number ? juce::String (text) : "\"" + juce::String (text) + "\"";
         return "{\"version\": 1, \"name\": \"Odd\", \"parameters\": {\"" + id + "\": " + value + "}}";
     };
@@ -149,10 +160,9 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
         std::function<void (const juce::String&, const char*, bool)> apply;
     } paths[] {
         { "saved state",
-          [this] (const juce::String& id, const char* text, bool)
-          {
+          [this] (const juce::String& id, const char* text, bool) {
               const std::string xml = "<PARAMETERS VORNEL_STATE_VERSION=\"10\"><PARAM id=\"" + id.toStdString()
-                                    + "\" value=\"" + text + "\"/></PARAMETERS>";
+                                      + "\" value=\"" + text + "\"/></PARAMETERS>";
               juce::MemoryOutputStream block;
               block.writeInt (0x21324356);
               block.writeInt ((int) xml.size());
@@ -161,14 +171,12 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
               processor.setStateInformation (block.getData(), (int) block.getDataSize());
           } },
         { "pasted text",
-          [&] (const juce::String& id, const char* text, bool number)
-          {
+          [&] (const juce::String& id, const char* text, bool number) {
               desktop.clipboard = json (id, text, number);
               ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none);
           } },
         { "preset file",
-          [&] (const juce::String& id, const char* text, bool number)
-          {
+          [&] (const juce::String& id, const char* text, bool number) {
               ASSERT_TRUE (folder().createDirectory().wasOk());
               ASSERT_TRUE (folder().getChildFile ("Odd.vnpreset").replaceWithText (json (id, text, number)));
               presets.refreshUserPresetList();

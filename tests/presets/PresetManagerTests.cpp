@@ -94,7 +94,7 @@ TEST (PresetManager, ResetAndApplyResetsAllButTheExcludedThenAppliesInOrder)
     EXPECT_FLOAT_EQ (p.raw ("B2_GAIN"), 0.0f);
     EXPECT_FLOAT_EQ (p.raw ("DIST_STYLE"), 0.0f);
     EXPECT_NEAR (p.raw ("INPUT_GAIN"), 2.0f, 1.0e-5f); // the later assignment wins
-    EXPECT_FLOAT_EQ (p.raw ("B1_FREQ"), 123.0f);        // snapped onto the step grid
+    EXPECT_FLOAT_EQ (p.raw ("B1_FREQ"), 123.0f);       // snapped onto the step grid
 
     EXPECT_EQ (f.params.undoManager.getUndoDescription(), "Factory Preset: Test");
     f.params.undoManager.undo();
@@ -165,8 +165,16 @@ TEST_F (PresetManagerTest, RingPositionsAndSteps)
     {
         int source, index, global;
     } positions[] {
-        { 0, 3, 3 },    { 0, 99, 25 },  { 0, -1, -1 },  { 1, 0, 26 },  { 1, -5, 26 }, { 1, 99, 38 },
-        { 2, 0, 39 },   { 2, -1, -1 },  { 7, 4, 0 },    { 2, std::numeric_limits<int>::max(), std::numeric_limits<int>::max() },
+        { 0, 3, 3 },
+        { 0, 99, 25 },
+        { 0, -1, -1 },
+        { 1, 0, 26 },
+        { 1, -5, 26 },
+        { 1, 99, 38 },
+        { 2, 0, 39 },
+        { 2, -1, -1 },
+        { 7, 4, 0 },
+        { 2, std::numeric_limits<int>::max(), std::numeric_limits<int>::max() },
     };
 
     for (const auto& p : positions)
@@ -183,15 +191,15 @@ TEST_F (PresetManagerTest, RingPositionsAndSteps)
     };
 
     const Step withoutUserPresets[] {
-        { 0, 25, true, 1, 0 },           // "Default" -> first artist preset
+        { 0, 25, true, 1, 0 }, // "Default" -> first artist preset
         { 0, 25, false, 0, 24 },
-        { 0, 0, false, 1, lastArtist },  // wraps to the last preset of the ring
+        { 0, 0, false, 1, lastArtist }, // wraps to the last preset of the ring
         { 1, lastArtist, true, 0, 0 },
         { 1, 0, false, 0, 25 },
-        { 2, -1, true, 0, 0 },           // after a paste
+        { 2, -1, true, 0, 0 }, // after a paste
         { 2, -1, false, 1, lastArtist },
         { 0, -1, true, 0, 0 },
-        { 7, 4, true, 0, 1 },            // a source naming no list counts as position 0
+        { 7, 4, true, 0, 1 }, // a source naming no list counts as position 0
         { 7, 4, false, 1, lastArtist },
     };
 
@@ -305,8 +313,7 @@ TEST_F (PresetManagerTest, ThreadedStateRestoreWhileTheEditorRescans)
     ASSERT_TRUE (presets.saveAsPreset ("Shared"));
     std::atomic<bool> stop { false };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         while (! stop.load())
             presets.restoreState (Source::User, 0, "Shared", true);
     });

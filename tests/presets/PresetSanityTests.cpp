@@ -16,8 +16,8 @@
 namespace
 {
 using vornel::test::peakDb;
-using vornel::test::processInBlocks;
 using vornel::test::pinkNoise;
+using vornel::test::processInBlocks;
 using vornel::test::rmsDb;
 
 constexpr int factoryCount = 26;

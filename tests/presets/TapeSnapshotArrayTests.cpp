@@ -40,10 +40,10 @@ TEST (TapeSnapshotArray, ElementsFillTheMachinesTheyName)
     auto expected = defaults;
     expected[2].drive = 3.0f;
     expected[2].speed = 1;
-    expected[2].compression = 0.25f;         // text is read as a number
+    expected[2].compression = 0.25f; // text is read as a number
     expected[0].character = 0.5f;
-    expected[0].drive = 4.0f;                // a later element overrides only what it carries
-    expected[0].speed = 0;                   // 0.7 truncates to 0: 15 ips
+    expected[0].drive = 4.0f; // a later element overrides only what it carries
+    expected[0].speed = 0;    // 0.7 truncates to 0: 15 ips
     EXPECT_EQ (*read, expected) << "INDEX 7 and 1e300 clamp to 2, -1 and none to 0; not-a-number is missing";
 
     EXPECT_EQ (snapshots::fromVar (juce::Array<juce::var>()), defaults) << "an empty array: the machine defaults";

@@ -112,8 +112,10 @@ TEST_F (PresetManagerTest, ListHoldsStoredNamesOfReadableFilesOnly)
     ASSERT_TRUE (f.getChildFile ("dir.vnpreset").createDirectory().wasOk());
     ASSERT_TRUE (f.getChildFile ("Sub").createDirectory().wasOk());
     ASSERT_TRUE (f.getChildFile ("Sub").getChildFile ("Inner.vnpreset").replaceWithText ("{\"version\": 1, \"name\": \"Inner\", \"parameters\": {}}"));
+    // clang-format off
     ASSERT_TRUE (f.getChildFile ("big.vnpreset").replaceWithText ("{\"version\": 1, \"name\": \"Big\", \"parameters\": {}, \"pad\": \""
                                                                   + juce::String::repeatedString ("x", 1024 * 1024) + "\"}"));
+    // clang-format on
     ASSERT_TRUE (fixtureFolder.getChildFile ("Upper.vnpreset").createSymbolicLink (f.getChildFile ("Linked.vnpreset"), false));
 
     const auto start = std::chrono::steady_clock::now();
@@ -345,8 +347,10 @@ TEST_F (PresetManagerTest, ListsOnlyFilesWhoseExtensionLoads)
 
     ASSERT_TRUE (folder().createDirectory().wasOk());
     for (const auto& c : cases)
+        // clang-format off
         ASSERT_TRUE (folder().getChildFile (c.fileName).replaceWithText (
             juce::String ("{\"version\": 1, \"name\": \"") + c.storedName + "\", \"parameters\": {\"B1_GAIN\": 5}}"));
+    // clang-format on
 
     presets.ensureUserPresetsScanned();
 

@@ -52,7 +52,6 @@ public:
         return value->load();
     }
 
-
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     const vornel::Parameters parameters { apvts };

@@ -63,16 +63,18 @@ struct StageDriver
 
     /** The signals in blocks cycling through `blockSizes`; `afterBlock` runs after each block. */
     template <typename AfterBlock = void (*)()>
-    void run (std::vector<float>& left, std::vector<float>& right, int numChannels, const std::vector<int>& blockSizes,
-              AfterBlock afterBlock = [] {})
+    void run (
+        std::vector<float>& left, std::vector<float>& right, int numChannels, const std::vector<int>& blockSizes,
+        AfterBlock afterBlock = [] {})
     {
         run (left, right, numChannels, blockSizes.data(), blockSizes.size(), afterBlock);
     }
 
     /** The same in blocks of one size (allocates nothing). */
     template <typename AfterBlock = void (*)()>
-    void run (std::vector<float>& left, std::vector<float>& right, int numChannels, int blockSize = 512,
-              AfterBlock afterBlock = [] {})
+    void run (
+        std::vector<float>& left, std::vector<float>& right, int numChannels, int blockSize = 512,
+        AfterBlock afterBlock = [] {})
     {
         run (left, right, numChannels, &blockSize, 1, afterBlock);
     }

@@ -29,7 +29,11 @@ TEST (AlertWindowLookAndFeel, DefaultsAreTheClassicLightColours)
     auto& lf = getVornelAlertWindowLookAndFeel();
     EXPECT_EQ (&lf, &getVornelAlertWindowLookAndFeel());
 
-    struct Case { int id; juce::uint32 argb; };
+    struct Case
+    {
+        int id;
+        juce::uint32 argb;
+    };
     for (const auto& c : { Case { juce::AlertWindow::backgroundColourId, 0xfff7f5ef },
                            Case { juce::AlertWindow::textColourId, 0xd1252627 },
                            Case { juce::AlertWindow::outlineColourId, 0xffd6d2ca },
@@ -111,7 +115,7 @@ TEST (AlertWindowLookAndFeel, LightPaletteMatchesTheDefaultsAndNoPaletteLeavesTh
 {
     auto& alertLook = getVornelAlertWindowLookAndFeel();
 
-    vornel::ui::VintageLookAndFeel unthemed;  // before the editor's first theme pass
+    vornel::ui::VintageLookAndFeel unthemed; // before the editor's first theme pass
     auto plain = openBox (unthemed);
     EXPECT_EQ (plain->findColour (juce::AlertWindow::backgroundColourId), alertLook.findColour (juce::AlertWindow::backgroundColourId));
     EXPECT_FALSE (plain->isColourSpecified (juce::AlertWindow::backgroundColourId));

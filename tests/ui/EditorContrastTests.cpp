@@ -32,7 +32,7 @@ protected:
             if (dynamic_cast<juce::TextButton*> (child) != nullptr)
                 top = std::min (top, child->getY());
             else if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
-                top = std::min (top, child->getY() - 14);   // its label stands above it
+                top = std::min (top, child->getY() - 14); // its label stands above it
         }
 
         // The title and the message lie right of the icon, when there is one, above the controls.
@@ -129,7 +129,7 @@ TEST_F (EditorContrastTest, LinearSliderThumbsStandOutFromTheirPanelInBothThemes
             const auto area = boundsInWindow (*editor, *slider);
             const int x = area.getX() + (int) slider->getPositionOfValue (slider->getValue());
             const int centreY = area.getY() + area.getHeight() / 2;
-            const auto panel = image.getPixelAt (x, area.getY() + 1);   // above the thumb and its shadow
+            const auto panel = image.getPixelAt (x, area.getY() + 1); // above the thumb and its shadow
             juce::Colour thumb = panel;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
@@ -149,7 +149,7 @@ TEST_F (EditorContrastTest, AValueBoxOpenedForTypingUsesTheThemeAndTakesKiloHert
         SCOPED_TRACE (themeName (dark));
         openEditor (dark);
         const auto& palette = UserAccess::palette (*editor);
-        auto& knob = UserAccess::eqBands (*editor)[2].freqSlider;   // LMF, 300 Hz
+        auto& knob = UserAccess::eqBands (*editor)[2].freqSlider; // LMF, 300 Hz
         juce::Label* box = nullptr;
         for (auto* child : knob.getChildren())
             if (auto* label = dynamic_cast<juce::Label*> (child))
@@ -200,7 +200,7 @@ TEST_F (EditorContrastTest, ConsoleActivityBarLeavesTheCleanModeAmountAlone)
         SCOPED_TRACE (mode);
         setPlain ("CONSOLE_MODE", (float) mode);
         processor->consoleLevelDb.store (-120.0f);
-        for (int i = 0; i < 30; ++i)   // the mode's palette fades in over 22 ticks
+        for (int i = 0; i < 30; ++i) // the mode's palette fades in over 22 ticks
             UserAccess::tick (e);
         for (int i = 0; i < 1000 && UserAccess::consoleActivity (e) > 0.01f; ++i)
             UserAccess::tick (e);

@@ -36,11 +36,16 @@ TEST (EditorFaceGeometryTest, PanelsUnderlineTitlesTintsAndConsoleBarOfTheDelive
 
 TEST (EditorFaceGeometryTest, LampPillAndItsLens)
 {
-    struct Case { RI area; RI lamp; float lensWidth; };
+    struct Case
+    {
+        RI area;
+        RI lamp;
+        float lensWidth;
+    };
     const Case cases[] {
-        { { 206, 360, 16, 20 }, { 212, 364, 4, 12 }, 0.0f },    // console lamp: the lens has no width
-        { { 441, 54, 36, 20 }, { 447, 58, 24, 12 }, 17.8f },    // tape lamp
-        { { 0, 0, 10, 5 }, { 6, 2, 0, 0 }, 0.0f },              // too small: nothing to draw
+        { { 206, 360, 16, 20 }, { 212, 364, 4, 12 }, 0.0f }, // console lamp: the lens has no width
+        { { 441, 54, 36, 20 }, { 447, 58, 24, 12 }, 17.8f }, // tape lamp
+        { { 0, 0, 10, 5 }, { 6, 2, 0, 0 }, 0.0f },           // too small: nothing to draw
     };
     for (const auto& c : cases)
     {
@@ -54,7 +59,7 @@ TEST (EditorFaceGeometryTest, LampPillAndItsLens)
 TEST (EditorFaceGeometryTest, TapeDeckReelsRollersAndVuFace)
 {
     const auto g = face::deckGeometry ({ 212, 103, 433, 217 });
-    EXPECT_NEAR (g.reelRadius, 38.97f, 0.01f);   // the width term wins
+    EXPECT_NEAR (g.reelRadius, 38.97f, 0.01f); // the width term wins
     EXPECT_NEAR (g.centreY, 147.97f, 0.01f);
     EXPECT_NEAR (g.leftX, 320.25f, 0.01f);
     EXPECT_NEAR (g.rightX, 536.75f, 0.01f);
@@ -86,10 +91,10 @@ TEST (EditorFaceGeometryTest, MeterFillsAndScaleTicks)
     EXPECT_EQ (face::levelPixels (-100.0f, 224), 0);
     EXPECT_EQ (face::levelPixels (6.0f, 224), 224);
     EXPECT_EQ (face::reductionPixels (-1.0f, 226), 0);
-    EXPECT_EQ (face::reductionPixels (6.0f, 226), 57);     // 56.5 rounds away from zero
+    EXPECT_EQ (face::reductionPixels (6.0f, 226), 57); // 56.5 rounds away from zero
     EXPECT_EQ (face::reductionPixels (30.0f, 226), 226);
 
-    const RI levelBar (51, 85, 18, 224);   // bar 0 less a pixel at top and bottom
+    const RI levelBar (51, 85, 18, 224); // bar 0 less a pixel at top and bottom
     const std::pair<float, int> levelTicks[] { { -60, 309 }, { -40, 234 }, { -20, 160 }, { -10, 122 }, { -6, 107 }, { -3, 96 }, { 0, 85 } };
     for (const auto& [value, y] : levelTicks)
         EXPECT_EQ (face::scaleTickY (value, -60.0f, 0.0f, levelBar), y) << value;

@@ -70,12 +70,12 @@ TEST_F (EditorTest, StoreAndRecallEachSlotAndRecallTheSlotAlreadyOn)
 
 TEST_F (EditorTest, RecallingAnEmptySlotALeavesBothOff)
 {
-    processor->hasSlotA = false;   // no other thread runs: the slot lock is not needed here
+    processor->hasSlotA = false; // no other thread runs: the slot lock is not needed here
     openEditor();
     auto& a = Access::slotA (*editor);
     setPlain ("OUTPUT_GAIN", 4.0f);
 
-    click (a);   // already on: the click keeps it on and recalls
+    click (a); // already on: the click keeps it on and recalls
     EXPECT_FALSE (a.getToggleState());
     EXPECT_FALSE (Access::slotB (*editor).getToggleState());
     EXPECT_NEAR (plain ("OUTPUT_GAIN"), 4.0f, 1e-4f);
@@ -152,4 +152,3 @@ TEST_F (EditorTest, QualityButtonsSelectThroughTheHiddenBoxAsOneUndoStep)
     setPlain ("OS_FACTOR", 2.0f);
     EXPECT_EQ (onStates(), (std::array<bool, 3> { false, false, true }));
 }
-

@@ -61,15 +61,24 @@ TEST_F (EditorKeyboardTest, AClickLeavesNoControlFocusedAndNoKeyChangesAParamete
         juce::Component* control;
     };
     const Case cases[] {
-        { "BYPASS", &A::masterBypassButton (e) },       { "BX5", &A::consolePunchButton (e) },
-        { "8078", &A::consoleThickButton (e) },         { "PROTECT switch", &A::protectButton (e) },
-        { "EQ ON switch", &A::eqOnButton (e) },         { "Pre/Post", &A::eqPrePostButton (e) },
-        { "Air", &A::magicAirButton (e) },              { "4x", &A::os4xButton (e) },
-        { "Clip", &A::distClipButton (e) },             { "release Slow", &A::releaseSlowButton (e) },
-        { "Classic", &A::tapeClassicButton (e) },       { "15 ips", &A::tapeSpeed15Button (e) },
-        { "slot A", &A::slotAButton (e) },              { "listen S", &A::eqBands (e)[2].listenButton },
-        { "output knob", &A::outputGainSlider (e) },    { "band knob", &A::eqBands (e)[3].gainSlider },
-        { "de-esser knob", &A::deEssAmountSlider (e) }, { "ceiling slider", &A::ceilingSlider (e) },
+        { "BYPASS", &A::masterBypassButton (e) },
+        { "BX5", &A::consolePunchButton (e) },
+        { "8078", &A::consoleThickButton (e) },
+        { "PROTECT switch", &A::protectButton (e) },
+        { "EQ ON switch", &A::eqOnButton (e) },
+        { "Pre/Post", &A::eqPrePostButton (e) },
+        { "Air", &A::magicAirButton (e) },
+        { "4x", &A::os4xButton (e) },
+        { "Clip", &A::distClipButton (e) },
+        { "release Slow", &A::releaseSlowButton (e) },
+        { "Classic", &A::tapeClassicButton (e) },
+        { "15 ips", &A::tapeSpeed15Button (e) },
+        { "slot A", &A::slotAButton (e) },
+        { "listen S", &A::eqBands (e)[2].listenButton },
+        { "output knob", &A::outputGainSlider (e) },
+        { "band knob", &A::eqBands (e)[3].gainSlider },
+        { "de-esser knob", &A::deEssAmountSlider (e) },
+        { "ceiling slider", &A::ceilingSlider (e) },
         { "console amount", &A::consoleAmountSlider (e) },
     };
 
@@ -108,7 +117,7 @@ TEST_F (EditorKeyboardTest, SaveAsTakesTypedNameAndReturnAndRefusesAnEmptyOneVis
     pressKey (*dialog->getPeer(), juce::KeyPress (juce::KeyPress::returnKey));
     pump (100);
     ASSERT_EQ (modalAlert(), dialog) << "an empty name is refused, not taken as a cancel";
-    const auto refused = dialog->getDescription();   // title and message, as a screen reader reads them
+    const auto refused = dialog->getDescription(); // title and message, as a screen reader reads them
     EXPECT_TRUE (refused.contains ("name cannot be empty")) << refused;
     EXPECT_EQ (presets().presetDirectory.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_TRUE (nameField->hasKeyboardFocus (false));
@@ -175,7 +184,7 @@ TEST_F (EditorKeyboardTest, TooltipsTheEditorDefinesAppearOnHover)
         ASSERT_EQ (e.getComponentAt (away), &e) << "the press away must land on the bare face";
         clickAt (e, away);
         ASSERT_TRUE (pumpUntil ([&tooltip] { return ! tooltip.isVisible(); }));
-        pump (600);   // past the moment a tip just hidden hands over to the next one at once
+        pump (600); // past the moment a tip just hidden hands over to the next one at once
         const auto centre = c.control->getLocalBounds().getCentre();
         moveMouseTo (*c.control, centre);
         // A late crossing event from a window that just closed can take the pointer's component
@@ -183,8 +192,7 @@ TEST_F (EditorKeyboardTest, TooltipsTheEditorDefinesAppearOnHover)
         // Tips show only while the process is the active application, as for a user working in
         // the window.
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-        const bool shownOnHover = pumpUntil ([&]
-        {
+        const bool shownOnHover = pumpUntil ([&] {
             if (! makeActiveApplication (e))
                 return false;
             auto* under = mouse.getComponentUnderMouse();

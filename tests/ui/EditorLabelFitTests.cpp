@@ -24,7 +24,7 @@ juce::String whyNotWhole (const juce::Label& label)
     const auto& last = glyphs.getGlyph (glyphs.getNumGlyphs() - 1);
     const float width = last.getRight() - first.getLeft();
     const float scale = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale()
-                                                                  : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+                                                                 : juce::Font::getDefaultMinimumHorizontalScaleFactor();
     if (width > (float) area.getWidth() && width * scale >= (float) area.getWidth())
         return "\"" + text + "\" needs " + juce::String (width * scale, 1) + " px at scale " + juce::String (scale, 2)
                + ", has " + juce::String (area.getWidth());
@@ -57,16 +57,23 @@ class EditorLabelTest : public OnScreenEditorTest
 
 TEST_F (EditorLabelTest, EveryLabelIsDrawnWholeInEveryViewThemeAndValueExtreme)
 {
-    enum class Values { defaults, minimum, maximum };
+    enum class Values
+    {
+        defaults,
+        minimum,
+        maximum
+    };
     for (const bool dark : { false, true })
         for (const bool advanced : { false, true })
             for (const auto values : { Values::defaults, Values::minimum, Values::maximum })
             {
                 SCOPED_TRACE (juce::String (dark ? "dark" : "light") + (advanced ? ", advanced" : ", simple")
-                              + (values == Values::defaults ? ", defaults" : values == Values::minimum ? ", minimum" : ", maximum"));
+                              + (values == Values::defaults ? ", defaults" : values == Values::minimum ? ", minimum"
+                                                                                                       : ", maximum"));
                 for (auto* p : processor->getParameters())
-                    p->setValueNotifyingHost (values == Values::defaults ? p->getDefaultValue()
-                                                                         : values == Values::minimum ? 0.0f : 1.0f);
+                    p->setValueNotifyingHost (values == Values::defaults  ? p->getDefaultValue()
+                                              : values == Values::minimum ? 0.0f
+                                                                          : 1.0f);
                 openEditor (dark, false);
                 UserAccess::setAdvancedViews (*editor, advanced);
                 for (int i = 0; i < 30; ++i)

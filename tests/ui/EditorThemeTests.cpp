@@ -48,7 +48,7 @@ TEST_F (EditorTest, ThemeFadeRestartedMidFadeBeginsFromTheColoursShown)
         Access::tick (*editor);
     const ThemePalette shown = Access::currentPalette (*editor);
 
-    click (theme);   // back to light, mid-fade
+    click (theme); // back to light, mid-fade
     EXPECT_FALSE (processor->uiThemeDark.load());
     EXPECT_EQ (theme.getButtonText(), "LIGHT");
     EXPECT_FLOAT_EQ (Access::fadeProgress (*editor), 0.0f);
@@ -105,9 +105,11 @@ TEST_F (EditorTest, PaintingOneAreaGivesExactlyThePixelsOfAFullPaint)
         Access::stopTimer (*editor);
         const auto full = paintInto ({});
 
+        // clang-format off
         const juce::Rectangle<int> areas[] { { 0, 0, 40, 40 },      { 180, 20, 45, 340 }, { 300, 201, 7, 3 },
                                              { 10, 330, 1080, 25 }, { 1050, 630, 50, 40 }, { 660, 120, 130, 80 },
                                              { 0, 660, 1100, 10 }, { 240, 346, 590, 312 } };
+        // clang-format on
         for (const auto& area : areas)
         {
             const auto part = paintInto (area);
@@ -140,7 +142,6 @@ TEST_F (EditorTest, ConsoleModeChangeCrossFadesToThatModesPalette)
         Access::tick (*editor);
     EXPECT_EQ (Access::currentPalette (*editor).tapeTint, vornel::ui::themePaletteFor (false, other).tapeTint);
 }
-
 
 TEST_F (EditorTest, ConsoleAmountChangesDoNotReapplyTheThemeButModeChangesDo)
 {

@@ -58,7 +58,7 @@ struct InkOnGround
 {
     juce::Colour ground, ink;
     double ratio = 1.0;
-    int inkPixels = 0;   // pixels at 3:1 or more against the ground: enough of them means text is drawn
+    int inkPixels = 0; // pixels at 3:1 or more against the ground: enough of them means text is drawn
 };
 
 inline InkOnGround measureInk (const juce::Image& image, juce::Rectangle<int> area)

@@ -8,9 +8,11 @@ namespace meters = vornel::ui::meters;
 
 TEST (MeterBallisticsTest, CoefficientsForSeventyFiveTicksPerSecond)
 {
+    // clang-format off
     const std::pair<double, float> table[] { { 0.005, 0.0695f }, { 0.018, 0.4768f }, { 0.040, 0.7165f }, { 0.090, 0.8623f },
                                              { 0.095, 0.8691f }, { 0.120, 0.8948f }, { 0.130, 0.9025f }, { 0.180, 0.9286f },
                                              { 0.210, 0.9385f } };
+    // clang-format on
     for (const auto& [tau, c] : table)
         EXPECT_NEAR (meters::coefficient (tau), c, 1.0e-4f) << tau;
 }
@@ -29,14 +31,17 @@ TEST (MeterBallisticsTest, LevelBarAttackReleaseHoldAndClip)
     const float rise = c (0.018), fallActive = c (0.210), fallIdle = c (0.130), peakActive = c (0.090), peakIdle = c (0.120);
     const Case cases[] {
         // RMS rises with 18 ms, the peak jumps, the hold takes the new maximum for 64 ticks.
-        { "attack", {}, -20.0f, -10.0f, false, true,
-          { -100.0f * rise - 20.0f * (1 - rise), -10.0f, -10.0f, 64, 0 } },
+        { "attack", {}, -20.0f, -10.0f, false, true, { -100.0f * rise - 20.0f * (1 - rise), -10.0f, -10.0f, 64, 0 } },
         // RMS falls with 210 ms while active; the peak decays with 90 ms; the hold counts down.
+        // clang-format off
         { "release active", { -10.0f, -5.0f, -5.0f, 10, 0 }, -40.0f, -40.0f, false, true,
           { -10.0f * fallActive - 40.0f * (1 - fallActive), -5.0f * peakActive - 40.0f * (1 - peakActive), -5.0f, 9, 0 } },
+        // clang-format on
         // Inactive: -100 dB in, shorter falls (130 ms and 120 ms).
+        // clang-format off
         { "release inactive", { -10.0f, -5.0f, -5.0f, 3, 0 }, -100.0f, -100.0f, false, false,
           { -10.0f * fallIdle - 100.0f * (1 - fallIdle), -5.0f * peakIdle - 100.0f * (1 - peakIdle), -5.0f, 2, 0 } },
+        // clang-format on
         // After its 64 ticks the hold falls 0.32 dB per tick ...
         { "hold falls", { -12.0f, -12.0f, -3.0f, 0, 0 }, -12.0f, -12.0f, false, true, { -12.0f, -12.0f, -3.32f, 0, 0 } },
         // ... but not below the bar.
@@ -47,8 +52,7 @@ TEST (MeterBallisticsTest, LevelBarAttackReleaseHoldAndClip)
         { "clip lit", {}, -100.0f, -100.0f, true, true, { -100.0f, -100.0f, -100.0f, 0, 38 } },
         { "clip counts down", { -100.0f, -100.0f, -100.0f, 0, 1 }, -100.0f, -100.0f, false, true, { -100.0f, -100.0f, -100.0f, 0, 0 } },
         // The peak never shows below the bar.
-        { "peak at least rms", { -100.0f, -100.0f, -100.0f, 0, 0 }, 0.0f, -100.0f, false, true,
-          { -100.0f * rise, -100.0f * rise, -100.0f * rise, 64, 0 } },
+        { "peak at least rms", { -100.0f, -100.0f, -100.0f, 0, 0 }, 0.0f, -100.0f, false, true, { -100.0f * rise, -100.0f * rise, -100.0f * rise, 64, 0 } },
     };
     for (const auto& t : cases)
     {
@@ -81,7 +85,7 @@ TEST (MeterBallisticsTest, HoldStaysSixtyFourTicksThenFallsAndClipStaysThirtyEig
     }
     EXPECT_EQ (holdTicksAtPeak, 64);
     EXPECT_EQ (clipLitTicks, 38);
-    EXPECT_NEAR (bar.holdDb, bar.rmsDb, 1.0e-4f);   // ended on the bar
+    EXPECT_NEAR (bar.holdDb, bar.rmsDb, 1.0e-4f); // ended on the bar
 }
 
 TEST (MeterBallisticsTest, ReductionActivityAndTheInactiveFall)
@@ -89,7 +93,7 @@ TEST (MeterBallisticsTest, ReductionActivityAndTheInactiveFall)
     EXPECT_NEAR (meters::stepGainReduction (0.0f, -10.0f, true), 10.0f * (1 - 0.0695f), 1.0e-3f);
     EXPECT_NEAR (meters::stepGainReduction (10.0f, 0.0f, true), 10.0f * 0.9025f, 1.0e-3f);
     EXPECT_NEAR (meters::stepGainReduction (10.0f, -10.0f, false), 10.0f * 0.8691f, 1.0e-3f);
-    EXPECT_EQ (meters::stepGainReduction (0.0f, 5.0f, true), 0.0f);   // a gain rise shows no reduction
+    EXPECT_EQ (meters::stepGainReduction (0.0f, 5.0f, true), 0.0f); // a gain rise shows no reduction
     EXPECT_NEAR (meters::stepDeEsser (0.0f, 40.0f), 24.0f * (1 - 0.0695f), 1.0e-3f);
 
     const std::pair<float, float> targets[] { { -100.0f, 0.0f }, { -96.0f, 0.0f }, { -30.0f, 0.0f }, { -19.0f, 0.5f }, { -8.0f, 1.0f }, { 3.0f, 1.0f } };
@@ -107,10 +111,17 @@ TEST (MeterBallisticsTest, ReductionActivityAndTheInactiveFall)
 TEST (MeterBallisticsTest, ReelStepPerRefresh)
 {
     const double frame = 1.0 / 60.0;
-    struct Case { const char* what; bool advanced, flowing, speed30; double expectedStep; };
+    struct Case
+    {
+        const char* what;
+        bool advanced, flowing, speed30;
+        double expectedStep;
+    };
     const Case cases[] {
-        { "15 ips", false, true, false, 2.1 / 60.0 },   { "30 ips", false, true, true, 3.75 / 60.0 },
-        { "advanced view", true, true, false, 0.0 },    { "bypassed or no audio yet", false, false, true, 0.0 },
+        { "15 ips", false, true, false, 2.1 / 60.0 },
+        { "30 ips", false, true, true, 3.75 / 60.0 },
+        { "advanced view", true, true, false, 0.0 },
+        { "bypassed or no audio yet", false, false, true, 0.0 },
     };
     for (const auto& c : cases)
     {

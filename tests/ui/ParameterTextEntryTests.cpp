@@ -41,12 +41,13 @@ TEST (ParameterTextEntry, FrequenciesReadKiloHertzAndTimesReadSeconds)
     VornelAudioProcessor processor;
 
     expectTexts (processor, "_FREQ",
+                 // clang-format off
                  { { "2k", 2000.0 }, { "2 kHz", 2000.0 }, { "2KHZ", 2000.0 }, { "2.5 khz", 2500.0 }, { "0.3k", 300.0 },
                    { "2000", 2000.0 }, { "2000 Hz", 2000.0 }, { "2000hz", 2000.0 }, { "+440 Hz", 440.0 },
                    { "20k", 20000.0 }, { "50k", 20000.0 }, { "1e3", 1000.0 }, { "", 20.0 }, { "k", 20.0 } });
+    // clang-format on
     expectTexts (processor, "_MS",
-                 { { "150", 150.0 }, { "150 ms", 150.0 }, { "150MS", 150.0 }, { "0.5 s", 500.0 }, { "1.5s", 1500.0 },
-                   { "1 sec", 1000.0 }, { "2 S", 2000.0 } });
+                 { { "150", 150.0 }, { "150 ms", 150.0 }, { "150MS", 150.0 }, { "0.5 s", 500.0 }, { "1.5s", 1500.0 }, { "1 sec", 1000.0 }, { "2 S", 2000.0 } });
 
     // Other parameters read their number as before: a unit that is not a prefix changes nothing.
     expectTexts (processor, "OUTPUT_GAIN", { { "-3 dB", -3.0 }, { "-3dB", -3.0 }, { "6", 6.0 } });

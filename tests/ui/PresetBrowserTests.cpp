@@ -100,9 +100,9 @@ juce::StringArray topLevel (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        out.add (item.isSeparator ? "-" : item.isSectionHeader ? "[" + item.text + "]"
-                                        : item.subMenu != nullptr ? item.text + ">"
-                                                                  : item.text);
+        out.add (item.isSeparator ? "-" : item.isSectionHeader  ? "[" + item.text + "]"
+                                      : item.subMenu != nullptr ? item.text + ">"
+                                                                : item.text);
     }
     return out;
 }
@@ -263,24 +263,20 @@ TEST_F (PresetBrowserTest, MenuTicksAndEnablesFromTheCurrentIdentity)
     };
     const std::vector<Case> cases {
         { "Default", [this] { presets().loadFactoryPreset (25); }, { "Default" }, false },
-        { "factory -1 counts as 0", [this] { presets().restoreState (Source::Factory, -1, "x", false); },
-          { "Drums/Punch Glue" }, false },
-        { "factory past the table counts as the last", [this] { presets().restoreState (Source::Factory, 999, "x", false); },
-          { "Default" }, false },
+        { "factory -1 counts as 0", [this] { presets().restoreState (Source::Factory, -1, "x", false); }, { "Drums/Punch Glue" }, false },
+        { "factory past the table counts as the last", [this] { presets().restoreState (Source::Factory, 999, "x", false); }, { "Default" }, false },
         { "artist", [this] { presets().loadArtistPreset (0); }, { "Ilvo Quarnet/" + getArtistPresets()[0].name }, false },
-        { "artist past the table", [this] { presets().restoreState (Source::Artist, 999, "x", false); }, { lastArtist },
-          false },
+        { "artist past the table", [this] { presets().restoreState (Source::Artist, 999, "x", false); }, { lastArtist }, false },
         { "unknown source", [this] { presets().restoreState ((Source) 7, 3, "Drums | Punch Glue", false); }, {}, false },
-        { "user file, two files carry it", [this] { presets().loadUserPreset ("Warm"); },
-          { "My Presets/Warm", "My Presets/Warm" }, true },
+        { "user file, two files carry it", [this] { presets().loadUserPreset ("Warm"); }, { "My Presets/Warm", "My Presets/Warm" }, true },
         { "after Save As", [this] { savePreset ("Cold"); }, { "My Presets/Cold" }, true },
         { "after a paste", [this] {
-              presets().copyPresetToClipboard (desktop);
-              Access::paste (*editor);
-          },
-          {}, false },
-        { "restored user preset no longer listed", [this] { presets().restoreState (Source::User, 0, "Gone", true); }, {},
+             presets().copyPresetToClipboard (desktop);
+             Access::paste (*editor);
+         },
+          {},
           false },
+        { "restored user preset no longer listed", [this] { presets().restoreState (Source::User, 0, "Gone", true); }, {}, false },
     };
 
     for (const auto& c : cases)

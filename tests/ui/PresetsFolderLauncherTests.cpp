@@ -51,7 +51,7 @@ protected:
 TEST_F (PresetsFolderTest, OpeningTheFolderWithoutAFileManagerLeavesNoDefunctChild)
 {
     ASSERT_TRUE (emptyFolder.createDirectory());
-    openEditor (false, false);   // the system's own desktop services
+    openEditor (false, false); // the system's own desktop services
     ASSERT_EQ (defunctChildren(), 0);
 
     for (int i = 0; i < 5; ++i)

@@ -66,7 +66,7 @@ protected:
     }
 };
 
-using ButtonOf = std::function<juce::Button& (VornelAudioProcessorEditor&)>;
+using ButtonOf = std::function<juce::Button&(VornelAudioProcessorEditor&)>;
 
 bool isOnValue (float plainValue) { return plainValue > 0.5f; }
 } // namespace
@@ -87,14 +87,17 @@ TEST_F (SectionControlsTest, HandlerButtonsWriteTheirParametersAsOneUndoStepEach
         { "HP IN", [] (auto& e) -> juce::Button& { return Access::eqBands (e)[0].enableButton; }, {}, { { "HP_ON", 1.0f } }, true, "" },
         { "BX5", [] (auto& e) -> juce::Button& { return Access::consolePunchButton (e); }, {}, { { "CONSOLE_MODE", 2.0f } }, true, "" },
         { "lit 4000E", [] (auto& e) -> juce::Button& { return Access::consoleFocusButton (e); }, {}, { { "CONSOLE_MODE", 0.0f } }, true, "" },
+        // clang-format off
         { "Excite to Clip", [] (auto& e) -> juce::Button& { return Access::distClipButton (e); }, { { "DIST_STYLE", 2.0f } },
           { { "DIST_STYLE", 3.0f } }, true, "" },
         { "Xfmr to Tube", [] (auto& e) -> juce::Button& { return Access::distTubeButton (e); }, { { "DIST_STYLE", 1.0f } },
           { { "DIST_STYLE", 0.0f } }, true, "" },
         { "lit Xfmr", [] (auto& e) -> juce::Button& { return Access::distXfmrButton (e); }, { { "DIST_STYLE", 1.0f } },
           { { "DIST_STYLE", 1.0f } }, false, "" },
+        // clang-format on
         { "15 ips", [] (auto& e) -> juce::Button& { return Access::tapeSpeed15Button (e); }, {}, { { "SAT_SPEED", 0.0f } }, true, "" },
         { "lit 30 ips", [] (auto& e) -> juce::Button& { return Access::tapeSpeed30Button (e); }, {}, { { "SAT_SPEED", 1.0f } }, false, "" },
+        // clang-format off
         { "attack Fast", [] (auto& e) -> juce::Button& { return Access::attackFastButton (e); }, {},
           { { "COMP_ATTACK_RELEASE_MS", 1.0f } }, true, "" },
         { "release Slow", [] (auto& e) -> juce::Button& { return Access::releaseSlowButton (e); }, {},
@@ -105,6 +108,7 @@ TEST_F (SectionControlsTest, HandlerButtonsWriteTheirParametersAsOneUndoStepEach
           { { "SAT_MACHINE", 2.0f }, { "SAT_SPEED", 0.0f }, { "SAT_DRIVE", 6.0f }, { "SAT_CHAR", 0.1f }, { "SAT_MEM", 0.5f },
             { "SAT_COMP", 0.2f }, { "SAT_HFSOFT", 2.0f }, { "SAT_LFBUMP", 2.0f } },
           true, "Tape Machine" },
+        // clang-format on
         { "lit Master", [] (auto& e) -> juce::Button& { return Access::tapeMasterButton (e); }, {}, {}, false, "" },
     };
 
@@ -255,11 +259,21 @@ TEST_F (SectionControlsTest, TimeButtonsLightTheNearestPresetWithTiesToTheFaster
 {
     openEditor();
     auto& e = *editor;
-    struct Case { const char* id; float ms; int lit; };
+    struct Case
+    {
+        const char* id;
+        float ms;
+        int lit;
+    };
     const Case cases[] {
-        { "COMP_ATTACK_RELEASE_MS", 5.5f, 0 }, { "COMP_ATTACK_RELEASE_MS", 20.0f, 1 }, { "COMP_ATTACK_RELEASE_MS", 300.0f, 2 },
-        { "COMP_ATTACK_RELEASE_MS", 1.0f, 0 }, { "COMP_RELEASE_MS", 100.0f, 0 },       { "COMP_RELEASE_MS", 325.0f, 1 },
-        { "COMP_RELEASE_MS", 10.0f, 0 },       { "COMP_RELEASE_MS", 2000.0f, 2 },
+        { "COMP_ATTACK_RELEASE_MS", 5.5f, 0 },
+        { "COMP_ATTACK_RELEASE_MS", 20.0f, 1 },
+        { "COMP_ATTACK_RELEASE_MS", 300.0f, 2 },
+        { "COMP_ATTACK_RELEASE_MS", 1.0f, 0 },
+        { "COMP_RELEASE_MS", 100.0f, 0 },
+        { "COMP_RELEASE_MS", 325.0f, 1 },
+        { "COMP_RELEASE_MS", 10.0f, 0 },
+        { "COMP_RELEASE_MS", 2000.0f, 2 },
     };
     for (const auto& c : cases)
     {
@@ -270,8 +284,10 @@ TEST_F (SectionControlsTest, TimeButtonsLightTheNearestPresetWithTiesToTheFaster
         Access::tick (e);
         const bool attack = juce::String (c.id) == "COMP_ATTACK_RELEASE_MS";
         const std::array<juce::Button*, 3> row = attack
+                                                     // clang-format off
             ? std::array<juce::Button*, 3> { &Access::attackFastButton (e), &Access::attackMedButton (e), &Access::attackSlowButton (e) }
             : std::array<juce::Button*, 3> { &Access::releaseFastButton (e), &Access::releaseMedButton (e), &Access::releaseSlowButton (e) };
+        // clang-format on
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (row[(size_t) i]->getToggleState(), i == c.lit) << i;
     }
@@ -344,7 +360,13 @@ TEST_F (SectionControlsTest, ListenButtonsMoveTheListenAndFollowTheEqualiserSwit
 
 TEST_F (SectionControlsTest, EachSectionResetIsOneNamedUndoStep)
 {
-    struct Case { ButtonOf button; const char* id; float changed; const char* undoName; };
+    struct Case
+    {
+        ButtonOf button;
+        const char* id;
+        float changed;
+        const char* undoName;
+    };
     const Case cases[] {
         { [] (auto& e) -> juce::Button& { return Access::eqResetButton (e); }, "B2_GAIN", 6.0f, "Reset EQ" },
         { [] (auto& e) -> juce::Button& { return Access::eqResetButton (e); }, "HP_SLOPE", 2.0f, "Reset EQ" },
@@ -400,7 +422,7 @@ TEST_F (SectionControlsTest, UndoAndRedoOfTapeMachineReturnParametersAndEveryMac
     auto& e = *editor;
     auto drives = [this] {
         return std::array<float, 3> { processor->getTapeMachineSnapshot (0).drive, processor->getTapeMachineSnapshot (1).drive,
-                                       processor->getTapeMachineSnapshot (2).drive };
+                                      processor->getTapeMachineSnapshot (2).drive };
     };
     auto undoOrRedo = [&] (juce::Button& b) {
         flush();
@@ -559,7 +581,7 @@ TEST (BandListenButtonTest, LitAndPressedBlendsTheOnColourThenDarkens)
         juce::Image image (juce::Image::ARGB, 24, 20, true);
         juce::Graphics g (image);
         button.paintButton (g, highlighted, down);
-        return image.getPixelAt (4, 10);   // inside the fill, clear of outline and letter
+        return image.getPixelAt (4, 10); // inside the fill, clear of outline and letter
     };
 
     // Grey blended 15 % toward red, then each channel divided by 1.08.

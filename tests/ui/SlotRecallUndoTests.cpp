@@ -47,8 +47,7 @@ TEST (SlotRecallUndo, UndoButtonRightAfterClickingATakesBackTheRecallOnly)
     ASSERT_NE (editor, nullptr);
 
     auto* protect = buttonLabelled (*editor, "PROTECT");
-    auto* ceiling = findChild<juce::Slider> (*editor, [] (juce::Slider& s)
-                                             { return s.getMinimum() == -18.0 && s.getMaximum() == 0.0; });
+    auto* ceiling = findChild<juce::Slider> (*editor, [] (juce::Slider& s) { return s.getMinimum() == -18.0 && s.getMaximum() == 0.0; });
     auto* slotA = buttonLabelled (*editor, "A");
     auto* undo = buttonLabelled (*editor, "Undo");
     ASSERT_TRUE (protect != nullptr && ceiling != nullptr && slotA != nullptr && undo != nullptr);

@@ -142,7 +142,11 @@ TEST (ThemePalette, InterpolationStartsAtTheFromPaletteAndEndsAtTheTarget)
     const auto& from = vornel::ui::themePaletteFor (false, 0);
     const auto& to = vornel::ui::themePaletteFor (true, 2);
 
-    struct Case { float progress; bool expectFrom, expectTo; };
+    struct Case
+    {
+        float progress;
+        bool expectFrom, expectTo;
+    };
     for (const auto& c : { Case { -0.5f, true, false }, Case { 0.0f, true, false },
                            Case { 1.0f, false, true }, Case { 1.7f, false, true } })
     {

@@ -8,8 +8,10 @@
 
 namespace
 {
+// clang-format off
 const juce::File kKnobFile = juce::File (VORNEL_TEST_FIXTURES).getParentDirectory().getParentDirectory()
                                  .getChildFile ("resources/porcelain-bakelite-small-knob.png");
+// clang-format on
 
 // The generated table's lookup hash, written out independently: h = h * 31 + byte, bytes as signed chars.
 juce::uint32 resourceHash (const char* name)
@@ -81,8 +83,10 @@ TEST (KnobResource, TextureIsASquareDiscOnTransparencyFillingSeventyOnePercent)
         for (int x = 0; x < n; ++x)
             if (texture.getPixelAt (x, y).getAlpha() > 128)
             {
-                minX = std::min (minX, x); maxX = std::max (maxX, x);
-                minY = std::min (minY, y); maxY = std::max (maxY, y);
+                minX = std::min (minX, x);
+                maxX = std::max (maxX, x);
+                minY = std::min (minY, y);
+                maxY = std::max (maxY, y);
             }
 
     EXPECT_NEAR ((maxX - minX + 1) / (double) n, 0.71, 0.02);
@@ -99,7 +103,11 @@ TEST (KnobResource, TextureIsASquareDiscOnTransparencyFillingSeventyOnePercent)
 
 TEST (VintageLookAndFeel, KnobDiameterIsTheSmallerSideLessTenClampedTo8And51)
 {
-    struct Case { int w, h; float d; };
+    struct Case
+    {
+        int w, h;
+        float d;
+    };
     for (const auto& c : { Case { 30, 20, 10.0f }, Case { 100, 100, 51.0f }, Case { 12, 12, 8.0f },
                            Case { 60, 74, 50.0f }, Case { 0, 0, 8.0f } })
         EXPECT_FLOAT_EQ (vornel::ui::VintageLookAndFeel::knobDiameterFor (c.w, c.h), c.d) << c.w << "x" << c.h;
@@ -198,15 +206,16 @@ TEST (VintageLookAndFeel, LinearSliderThumbStopsAtTheTrackEnds)
         for (int x = 0; x < 100; ++x)
             if (image.getPixelAt (x, 10).getGreen() > 180 && image.getPixelAt (x, 10).getRed() < 100)
             {
-                if (first < 0) first = x;
+                if (first < 0)
+                    first = x;
                 last = x;
             }
         return (first + last + 1) * 0.5f;
     };
 
-    EXPECT_NEAR (thumbCentreX (-30.0f), 5.0f, 1.0f);   // left of the track: thumb at its left end
+    EXPECT_NEAR (thumbCentreX (-30.0f), 5.0f, 1.0f); // left of the track: thumb at its left end
     EXPECT_NEAR (thumbCentreX (50.0f), 50.0f, 1.0f);
-    EXPECT_NEAR (thumbCentreX (250.0f), 95.0f, 1.0f);  // past the right end: clamped
+    EXPECT_NEAR (thumbCentreX (250.0f), 95.0f, 1.0f); // past the right end: clamped
 }
 
 TEST (VintageLookAndFeel, SliderTextBoxUsesAPlainElevenPixelFont)

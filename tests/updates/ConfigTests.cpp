@@ -50,12 +50,12 @@ TEST (UpdateConfig, ThisBuildsConfiguration)
     EXPECT_TRUE (config.downloadServer.startsWith ("https://"));
     EXPECT_FALSE (config.updateServer.endsWithChar ('/'));
 
-   #if JUCE_MAC
+#if JUCE_MAC
     EXPECT_GE (config.client.macOSVersion, 110000);
     EXPECT_TRUE (config.checksEnabled);
-   #else
+#else
     // Other systems are never offered a release, so they never fetch the feed either.
     EXPECT_EQ (config.client.macOSVersion, -1);
     EXPECT_FALSE (config.checksEnabled);
-   #endif
+#endif
 }

@@ -13,23 +13,23 @@ namespace vornel::test
 struct FeedEntry
 {
     long long sequence = 3;
-    std::string versionLabel = "\"1.3.0\"";   // JSON text, so tests can use other types
+    std::string versionLabel = "\"1.3.0\""; // JSON text, so tests can use other types
     std::string channel = "\"stable\"";
     std::string minimumMacOS = "\"11\"";
     std::string architectures = "[\"arm64\",\"x86_64\"]";
     std::string formats = "[\"AU\",\"VST3\"]";
     std::string published = "true";
-    std::string sequenceText;                  // replaces sequence when not empty
+    std::string sequenceText; // replaces sequence when not empty
 
     std::string json() const
     {
         return "{\"sequence\":" + (sequenceText.empty() ? std::to_string (sequence) : sequenceText)
-             + ",\"published\":" + published
-             + ",\"versionLabel\":" + versionLabel
-             + ",\"channel\":" + channel
-             + ",\"minimumMacOS\":" + minimumMacOS
-             + ",\"architectures\":" + architectures
-             + ",\"formats\":" + formats + "}";
+               + ",\"published\":" + published
+               + ",\"versionLabel\":" + versionLabel
+               + ",\"channel\":" + channel
+               + ",\"minimumMacOS\":" + minimumMacOS
+               + ",\"architectures\":" + architectures
+               + ",\"formats\":" + formats + "}";
     }
 };
 
@@ -55,7 +55,7 @@ inline std::string paddedFeed (const std::vector<FeedEntry>& entries, size_t tot
         text += "\\\\";
 
     while (text.size() + closing.size() < totalBytes)
-        text += ' ';   // (odd remainder) a space inside the string
+        text += ' '; // (odd remainder) a space inside the string
 
     return text + closing;
 }

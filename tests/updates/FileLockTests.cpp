@@ -111,7 +111,8 @@ TEST (FileLock, UnopenableFilesLookHeldElsewhere)
         ASSERT_TRUE (lock.isHeld());
     }
 
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (::stat (fresh.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
 }

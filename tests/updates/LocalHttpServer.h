@@ -194,9 +194,9 @@ private:
         const bool endless = response.behaviour == Behaviour::endlessTrickle;
         const auto announced = endless ? size_t { 10'000'000 } : response.body.size();
         const auto headers = "HTTP/1.1 " + std::to_string (response.status) + " Test\r\n"
-                           + "Content-Type: application/json\r\n"
-                           + "Content-Length: " + std::to_string (announced) + "\r\n"
-                           + "Connection: close\r\n\r\n";
+                             + "Content-Type: application/json\r\n"
+                             + "Content-Length: " + std::to_string (announced) + "\r\n"
+                             + "Connection: close\r\n\r\n";
 
         if (! sendAll (client, headers))
             return;

@@ -19,18 +19,18 @@ TEST (UpdatePreferences, ClampingToNow)
 
     const Case cases[] = {
         { "past values stay", [] (auto& p) { p.lastAttempt = now - 5; p.fetchedAt = now - 5; p.shownAt = now - 5; p.snoozeUntil = now - 5; },
-                              [] (auto& p) { p.lastAttempt = now - 5; p.fetchedAt = now - 5; p.shownAt = now - 5; p.snoozeUntil = now - 5; } },
+          [] (auto& p) { p.lastAttempt = now - 5; p.fetchedAt = now - 5; p.shownAt = now - 5; p.snoozeUntil = now - 5; } },
         { "negative values stay", [] (auto& p) { p.lastAttempt = -9; p.fetchedAt = -9; p.shownAt = -9; p.snoozeUntil = -9; },
-                                  [] (auto& p) { p.lastAttempt = -9; p.fetchedAt = -9; p.shownAt = -9; p.snoozeUntil = -9; } },
+          [] (auto& p) { p.lastAttempt = -9; p.fetchedAt = -9; p.shownAt = -9; p.snoozeUntil = -9; } },
         { "now stays", [] (auto& p) { p.lastAttempt = now; p.fetchedAt = now; p.shownAt = now; },
-                       [] (auto& p) { p.lastAttempt = now; p.fetchedAt = now; p.shownAt = now; } },
+          [] (auto& p) { p.lastAttempt = now; p.fetchedAt = now; p.shownAt = now; } },
         { "future attempt", [] (auto& p) { p.lastAttempt = now + 1; }, [] (auto& p) { p.lastAttempt = now; } },
         { "future fetch", [] (auto& p) { p.fetchedAt = now + 1; }, [] (auto& p) { p.fetchedAt = 0; } },
         { "future presentation", [] (auto& p) { p.shownAt = now + 99999; }, [] (auto& p) { p.shownAt = now; } },
         { "snooze of 3 days", [] (auto& p) { p.snoozeUntil = now + 259200; }, [] (auto& p) { p.snoozeUntil = now + 259200; } },
         { "snooze beyond 3 days", [] (auto& p) { p.snoozeUntil = now + 259201; }, [] (auto& p) { p.snoozeUntil = now + 259200; } },
         { "largest times", [] (auto& p) { p.lastAttempt = p.shownAt = p.snoozeUntil = p.fetchedAt = std::numeric_limits<juce::int64>::max(); },
-                           [] (auto& p) { p.lastAttempt = p.shownAt = now; p.fetchedAt = 0; p.snoozeUntil = now + 259200; } },
+          [] (auto& p) { p.lastAttempt = p.shownAt = now; p.fetchedAt = 0; p.snoozeUntil = now + 259200; } },
     };
 
     for (const auto& c : cases)

@@ -173,7 +173,7 @@ TEST (ReleaseFeed, DeeplyNestedDocumentsAreRejected)
 {
     const auto depth = 30000;
     const auto deep = "{\"schemaVersion\":1,\"product\":\"vornel\",\"releases\":[],\"x\":"
-                    + std::string (depth, '[') + std::string (depth, ']') + "}";
+                      + std::string (depth, '[') + std::string (depth, ']') + "}";
     ASSERT_LE (deep.size(), 65536u);
     EXPECT_FALSE (accepted (deep));
 }
@@ -201,7 +201,7 @@ TEST (ReleaseFeed, OsVersion)
         { "11a", -1 },
         { "-11", -1 },
         { "Linux", -1 },
-        { "\xd9\xa1\xd9\xa1", -1 },  // Arabic-Indic digits
+        { "\xd9\xa1\xd9\xa1", -1 }, // Arabic-Indic digits
     };
 
     for (const auto& [versionText, code] : cases)
@@ -345,5 +345,6 @@ TEST (ReleaseSelection, HostileTimesDoNotOverflow)
 
     preferences.fetchedAt = 1;
     EXPECT_FALSE (chosenSequence ({ release (3) }, vornel::test::macClient(), preferences, false,
-                                  std::numeric_limits<juce::int64>::min()).has_value());
+                                  std::numeric_limits<juce::int64>::min())
+                      .has_value());
 }

@@ -116,7 +116,7 @@ TEST_F (UpdateFetchThreaded, NotFoundDuringAnAutomaticCheck)
 TEST_F (UpdateFetchThreaded, FailedDownloadsAreStoredAsNoFeed)
 {
     const std::string deep = "{\"schemaVersion\":1,\"product\":\"vornel\",\"releases\":[],\"x\":"
-                           + std::string (30000, '[') + std::string (30000, ']') + "}";
+                             + std::string (30000, '[') + std::string (30000, ']') + "}";
     const std::pair<const char*, LocalHttpServer::Response> cases[] = {
         { "oversized body", LocalHttpServer::Response (200, vornel::test::paddedFeed ({ FeedEntry() }, 65537)) },
         { "nested JSON", LocalHttpServer::Response (200, deep) },

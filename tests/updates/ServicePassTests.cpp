@@ -50,7 +50,8 @@ protected:
 
     static ino_t inode()
     {
-        struct stat info {};
+        struct stat info
+        {};
         ::stat (vornel::test::stateFile().getFullPathName().toRawUTF8(), &info);
         return info.st_ino;
     }
@@ -253,7 +254,7 @@ TEST_F (UpdatePass, RemindLaterInOneInstanceWithdrawsTheOfferEverywhere)
     pass (*a);
     a->action (Action::MarkShown, 3);
     a->action (Action::CheckNow, 0);
-    EXPECT_TRUE (ServiceTestAccess::pass (*a));   // the check waits for its download
+    EXPECT_TRUE (ServiceTestAccess::pass (*a)); // the check waits for its download
     ASSERT_EQ (offered (*a), 3);
 
     now += 2;
@@ -263,7 +264,7 @@ TEST_F (UpdatePass, RemindLaterInOneInstanceWithdrawsTheOfferEverywhere)
     EXPECT_EQ (owner(), "");
     EXPECT_EQ (readState()["dismissal"].toString().length(), 32);
 
-    EXPECT_FALSE (ServiceTestAccess::pass (*a));  // the dismissal cancelled the pending check
+    EXPECT_FALSE (ServiceTestAccess::pass (*a)); // the dismissal cancelled the pending check
     EXPECT_FALSE (ServiceTestAccess::manualPending (*a));
     EXPECT_EQ (offered (*a), std::nullopt);
     EXPECT_EQ (offered (*b), std::nullopt);
@@ -361,7 +362,7 @@ TEST_F (UpdatePass, ABusyStateLockKeepsCommandsQueuedInOrder)
 TEST_F (UpdatePass, DownloadDecision)
 {
     auto a = make();
-    EXPECT_TRUE (ServiceTestAccess::pass (*a));   // nothing fetched yet, automatic checks on
+    EXPECT_TRUE (ServiceTestAccess::pass (*a)); // nothing fetched yet, automatic checks on
 
     ServiceTestAccess::setShowing (*a, false);
     EXPECT_FALSE (ServiceTestAccess::pass (*a));

@@ -52,7 +52,7 @@ TEST (UpdateService, WorkerNeverStartsForABadProductOrSequence)
 
     const std::pair<const char*, long long> cases[] = {
         { "", 2 },
-        { "vornel-pro-with-a-name-over-32cha", 2 },  // 33 characters
+        { "vornel-pro-with-a-name-over-32cha", 2 }, // 33 characters
         { "Vornel", 2 },
         { "-vornel", 2 },
         { "vornel_x", 2 },
@@ -138,8 +138,10 @@ TEST (UpdateService, ReadingPreferences)
     const Case cases[] = {
         { "{}", false, { true, false, 0, 0, 0, 0, {} } },
         { "{}", true, { true, true, 0, 0, 0, 0, {} } },
+        // clang-format off
         { R"({"automatic":false,"beta":true,"lastAttempt":1,"fetchedAt":2,"shownAt":3,"snoozeUntil":4,"skipped":[9,8]})", false,
           { false, true, 1, 2, 3, 4, { 9, 8 } } },
+        // clang-format on
         { R"({"automatic":0,"beta":"true"})", false, { true, false, 0, 0, 0, 0, {} } },
         { R"({"automatic":"false","beta":null})", true, { true, true, 0, 0, 0, 0, {} } },
         { R"({"lastAttempt":12.5,"fetchedAt":"7","shownAt":true,"snoozeUntil":1e3})", false, { true, false, 0, 0, 0, 0, {} } },

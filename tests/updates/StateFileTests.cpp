@@ -77,7 +77,7 @@ TEST_F (StateFile, WritesOneLineAtomicallyAndLeavesNoTemporaryFiles)
     ASSERT_TRUE (file.loadFileAsData (bytes));
     const auto text = bytes.toString();
     EXPECT_EQ (text, juce::String::fromUTF8 ("{\"feed\":\"line one\\nline \\\"two\\\"\",\"label\":\"Caf\xc3\xa9\"}"));
-    EXPECT_NE (static_cast<unsigned char> (bytes[0]), 0xef);   // no byte-order mark
+    EXPECT_NE (static_cast<unsigned char> (bytes[0]), 0xef); // no byte-order mark
 
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
