@@ -103,17 +103,10 @@ struct ReductionState
 using vornel::lanes::Float4;
 using vornel::lanes::Int32x4;
 
-inline Float4 loadLanes (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
+using vornel::lanes::squareRoot;
 
-inline void storeLanes (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+inline Float4 loadLanes (const float* p) noexcept { return vornel::lanes::load4 (p); }
+inline void storeLanes (float* p, Float4 v) noexcept { vornel::lanes::store4 (p, v); }
 
 /** |v| <= floor ? 0 : v, lane by lane; NaN passes. */
 inline Float4 zeroWhereTiny (Float4 v, float floor) noexcept
@@ -122,19 +115,6 @@ inline Float4 zeroWhereTiny (Float4 v, float floor) noexcept
     const auto magnitude = std::bit_cast<Float4> (bits & 0x7fffffff);
     const Int32x4 tiny = magnitude <= floor;
     return std::bit_cast<Float4> (bits & ~tiny);
-}
-
-/** Lane-wise square root, correctly rounded like std::sqrt (without its errno path). */
-inline Float4 squareRoot (Float4 v) noexcept
-{
-#if defined(__SSE__)
-    return std::bit_cast<Float4> (_mm_sqrt_ps (std::bit_cast<__m128> (v)));
-#else
-    Float4 r;
-    for (int lane = 0; lane < 4; ++lane)
-        r[lane] = std::sqrt (v[lane]);
-    return r;
-#endif
 }
 
 /** a where the mask is set, b elsewhere. */

@@ -31,17 +31,8 @@ using vornel::decibels::gainFromDbPrecise;
 
 using vornel::lanes::Float4;
 
-inline Float4 load4 (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store4 (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using vornel::lanes::load4;
+using vornel::lanes::store4;
 
 /** Two channels' float sections of one role in lanes 0 and 1, each lane with IirSection<2>'s
     arithmetic in its order. */

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -24,6 +25,19 @@ using Int64x2 = std::int64_t __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Int64x4 = std::int64_t __attribute__ ((vector_size (32)));
 using UInt64x4 = std::uint64_t __attribute__ ((vector_size (32)));
+
+/** Four floats from and to memory that need not be aligned. */
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
 
 /** Lane-wise square root, correctly rounded like std::sqrt (without its errno path). */
 inline Float4 squareRoot (Float4 v) noexcept

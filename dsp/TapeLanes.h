@@ -17,17 +17,8 @@ namespace tape_lanes
 using vornel::lanes::Float4;
 using vornel::lanes::Int32x4;
 
-inline Float4 load4 (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store4 (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using vornel::lanes::load4;
+using vornel::lanes::store4;
 
 inline Float4 select (Int32x4 mask, Float4 a, Float4 b) noexcept
 {
