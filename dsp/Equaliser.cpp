@@ -319,11 +319,11 @@ void Equaliser::processSlot (float* const* channels,
                              int numChannels,
                              int n,
                              double chainRate,
-                             float listenFrequency,
-                             bool listenOn) noexcept
+                             float probeFrequency,
+                             bool probeOn) noexcept
 {
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
-    const bool blend = listenProbe.render (channels, channelCount, n, chainRate, listenFrequency, listenOn, listenBuffer);
+    const bool blend = listenProbe.render (channels, channelCount, n, chainRate, probeFrequency, probeOn, listenBuffer);
 
     if (n > 0 && channelCount == 2)
         processBands<2> (channels, n);

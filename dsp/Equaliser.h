@@ -90,8 +90,8 @@ public:
                       int numChannels,
                       int n,
                       double chainRate,
-                      float listenFrequency,
-                      bool listenOn) noexcept;
+                      float probeFrequency,
+                      bool probeOn) noexcept;
 
     /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
     float rawFrequency (int band) const noexcept;

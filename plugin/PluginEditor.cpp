@@ -293,7 +293,6 @@ void VornelAudioProcessorEditor::timerCallback()
     tapeActivity = meters::stepActivity (tapeActivity, processorRef.tapeLevelDb.load(), active);
 
     // Section signature: any change of the switches, the listen state or the history resyncs.
-    bool signatureChanged = false;
     {
         const int band = std::clamp (processorRef.listenBand.load(), 0, 7);
         const int style = std::clamp (roundHalfAway (rawValue (vornel::ids::distStyle)), 0, 3);
@@ -315,7 +314,6 @@ void VornelAudioProcessorEditor::timerCallback()
         if (signature != sectionStateSignature)
         {
             sectionStateSignature = signature;
-            signatureChanged = true;
             syncSectionControlStates();
         }
     }
