@@ -7,7 +7,7 @@
 /** What every stage of the chain is prepared for. The chain runs at hostRate x 2^oversamplingIndex;
     maxSubBlock counts host samples, so a stage sizes its buffers for maxSubBlock << 2 chain samples
     where it keeps one instance per oversampling choice. */
-struct ChainSpec
+struct ChainSetup
 {
     double hostRate = 44100.0;
     double chainRate = 44100.0;
@@ -35,9 +35,9 @@ class ChainStage
 public:
     virtual ~ChainStage() = default;
 
-    virtual void prepare (const ChainSpec& spec) = 0;
+    virtual void prepare (const ChainSetup& setup) = 0;
     virtual void reset() noexcept = 0;
-    virtual void changeOversampling (const ChainSpec& spec) noexcept { currentSpec = spec; }
+    virtual void changeOversampling (const ChainSetup& setup) noexcept { currentSetup = setup; }
     virtual void update (const BlockContext& context) noexcept { (void) context; }
     virtual void process (float* const* channels, int numChannels, int numSamples) noexcept = 0;
 
@@ -55,11 +55,11 @@ public:
         nothing; those that derive designs from them raise their flag. */
     virtual void parameterChanged (const juce::String& parameterId) noexcept { juce::ignoreUnused (parameterId); }
 
-    const ChainSpec& spec() const noexcept { return currentSpec; }
+    const ChainSetup& preparedSetup() const noexcept { return currentSetup; }
 
 protected:
     bool consumeDirty() noexcept { return dirty.exchange (false); }
 
-    ChainSpec currentSpec;
+    ChainSetup currentSetup;
     std::atomic<bool> dirty { true };
 };

@@ -36,11 +36,11 @@ void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels
         buffer.resize (capacity, 0.0f);
 }
 
-void CompressorStage::prepare (const ChainSpec& spec)
+void CompressorStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
-    resetSmoothers (spec.chainRate);
+    currentSetup = setup;
+    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
+    resetSmoothers (setup.chainRate);
     dirty.store (false);
     applyCompressorParameters();
 }
@@ -48,15 +48,15 @@ void CompressorStage::prepare (const ChainSpec& spec)
 void CompressorStage::reset() noexcept
 {
     clearState();
-    resetSmoothers (currentSpec.chainRate);
+    resetSmoothers (currentSetup.chainRate);
     markDirty();
 }
 
-void CompressorStage::changeOversampling (const ChainSpec& spec) noexcept
+void CompressorStage::changeOversampling (const ChainSetup& setup) noexcept
 {
-    currentSpec = spec;
-    resetForOversamplingChoice (spec.oversamplingIndex);
-    resetSmoothers (spec.chainRate);
+    currentSetup = setup;
+    resetForOversamplingChoice (setup.oversamplingIndex);
+    resetSmoothers (setup.chainRate);
     markDirty();
 }
 
@@ -65,19 +65,19 @@ void CompressorStage::update (const BlockContext& context) noexcept
     if (consumeDirty())
         applyCompressorParameters();
     if (context.snapSmoothers)
-        resetSmoothers (currentSpec.chainRate);
+        resetSmoothers (currentSetup.chainRate);
     setSmootherTargets();
 }
 
 void CompressorStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     // Runs switched off too: the detector keeps tracking and the smoothers keep their timing.
-    process (channels, numChannels, numSamples, currentSpec.oversamplingIndex, isOn());
+    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex, isOn());
 }
 
 float CompressorStage::meter() const noexcept
 {
-    return getGainReductionDb (currentSpec.oversamplingIndex);
+    return getGainReductionDb (currentSetup.oversamplingIndex);
 }
 
 void CompressorStage::clearState() noexcept

@@ -27,10 +27,10 @@ public:
     /** Reads the seven "COMP_" parameters through the store's compressor group. */
     void bindParameters (const vornel::Parameters& store);
 
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     /** Clears all three compressors, snaps the smoothers and raises the flag. */
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void update (const BlockContext& context) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
     float meter() const noexcept override;

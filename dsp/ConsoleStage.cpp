@@ -45,41 +45,41 @@ void ConsoleStage::bindParameters (const vornel::Parameters& store)
     parameters = store.console;
 }
 
-void ConsoleStage::prepare (const ChainSpec& spec)
+void ConsoleStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
-    designRateFilters (spec.chainRate);
-    resetAnalysis (spec.chainRate);
-    updateDcBlockFilters (spec.chainRate);
+    currentSetup = setup;
+    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
+    designRateFilters (setup.chainRate);
+    resetAnalysis (setup.chainRate);
+    updateDcBlockFilters (setup.chainRate);
     dirty.store (false);
-    updateMagicProcessors (spec.chainRate, spec.oversamplingIndex);
+    updateMagicProcessors (setup.chainRate, setup.oversamplingIndex);
 }
 
 void ConsoleStage::reset() noexcept
 {
-    reset (currentSpec.chainRate);
+    reset (currentSetup.chainRate);
     markDirty();
 }
 
-void ConsoleStage::changeOversampling (const ChainSpec& spec) noexcept
+void ConsoleStage::changeOversampling (const ChainSetup& setup) noexcept
 {
-    currentSpec = spec;
-    designRateFilters (spec.chainRate);
-    resetAnalysis (spec.chainRate);
-    updateDcBlockFilters (spec.chainRate);
+    currentSetup = setup;
+    designRateFilters (setup.chainRate);
+    resetAnalysis (setup.chainRate);
+    updateDcBlockFilters (setup.chainRate);
     markDirty();
 }
 
 void ConsoleStage::update (const BlockContext&) noexcept
 {
     if (consumeDirty())
-        updateMagicProcessors (currentSpec.chainRate, currentSpec.oversamplingIndex);
+        updateMagicProcessors (currentSetup.chainRate, currentSetup.oversamplingIndex);
 }
 
 void ConsoleStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    process (channels, numChannels, numSamples, currentSpec.oversamplingIndex);
+    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex);
 }
 
 void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)

@@ -37,9 +37,9 @@ public:
     void bindParameters (const vornel::Parameters& store);
 
     /** prepare, the rate filters, the analysis, the DC blockers and the modes' filters. */
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void update (const BlockContext& context) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
     /** The stage's input level in dBFS (floor -100). */

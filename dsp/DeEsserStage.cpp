@@ -19,22 +19,22 @@ void DeEsserStage::bindParameters (const vornel::Parameters& store)
     parameters = store.deEsser;
 }
 
-void DeEsserStage::prepare (const ChainSpec& spec)
+void DeEsserStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
+    currentSetup = setup;
+    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
 }
 
-void DeEsserStage::changeOversampling (const ChainSpec& spec) noexcept
+void DeEsserStage::changeOversampling (const ChainSetup& setup) noexcept
 {
-    currentSpec = spec;
-    resetForOversamplingChoice (spec.oversamplingIndex);
+    currentSetup = setup;
+    resetForOversamplingChoice (setup.oversamplingIndex);
 }
 
 void DeEsserStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     // Always runs: bypassed or at amount 0 it is still the lookahead delay the latency counts.
-    process (channels, numChannels, numSamples, currentSpec.oversamplingIndex);
+    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex);
 }
 
 void DeEsserStage::prepare (double hostRate, int blockSize, int numChannels)

@@ -24,8 +24,8 @@ public:
     /** Reads "DEESS_AMOUNT", "DEESS_BYPASS" and "DEESS_DELTA" through the de-esser group. */
     void bindParameters (const vornel::Parameters& store);
 
-    void prepare (const ChainSpec& spec) override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void prepare (const ChainSetup& setup) override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
     float meter() const noexcept override { return reductionDb.load(); }
 

@@ -93,35 +93,35 @@ void DistortionStage::bindParameters (const vornel::Parameters& store)
     parameters = store.distortion;
 }
 
-void DistortionStage::prepare (const ChainSpec& spec)
+void DistortionStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    updateDcBlockFilters (spec.chainRate);
-    resetSmoothers (spec.chainRate);
+    currentSetup = setup;
+    updateDcBlockFilters (setup.chainRate);
+    resetSmoothers (setup.chainRate);
 }
 
 void DistortionStage::reset() noexcept
 {
     clearFilters();
-    resetSmoothers (currentSpec.chainRate);
+    resetSmoothers (currentSetup.chainRate);
 }
 
-void DistortionStage::changeOversampling (const ChainSpec& spec) noexcept
+void DistortionStage::changeOversampling (const ChainSetup& setup) noexcept
 {
-    prepare (spec);
+    prepare (setup);
 }
 
 void DistortionStage::update (const BlockContext& context) noexcept
 {
     if (context.snapSmoothers)
-        resetSmoothers (currentSpec.chainRate);
+        resetSmoothers (currentSetup.chainRate);
     setSmootherTargets();
 }
 
 void DistortionStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     // Called every sub-block: while off its smoothers still advance.
-    process (channels, numChannels, numSamples, currentSpec.chainRate, readRaw (parameters.on, 0.0f) > 0.5f);
+    process (channels, numChannels, numSamples, currentSetup.chainRate, readRaw (parameters.on, 0.0f) > 0.5f);
 }
 
 void DistortionStage::clearFilters() noexcept

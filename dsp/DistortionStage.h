@@ -35,10 +35,10 @@ public:
 
     /** Designs the DC blockers for the chain rate and snaps the smoothers; again on a change of
         oversampling choice. */
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     /** Clears the filters and snaps the smoothers. */
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void update (const BlockContext& context) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 

@@ -72,34 +72,34 @@ void EnhancerStage::bindParameters (const vornel::Parameters& store)
     parameters = store.enhancer;
 }
 
-void EnhancerStage::prepare (const ChainSpec& spec)
+void EnhancerStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
-    designRateFilters (spec.chainRate);
-    resetAnalysis (spec.chainRate);
+    currentSetup = setup;
+    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
+    designRateFilters (setup.chainRate);
+    resetAnalysis (setup.chainRate);
     dirty.store (false);
-    updateMagicProcessors (spec.chainRate);
+    updateMagicProcessors (setup.chainRate);
 }
 
 void EnhancerStage::reset() noexcept
 {
-    reset (currentSpec.chainRate);
+    reset (currentSetup.chainRate);
     markDirty();
 }
 
-void EnhancerStage::changeOversampling (const ChainSpec& spec) noexcept
+void EnhancerStage::changeOversampling (const ChainSetup& setup) noexcept
 {
-    currentSpec = spec;
-    designRateFilters (spec.chainRate);
-    resetAnalysis (spec.chainRate);
+    currentSetup = setup;
+    designRateFilters (setup.chainRate);
+    resetAnalysis (setup.chainRate);
     markDirty();
 }
 
 void EnhancerStage::update (const BlockContext&) noexcept
 {
     if (consumeDirty())
-        updateMagicProcessors (currentSpec.chainRate);
+        updateMagicProcessors (currentSetup.chainRate);
 }
 
 void EnhancerStage::process (float* const* channels, int numChannels, int numSamples) noexcept

@@ -27,9 +27,9 @@ public:
     void bindParameters (const vornel::Parameters& store);
 
     /** prepare, the exciter shelves, the analysis and the air and width filters. */
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void update (const BlockContext& context) noexcept override;
     /** Runs only while "MAGIC_AIR" or "MAGIC_WIDEN" is on. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;

@@ -24,16 +24,16 @@ void Equaliser::bindParameters (const vornel::Parameters& store)
     parameters = store.equaliser;
 }
 
-void Equaliser::prepare (const ChainSpec& spec)
+void Equaliser::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    prepare (spec.hostRate, spec.maxSubBlock, spec.numChannels);
-    updateCoefficients (spec.maxSubBlock, true, spec.chainRate);
+    currentSetup = setup;
+    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
+    updateCoefficients (setup.maxSubBlock, true, setup.chainRate);
 }
 
-void Equaliser::changeOversampling (const ChainSpec& spec) noexcept
+void Equaliser::changeOversampling (const ChainSetup& setup) noexcept
 {
-    currentSpec = spec;
+    currentSetup = setup;
     clearFilterStates();
     markDirty();
 }
@@ -48,13 +48,13 @@ void Equaliser::update (const BlockContext& context) noexcept
     if (! sectionOn)
         clearListenProbe();
     else if (dirty.load())
-        updateCoefficients (context.numSamples, true, currentSpec.chainRate);
+        updateCoefficients (context.numSamples, true, currentSetup.chainRate);
 }
 
 void Equaliser::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (sectionOn)
-        processSlot (channels, numChannels, numSamples, currentSpec.chainRate, listenFrequency, listenOn);
+        processSlot (channels, numChannels, numSamples, currentSetup.chainRate, listenFrequency, listenOn);
 }
 
 void Equaliser::parameterChanged (const juce::String& parameterId) noexcept

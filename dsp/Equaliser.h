@@ -51,8 +51,8 @@ public:
     void bindParameters (const vornel::Parameters& store);
 
     /** prepare, then every design for the chain rate. */
-    void prepare (const ChainSpec& spec) override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void prepare (const ChainSetup& setup) override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void update (const BlockContext& context) noexcept override;
     /** The slot; nothing while the section is off. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
@@ -153,7 +153,7 @@ private:
     public:
         explicit HighPassStage (Equaliser& e) : owner (e) {}
         // The equaliser prepares, resets and designs the section.
-        void prepare (const ChainSpec& spec) override { currentSpec = spec; }
+        void prepare (const ChainSetup& setup) override { currentSetup = setup; }
         void reset() noexcept override {}
         void update (const BlockContext& context) noexcept override;
         void process (float* const* channels, int numChannels, int numSamples) noexcept override;

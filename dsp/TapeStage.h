@@ -55,11 +55,11 @@ public:
 
     /** prepare, the DC blockers and smoothers for the chain rate, both updates, and the machine
         remembered with no crossfade pending. */
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     /** Clears every filter and state, forgets a crossfade or restart request, snaps the smoothers
         and raises both flags. */
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override;
+    void changeOversampling (const ChainSetup& setup) noexcept override;
     void update (const BlockContext& context) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
     float meter() const noexcept override { return tapeLevelDb.load(); }
@@ -84,7 +84,7 @@ public:
     /** For the host rate, oversampling choice and sub-block capacity (host samples): sizes the
         work space for sub-blocks at up to 4x, re-initialises the six machine states, gives the tone
         and voicing filters flat designs with cleared state, designs the DC blockers, ends any
-        crossfade and invalidates the tone cache. prepare (ChainSpec) then runs both updates. The
+        crossfade and invalidates the tone cache. prepare (ChainSetup) then runs both updates. The
         only call that allocates. */
     void prepare (double hostRate, int blockSize, int oversamplingIndex);
 

@@ -391,12 +391,12 @@ TapeMachineSnapshot TapeStage::readLiveSnapshot() const noexcept
     return snapshot;
 }
 
-void TapeStage::prepare (const ChainSpec& spec)
+void TapeStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
-    prepare (spec.hostRate, spec.maxSubBlock, spec.oversamplingIndex);
-    updateDcBlockFilters (spec.chainRate);
-    resetSmoothers (spec.chainRate);
+    currentSetup = setup;
+    prepare (setup.hostRate, setup.maxSubBlock, setup.oversamplingIndex);
+    updateDcBlockFilters (setup.chainRate);
+    resetSmoothers (setup.chainRate);
     updateTapeSaturationParams();
     updateTapeToneFiltersIfNeeded();
     rememberMachine (selectedMachine(), readLiveSnapshot());
@@ -410,16 +410,16 @@ void TapeStage::reset() noexcept
     rememberMachine (selectedMachine(), readLiveSnapshot());
     cancelTapeCrossfade();
     restartRequested.store (false);
-    resetSmoothers (currentSpec.chainRate);
+    resetSmoothers (currentSetup.chainRate);
     markDirty();
 }
 
-void TapeStage::changeOversampling (const ChainSpec& spec) noexcept
+void TapeStage::changeOversampling (const ChainSetup& setup) noexcept
 {
-    currentSpec = spec;
-    setOversamplingIndex (spec.oversamplingIndex);
-    updateDcBlockFilters (spec.chainRate);
-    resetSmoothers (spec.chainRate);
+    currentSetup = setup;
+    setOversamplingIndex (setup.oversamplingIndex);
+    updateDcBlockFilters (setup.chainRate);
+    resetSmoothers (setup.chainRate);
     markDirty();
 }
 
@@ -449,7 +449,7 @@ void TapeStage::update (const BlockContext& context) noexcept
     stepBlock (blockTapeOn, blockMachine, blockSnapshot, saturationChanged, toneChanged, restart);
 
     if (context.snapSmoothers)
-        resetSmoothers (currentSpec.chainRate);
+        resetSmoothers (currentSetup.chainRate);
     setSmootherTargets();
 }
 

@@ -24,12 +24,12 @@ void InputTrimStage::bindParameters (const vornel::Parameters& store)
 
 void InputTrimStage::snap() noexcept
 {
-    snapTo (gainSmoother, currentSpec.chainRate, trimGainFromDb (gainDb->load()));
+    snapTo (gainSmoother, currentSetup.chainRate, trimGainFromDb (gainDb->load()));
 }
 
-void InputTrimStage::prepare (const ChainSpec& spec)
+void InputTrimStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
+    currentSetup = setup;
     snap();
 }
 
@@ -82,13 +82,13 @@ void OutputTrimStage::bindParameters (const vornel::Parameters& store)
 
 void OutputTrimStage::snap() noexcept
 {
-    snapTo (trimSmoother, currentSpec.chainRate, trimGainFromDb (trimDb->load()));
-    snapTo (ceilingSmoother, currentSpec.chainRate, trimGainFromDb (ceilingDb->load()));
+    snapTo (trimSmoother, currentSetup.chainRate, trimGainFromDb (trimDb->load()));
+    snapTo (ceilingSmoother, currentSetup.chainRate, trimGainFromDb (ceilingDb->load()));
 }
 
-void OutputTrimStage::prepare (const ChainSpec& spec)
+void OutputTrimStage::prepare (const ChainSetup& setup)
 {
-    currentSpec = spec;
+    currentSetup = setup;
     snap();
 }
 

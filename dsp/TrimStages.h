@@ -10,9 +10,9 @@ class InputTrimStage : public ChainStage
 {
 public:
     void bindParameters (const vornel::Parameters& store);
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override { prepare (spec); }
+    void changeOversampling (const ChainSetup& setup) noexcept override { prepare (setup); }
     void update (const BlockContext& context) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
@@ -30,9 +30,9 @@ class OutputTrimStage : public ChainStage
 {
 public:
     void bindParameters (const vornel::Parameters& store);
-    void prepare (const ChainSpec& spec) override;
+    void prepare (const ChainSetup& setup) override;
     void reset() noexcept override;
-    void changeOversampling (const ChainSpec& spec) noexcept override { prepare (spec); }
+    void changeOversampling (const ChainSetup& setup) noexcept override { prepare (setup); }
     void update (const BlockContext& context) noexcept override;
     void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 

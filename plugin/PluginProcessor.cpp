@@ -307,9 +307,9 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     dryDelayLeft.assign ((size_t) longestDelay + 1, 0.0f);
     dryDelayRight.assign ((size_t) longestDelay + 1, 0.0f);
 
-    const auto spec = chainSpec();
+    const auto setup = chainSetup();
     for (auto* stage : equaliserPreOrder)
-        stage->prepare (spec);
+        stage->prepare (setup);
 
     const auto latency = computeLatencySamples();
     dryDelayLength = latency;

@@ -338,7 +338,7 @@ private:
 
     //==============================================================================
     // Block driver (ProcessorChain.cpp).
-    ChainSpec chainSpec() const noexcept;
+    ChainSetup chainSetup() const noexcept;
     double chainRate() const noexcept { return sampleRate * (double) (1 << osIndex); }
     int computeLatencySamples() const noexcept;
     void applyOversamplingChange (int newIndex);

@@ -8,7 +8,7 @@
 
 using namespace vornel::processor;
 
-// The block driver: the stages' ChainSpec, oversampling changes, the sub-blocks and the chain.
+// The block driver: the stages' ChainSetup, oversampling changes, the sub-blocks and the chain.
 
 std::map<juce::String, ChainStage*> VornelAudioProcessor::buildParameterOwners()
 {
@@ -31,15 +31,15 @@ std::map<juce::String, ChainStage*> VornelAudioProcessor::buildParameterOwners()
     return owners;
 }
 
-ChainSpec VornelAudioProcessor::chainSpec() const noexcept
+ChainSetup VornelAudioProcessor::chainSetup() const noexcept
 {
-    ChainSpec spec;
-    spec.hostRate = sampleRate;
-    spec.chainRate = chainRate();
-    spec.maxSubBlock = blockSize;
-    spec.numChannels = std::clamp (getTotalNumInputChannels(), 1, 2);
-    spec.oversamplingIndex = osIndex;
-    return spec;
+    ChainSetup setup;
+    setup.hostRate = sampleRate;
+    setup.chainRate = chainRate();
+    setup.maxSubBlock = blockSize;
+    setup.numChannels = std::clamp (getTotalNumInputChannels(), 1, 2);
+    setup.oversamplingIndex = osIndex;
+    return setup;
 }
 
 void VornelAudioProcessor::applyOversamplingChange (int newIndex)
@@ -48,9 +48,9 @@ void VornelAudioProcessor::applyOversamplingChange (int newIndex)
     if (auto& os = oversamplers[(size_t) osIndex])
         os->reset();
 
-    const auto spec = chainSpec();
+    const auto setup = chainSetup();
     for (auto* stage : equaliserPreOrder)
-        stage->changeOversampling (spec);
+        stage->changeOversampling (setup);
 
     // The dry ring keeps its history: it always holds the input, so reading it with the new
     // delay stays aligned with the new latency.

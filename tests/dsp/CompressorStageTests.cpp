@@ -24,13 +24,13 @@ struct StageFixture
 
     void prepare (double hostRate, int osIndex)
     {
-        driver.spec = vornel::test::StageDriver::specFor (hostRate, osIndex);
+        driver.setup = vornel::test::StageDriver::specFor (hostRate, osIndex);
         driver.prepare();
     }
 
     void process (std::vector<float>& left, std::vector<float>& right, int osIndex, int subBlock = 512)
     {
-        if (osIndex != driver.spec.oversamplingIndex)
+        if (osIndex != driver.setup.oversamplingIndex)
             driver.changeOversampling (osIndex);
         driver.run (left, right, 2, subBlock);
     }

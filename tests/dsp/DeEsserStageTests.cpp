@@ -24,14 +24,14 @@ struct StageFixture
 
     void prepare (double hostRate)
     {
-        driver.spec = vornel::test::StageDriver::specFor (hostRate);
+        driver.setup = vornel::test::StageDriver::specFor (hostRate);
         driver.prepare();
     }
 
     /** Processes at an oversampling choice in sub-blocks and returns the largest meter value seen. */
     float process (std::vector<float>& left, std::vector<float>& right, int osIndex, int subBlock = 512)
     {
-        if (osIndex != driver.spec.oversamplingIndex)
+        if (osIndex != driver.setup.oversamplingIndex)
             driver.changeOversampling (osIndex);
         auto largest = 0.0f;
         driver.run (left, right, 2, subBlock, [&] { largest = std::max (largest, stage.meter()); });

@@ -27,7 +27,7 @@ struct TapeRig
 {
     TapeRig (double hostRate, int osIndex = 0, int capacity = 8192) : driver (stage, hostRate, osIndex)
     {
-        driver.spec.maxSubBlock = capacity;
+        driver.setup.maxSubBlock = capacity;
         stage.bindParameters (params.parameters);
     }
 

@@ -9,19 +9,19 @@
 namespace vornel::test
 {
 /** Drives one chain stage, or a few in signal order, the way the processor does: prepare for a
-    ChainSpec, then for every block one update of each and the process calls on the block's channels
+    ChainSetup, then for every block one update of each and the process calls on the block's channels
     at the chain rate. */
 struct StageDriver
 {
-    static ChainSpec specFor (double hostRate, int osIndex = 0, int numChannels = 2, int maxSubBlock = 8192)
+    static ChainSetup specFor (double hostRate, int osIndex = 0, int numChannels = 2, int maxSubBlock = 8192)
     {
-        ChainSpec spec;
-        spec.hostRate = hostRate;
-        spec.chainRate = hostRate * (double) (1 << osIndex);
-        spec.maxSubBlock = maxSubBlock;
-        spec.numChannels = numChannels;
-        spec.oversamplingIndex = osIndex;
-        return spec;
+        ChainSetup setup;
+        setup.hostRate = hostRate;
+        setup.chainRate = hostRate * (double) (1 << osIndex);
+        setup.maxSubBlock = maxSubBlock;
+        setup.numChannels = numChannels;
+        setup.oversamplingIndex = osIndex;
+        return setup;
     }
 
     explicit StageDriver (ChainStage& stage, double hostRate = 48000.0, int osIndex = 0, int numChannels = 2)
@@ -30,23 +30,23 @@ struct StageDriver
     }
 
     StageDriver (std::initializer_list<ChainStage*> chain, double hostRate = 48000.0, int osIndex = 0, int numChannels = 2)
-        : stages (chain), spec (specFor (hostRate, osIndex, numChannels))
+        : stages (chain), setup (specFor (hostRate, osIndex, numChannels))
     {
     }
 
-    double chainRate() const { return spec.chainRate; }
+    double chainRate() const { return setup.chainRate; }
 
     void prepare()
     {
         for (auto* stage : stages)
-            stage->prepare (spec);
+            stage->prepare (setup);
     }
 
     void changeOversampling (int osIndex)
     {
-        spec = specFor (spec.hostRate, osIndex, spec.numChannels, spec.maxSubBlock);
+        setup = specFor (setup.hostRate, osIndex, setup.numChannels, setup.maxSubBlock);
         for (auto* stage : stages)
-            stage->changeOversampling (spec);
+            stage->changeOversampling (setup);
     }
 
     /** One block of n samples; `right` may be null for one channel. */
@@ -94,7 +94,7 @@ struct StageDriver
     }
 
     std::vector<ChainStage*> stages;
-    ChainSpec spec;
+    ChainSetup setup;
     /** What the next update receives (listen probe, a one-off smoother snap). */
     BlockContext context;
 };
