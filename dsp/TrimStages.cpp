@@ -120,7 +120,7 @@ void OutputTrimStage::process (float* const* channels, int numChannels, int n) n
                 juce::FloatVectorOperations::multiply (samples, trim, n);
             if (protect)
                 for (int i = 0; i < n; ++i)
-                    samples[i] = samples[i] > ceiling ? ceiling : (samples[i] < -ceiling ? -ceiling : samples[i]);
+                    samples[i] = clampToCeiling (samples[i], ceiling);
         }
         return;
     }
@@ -133,7 +133,7 @@ void OutputTrimStage::process (float* const* channels, int numChannels, int n) n
         {
             auto y = channels[ch][i] * trim;
             if (protect)
-                y = y > ceiling ? ceiling : (y < -ceiling ? -ceiling : y);
+                y = clampToCeiling (y, ceiling);
             channels[ch][i] = y;
         }
     }

@@ -4,6 +4,12 @@
 #include "dsp/ChainStage.h"
 #include "dsp/StageSmoother.h"
 
+/** `x` held within +-ceiling (the output protection's hard clip); NaN passes. */
+inline float clampToCeiling (float x, float ceiling) noexcept
+{
+    return x > ceiling ? ceiling : (x < -ceiling ? -ceiling : x);
+}
+
 /** The input trim at the head of the chain ("INPUT_GAIN"). It belongs to the equaliser section:
     while "EQ_BYPASS" is off it passes the signal and its ramp keeps its timing. */
 class InputTrimStage : public ChainStage

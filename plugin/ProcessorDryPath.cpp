@@ -87,7 +87,7 @@ void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buff
     {
         auto* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = samples[i] < -ceiling ? -ceiling : std::min (samples[i], ceiling);
+            samples[i] = clampToCeiling (samples[i], ceiling);
     }
 }
 
