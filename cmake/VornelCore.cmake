@@ -3,6 +3,8 @@
 set(VORNEL_LV2_URI "https://vornel.audio/plugins/vornel")
 set(VORNEL_SUPPORT_EMAIL "support@vornel.audio")
 set(VORNEL_LICENCE_IRI "http://usefulinc.com/doap/licenses/gpl")
+# The LV2 bundle declares the plug-in classes of these categories too (tools/mend_lv2_ttl.py).
+set(VORNEL_VST3_CATEGORIES Fx Dynamics EQ)
 
 juce_add_plugin(Vornel
     PRODUCT_NAME "Vornel"
@@ -20,7 +22,7 @@ juce_add_plugin(Vornel
     NEEDS_CURL TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE
     LV2URI "${VORNEL_LV2_URI}"
-    VST3_CATEGORIES Fx Dynamics EQ
+    VST3_CATEGORIES ${VORNEL_VST3_CATEGORIES}
     AU_MAIN_TYPE kAudioUnitType_Effect
     FORMATS ${VORNEL_FORMATS})
 
@@ -36,9 +38,10 @@ if(NOT APPLE)
     # JUCE writes the bundle's Turtle files after the link (a step added before this one);
     # this mends what JUCE 7 writes wrongly (see the script).
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    string(REPLACE ";" "," categories "${VORNEL_VST3_CATEGORIES}")
     add_custom_command(TARGET Vornel_LV2 POST_BUILD
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/mend_lv2_ttl.py
-                "$<TARGET_FILE_DIR:Vornel_LV2>" "${VORNEL_SUPPORT_EMAIL}" "${VORNEL_LICENCE_IRI}"
+                "$<TARGET_FILE_DIR:Vornel_LV2>" "${VORNEL_SUPPORT_EMAIL}" "${VORNEL_LICENCE_IRI}" "${categories}"
         VERBATIM)
 endif()
 

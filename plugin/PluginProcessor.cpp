@@ -126,6 +126,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
         || messageManager->currentThreadHasLockedMessageManager())
     {
         presetManager->loadFactoryPreset (index);
+        announceValuesToLv2Host(); // the program leaves some values as they were
         return;
     }
 
@@ -275,6 +276,17 @@ void VornelAudioProcessor::flushParameterUndo()
     apvts.copyState();
 }
 
+void VornelAudioProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    // The wrapper flags a parameter for its notify port when the processor's listeners hear of it;
+    // the store's own adapters ignore a value they already hold, so nothing else reacts.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
 //==============================================================================
 // Preparation, release and reset
 
@@ -326,6 +338,10 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     for (auto& scratch : bypassReleaseScratch)
         scratch.assign ((size_t) (longestDelay + bypassFadeLength), 0.0f);
     restMeters();
+
+    // The LV2 wrapper prepares once, as soon as it listens: the values the constructor set reach
+    // the host with the first block.
+    announceValuesToLv2Host();
 }
 
 void VornelAudioProcessor::releaseResources()

@@ -331,6 +331,10 @@ private:
     void applySwitchRules();
 
     void presetApplied() override;
+    /** Tells an LV2 host every parameter's current value with the next block (JUCE 7's LV2
+        wrapper writes a value only when it hears of a change, and answers no patch:Get). Values
+        do not change; other formats hear nothing. Never the audio thread: listeners are locked. */
+    void announceValuesToLv2Host();
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
         in the transaction just begun (the store otherwise flushes on its own timer). */

@@ -324,6 +324,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     markAllDirty();
     requestResnap();
+    announceValuesToLv2Host();
 }
 
 std::optional<std::array<VornelAudioProcessor::TapeMachineSnapshot, 3>>

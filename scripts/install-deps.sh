@@ -35,7 +35,7 @@ plugin_packages=(
 
 # Test only: the test and benchmark libraries, clang and its sanitizer runtime for the
 # AddressSanitizer and fuzz build, the virtual display, window manager and X tools for the editor
-# tests, lilv and sord to read the built LV2 bundle.
+# tests, lilv and sord to read the built LV2 bundle, lilv's library for the LV2 host test.
 test_packages=(
   libgtest-dev
   libgmock-dev
@@ -47,6 +47,7 @@ test_packages=(
   openbox
   x11-utils
   lilv-utils
+  liblilv-dev
   sordi
 )
 

@@ -5,7 +5,9 @@
   every toggle's carry 0 "Off" and 1 "On";
 - every range value (default, minimum, maximum, scale point) is a float literal;
 - the plug-in names its licence and its maker's e-mail;
-- lilv (lv2info) loads the bundle without an error;
+- the plug-in is of the LV2 classes of its VST3 categories (dynamics, equaliser) and nothing else;
+  its maintainer and release sit on the project node it refers to (lv2:project, a doap:Project);
+- lilv (lv2info) loads the bundle without an error and files the plug-in under one of its classes;
 - sord_validate, against the LV2 schemas, reports nothing but JUCE's own way of marking
   enumerated parameters (lv2:portProperty on an lv2:Parameter, which hosts read).
 
@@ -26,6 +28,9 @@ FOAF = "http://xmlns.com/foaf/0.1/"
 XSD = "http://www.w3.org/2001/XMLSchema#"
 FLOAT_TYPES = {XSD + "decimal", XSD + "double", XSD + "float"}
 GPL = "http://usefulinc.com/doap/licenses/gpl"
+PLUGIN_CLASSES = {LV2 + "Plugin", LV2 + "DynamicsPlugin", LV2 + "EQPlugin"}
+# lv2info's names for those classes, from the LV2 schemas.
+CLASS_LABELS = {"Dynamics Plugin", "Equaliser Plugin"}
 EMAIL = "mailto:support@vornel.audio"
 
 # The choices as the parameter layout defines them, in the order of their plain values.
@@ -138,19 +143,38 @@ def check_parameters(triples, plugin_uri):
     plugin = iri(plugin_uri)
     if values(plugin, DOAP + "license") != [iri(GPL)]:
         fail("licence %s, expected %s" % (values(plugin, DOAP + "license"), GPL))
-    mailboxes = [o for m in values(plugin, DOAP + "maintainer") for o in values(m, FOAF + "mbox")]
+
+    classes = {o.strip("<>") for o in values(plugin, RDF + "type")}
+    if classes != PLUGIN_CLASSES:
+        fail("plug-in classes %s, expected %s" % (sorted(classes), sorted(PLUGIN_CLASSES)))
+    projects = values(plugin, LV2 + "project")
+    if len(projects) != 1 or values(projects[0], RDF + "type") != [iri(DOAP + "Project")]:
+        fail("the plug-in refers to no one doap:Project (lv2:project %s)" % projects)
+        return
+    project = projects[0]
+    for name in ("maintainer", "release"):
+        if values(plugin, DOAP + name) or len(values(project, DOAP + name)) != 1:
+            fail("doap:%s belongs on the project node, once" % name)
+    if [literal(o)[0] for o in values(project, DOAP + "name")] != ["Vornel"]:
+        fail("the project is not named Vornel")
+    mailboxes = [o for m in values(project, DOAP + "maintainer") for o in values(m, FOAF + "mbox")]
     if mailboxes != [iri(EMAIL)]:
         fail("maker's e-mail %s, expected %s" % (mailboxes, EMAIL))
 
 
 def check_with_lilv(bundle, plugin_uri):
-    environment = dict(os.environ, LV2_PATH=str(bundle.resolve().parent))
+    # The schemas too: lilv knows the plug-in classes from them.
+    environment = dict(os.environ, LV2_PATH=str(bundle.resolve().parent) + ":/usr/lib/lv2")
     result = subprocess.run(["lv2info", plugin_uri], capture_output=True, text=True, env=environment, check=False)
     if result.returncode != 0 or "error" in result.stderr.lower() or "error" in result.stdout.lower():
         fail("lv2info: exit %d\n%s%s" % (result.returncode, result.stdout, result.stderr))
         return
     if "Author Email:      " + EMAIL not in result.stdout:
         fail("lv2info shows no maker's e-mail " + EMAIL)
+    shown = re.search(r"^\s*Class:\s+(.*)$", result.stdout, re.MULTILINE)
+    if shown is None or shown.group(1).strip() not in CLASS_LABELS:
+        fail("lv2info files the plug-in under %s, expected one of %s"
+             % (shown.group(1) if shown else "no class", sorted(CLASS_LABELS)))
     if "Bundle:            " + bundle.resolve().as_uri() not in result.stdout:
         fail("lv2info found the plug-in outside the built bundle")
 
