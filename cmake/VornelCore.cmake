@@ -104,3 +104,10 @@ function(vornel_link_core target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vornel,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 endfunction()
+
+# The Standalone's own application: it exits with a message where JUCE's would crash without a
+# display, and its window keeps the editor's size under any window manager.
+if(TARGET Vornel_Standalone)
+    target_sources(Vornel_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/StandaloneApp.cpp)
+    target_compile_definitions(Vornel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+endif()

@@ -37,8 +37,10 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
       deEsser (p),
       output (p)
 {
-    // JUCE lays out for this size at once.
-    setSize (1100, 670);
+    // JUCE lays out for this size at once. Limits equal to it keep a wrapper that sizes the
+    // editor through its constrainer (the Standalone window) from stretching it.
+    setSize (faceWidth, faceHeight);
+    setResizeLimits (faceWidth, faceHeight, faceWidth, faceHeight);
     setLookAndFeel (&vintageLookAndFeel);
     setOpaque (true); // the face starts with an opaque shade over the whole window: nothing behind needs painting
 
@@ -405,7 +407,8 @@ void VornelAudioProcessorEditor::vblankCallback (double nowSeconds)
 void VornelAudioProcessorEditor::resized()
 {
     namespace face = vornel::ui::face;
-    const auto area = getLocalBounds().reduced (14);
+    // The face's own size, whatever size the editor was given.
+    const auto area = juce::Rectangle<int> (faceWidth, faceHeight).reduced (14);
     headerBounds = area.withHeight (28);
     const juce::Rectangle<int> topRow (area.getX(), headerBounds.getBottom() + 8, area.getWidth(), 290);
     inputBounds = topRow.withWidth (190);

@@ -14,6 +14,7 @@
 #include "presets/PresetManager.h"
 #include "ui/ThemePalette.h"
 #include "ui/VintageLookAndFeel.h"
+#include "ui/WindowSystem.h"
 
 #include <array>
 #include <memory>
@@ -33,6 +34,11 @@ class VornelAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     using VintageLookAndFeel = vornel::ui::VintageLookAndFeel;
     using BandListenButton = vornel::editor::BandListenButton;
+
+    /** The face's fixed size. Given another size (a window manager or host that resizes anyway),
+        the editor keeps this layout anchored top left and extends the window shade. */
+    static constexpr int faceWidth = 1100;
+    static constexpr int faceHeight = 670;
 
     explicit VornelAudioProcessorEditor (VornelAudioProcessor& processor);
     ~VornelAudioProcessorEditor() override;
@@ -117,6 +123,10 @@ private:
 
     DesktopServices* desktopServices = nullptr;
     bool darkTheme = false;
+
+    // Paints again what a closed menu or dialog covered, whose exposure JUCE would otherwise
+    // leave waiting until the next mouse move.
+    vornel::ui::QueuedWindowEvents queuedWindowEvents { *this };
 
     // Meter displays.
     float rmsDisplayDb[4] { -100.0f, -100.0f, -100.0f, -100.0f };

@@ -141,7 +141,7 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     namespace face = vornel::ui::face;
     const auto& p = currentPalette;
-    const auto h = (float) getHeight();
+    const auto h = (float) faceHeight;
 
     // Deep inside each section the opaque body hides the window, the outer panel and the shadows
     // below it, and its tint over it gives one fixed colour (or shade) per pixel: those areas are
@@ -188,7 +188,7 @@ void VornelAudioProcessorEditor::paint (juce::Graphics& g)
     // outer panel and of its shadow each row is that shade with the shadow and the panel over
     // it, all the way across: one fill per row there, and the panel and its shadow are drawn as
     // shapes only at their ends.
-    const auto outer = face::outerPanel (getWidth(), getHeight());
+    const auto outer = face::outerPanel (faceWidth, faceHeight);
     const auto outerShadowColour = withAlphaByte (juce::Colours::black, 0x0b);
     const auto outerColour = withAlphaByte (p.panelFill, 0x94);
     const juce::ColourGradient background (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, h, false);

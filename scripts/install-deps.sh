@@ -46,6 +46,8 @@ test_packages=(
   xvfb
   openbox
   x11-utils
+  xdotool      # the Standalone test asks the window manager to resize the window
+  imagemagick  # ... and compares screen captures
   lilv-utils
   liblilv-dev
   sordi

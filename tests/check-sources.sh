@@ -6,12 +6,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root" || exit 2
 failed=0
 
-layered=$(grep -rlnE '#include +"plugin/' common dsp ui updates presets 2>/dev/null)
+layered=$(grep -rlnE '#include +"plugin/' common dsp ui updates presets standalone 2>/dev/null)
 if [ -n "$layered" ]; then
   echo "files outside plugin/ that include plugin/:"; echo "$layered"; failed=1
 fi
 
-sources=$(find benchmarks common dsp plugin presets tests tools ui updates -name '*.cpp' -o -name '*.h' | sort)
+sources=$(find benchmarks common dsp plugin presets standalone tests tools ui updates -name '*.cpp' -o -name '*.h' | sort)
 long=$(for f in $sources; do
   case "$f" in presets/*PresetTable*.cpp) continue ;; esac
   n=$(wc -l < "$f"); [ "$n" -gt 800 ] && echo "$f: $n lines"

@@ -1,5 +1,7 @@
 #include "ui/AlertWindowLookAndFeel.h"
 
+#include "common/JuceCompat.h"
+
 namespace
 {
 void applyTextEditorColours (juce::Component& c, const ThemePalette& p)
@@ -42,6 +44,75 @@ juce::AlertWindow* VornelAlertWindowLookAndFeel::createAlertWindow (const juce::
                                                             numButtons, associatedComponent);
     window->setLookAndFeel (this);
     return window;
+}
+
+namespace
+{
+// The room the alert window leaves left of its text when it has an icon, and where that text
+// starts from the top.
+constexpr int kIconColumn = 80;
+constexpr int kTextTop = 30;
+constexpr float kIconSide = 44.0f;
+} // namespace
+
+juce::Rectangle<float> VornelAlertWindowLookAndFeel::iconArea (juce::Rectangle<int> boxBounds)
+{
+    // Centred in the column left of the text, its top level with the title's.
+    const float x = (float) boxBounds.getX() + ((float) kIconColumn - kIconSide) * 0.5f;
+    return { x, (float) (boxBounds.getY() + kTextTop), kIconSide, kIconSide };
+}
+
+void VornelAlertWindowLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                                 const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int iconSpaceUsed = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        // The V4 shapes and colours, at a size that fits the column.
+        const auto area = iconArea (bounds);
+        juce::Path icon;
+        juce::Colour colour;
+        char character;
+        if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+        {
+            character = '!';
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (3.0f);
+            colour = juce::Colour (0x66ff2a00);
+        }
+        else
+        {
+            character = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (area);
+            colour = juce::Colour (0xff00b0b9).withAlpha (0.4f);
+        }
+
+        // The mark sits in the triangle's lower, wider part.
+        const auto markArea = character == '!' ? area.withTrimmedTop (area.getHeight() * 0.3f) : area;
+        juce::GlyphArrangement mark;
+        mark.addFittedText (vornel::compat::makeFont (markArea.getHeight() * 0.75f, true),
+                            juce::String::charToString ((juce::juce_wchar) (juce::uint8) character), markArea.getX(),
+                            markArea.getY(), markArea.getWidth(), markArea.getHeight(), juce::Justification::centred, 1);
+        mark.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (colour);
+        g.fillPath (icon);
+        iconSpaceUsed = kIconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, kTextTop, bounds.getWidth() - iconSpaceUsed,
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
 }
 
 VornelAlertWindowLookAndFeel& getVornelAlertWindowLookAndFeel()

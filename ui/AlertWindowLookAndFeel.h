@@ -19,6 +19,15 @@ public:
                                           const juce::String& button3, juce::MessageBoxIconType iconType,
                                           int numButtons, juce::Component* associatedComponent) override;
 
+    /** The box as the V4 look draws it, but with its icon whole inside the box, left of the
+        text: the V4 look draws a triangle larger than the room the text leaves it, cut off by the
+        box's top and left edges, with the message running over it. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where drawAlertBox puts the icon of a box of the given size. */
+    static juce::Rectangle<float> iconArea (juce::Rectangle<int> boxBounds);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornelAlertWindowLookAndFeel)
 };

@@ -37,6 +37,10 @@ public:
     void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                      const juce::String& sectionName) override;
     juce::Font getPopupMenuFont() override;
+    /** None: every menu opens as a window of its own, placed whole on the screen, whatever
+        component holds its button. A menu inside a component is cut off at that component's
+        edges (the header strip left the update menu no room at all). */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return nullptr; }
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

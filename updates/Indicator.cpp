@@ -109,9 +109,10 @@ void Indicator::showMenu()
     menu.addItem (automaticChecks, "Automatically check for updates", true, snapshot.automatic);
     menu.addItem (betaReleases, "Include beta releases", true, snapshot.beta);
 
+    // A window of its own, placed whole on the screen below the button: inside the button's
+    // parent (a narrow header strip) the menu was cut away.
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (this)
-                             .withParentComponent (getParentComponent())
                              .withDeletionCheck (*this)
                              .withMaximumNumColumns (1);
 

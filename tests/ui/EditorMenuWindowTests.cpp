@@ -1,0 +1,246 @@
+// Menus as a user meets them on the screen: each opens whole within the screen whatever component
+// holds its button, and the area a closed menu covered shows the editor again at once, with no
+// mouse move to help it. The screen is read back from the X server, not rendered in memory.
+
+#include "support/FakeDesktopServices.h"
+#include "ui/EditorUserSupport.h"
+#include "ui/AlertWindowLookAndFeel.h"
+#include "ui/ScreenGrab.h"
+
+namespace
+{
+using namespace vornel::test::ui;
+
+/** The menu window now open (the modal component), after its messages ran. */
+juce::Component* openMenu()
+{
+    pump (50);
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && dynamic_cast<juce::AlertWindow*> (modal) == nullptr ? modal : nullptr;
+}
+
+/** A menu window's item showing the given text. */
+juce::Component* menuItem (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+    return nullptr;
+}
+
+/** Chooses a menu item as the menu's own press does (the path a click on it takes): the item is
+    highlighted and triggered, the menu closes and the item's action follows. */
+void choose (juce::Component& menu, const juce::String& text)
+{
+    auto* item = menuItem (menu, text);
+    ASSERT_NE (item, nullptr) << text;
+    ASSERT_TRUE (item->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press)) << text;
+    pump (20);
+}
+
+/** Pixels of two equal-sized images more than a few levels apart in some channel. */
+int pixelsDiffering (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > 4 || std::abs (p.getGreen() - q.getGreen()) > 4
+                || std::abs (p.getBlue() - q.getBlue()) > 4)
+                ++count;
+        }
+    return count;
+}
+
+void saveForViewing (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VORNEL_SAVE_SCREENS", {});
+    if (folder.isEmpty())
+        return;
+    juce::File (folder).createDirectory();
+    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+class EditorMenuWindowTest : public OnScreenEditorTest
+{
+protected:
+    /** Opens a menu by clicking its button and checks that it shows whole on the screen. */
+    juce::Component* clickOpen (juce::Component& button, const juce::StringArray& expectedItems)
+    {
+        clickAt (button);
+        auto* menu = openMenu();
+        if (menu == nullptr)
+        {
+            ADD_FAILURE() << "no menu opened from " << button.getName();
+            return nullptr;
+        }
+        pump (300); // a menu takes a click only some time after it opened
+
+        // A window of its own, inside the screen, with every item at its full size inside it.
+        EXPECT_TRUE (menu->isOnDesktop());
+        const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (button.getScreenBounds())->totalArea;
+        EXPECT_TRUE (screen.contains (menu->getScreenBounds())) << menu->getScreenBounds().toString();
+        for (const auto& text : expectedItems)
+        {
+            auto* item = menuItem (*menu, text);
+            if (item == nullptr)
+            {
+                ADD_FAILURE() << "no item " << text;
+                continue;
+            }
+            EXPECT_TRUE (item->isShowing()) << text;
+            int idealWidth = 0, idealHeight = 0;
+            menu->getLookAndFeel().getIdealPopupMenuItemSize (text, false, -1, idealWidth, idealHeight);
+            EXPECT_GE (item->getHeight(), idealHeight) << text;
+            EXPECT_GE (item->getWidth(), idealWidth) << text;
+            EXPECT_TRUE (menu->getLocalBounds().contains (item->getBounds())) << text;
+            EXPECT_TRUE (screen.contains (item->getScreenBounds())) << text;
+        }
+        return menu;
+    }
+};
+} // namespace
+
+TEST_F (EditorMenuWindowTest, TheUpdateMenuOpensWholeAndCheckNowAnswers)
+{
+    openEditor();
+    auto& indicator = *UserAccess::updateIndicator (*editor);
+    auto* menu = clickOpen (indicator, { "Check now", "Automatically check for updates", "Include beta releases" });
+    ASSERT_NE (menu, nullptr);
+
+    // Choosing "Check now" answers in the tooltip (this build checks for nothing).
+    const auto tooltipBefore = indicator.getTooltip();
+    choose (*menu, "Check now");
+    EXPECT_EQ (openMenu(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return indicator.getTooltip() != tooltipBefore; }));
+    EXPECT_TRUE (indicator.getTooltip().containsIgnoreCase ("disabled")) << indicator.getTooltip();
+}
+
+/** The desktop window other than `menu` that shows an item with this text (an open submenu). */
+juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != menu && c->isShowing() && menuItem (*c, text) != nullptr)
+            return c;
+    return nullptr;
+}
+
+TEST_F (EditorMenuWindowTest, ThePresetMenuAndItsSubmenusOpenWhole)
+{
+    openEditor();
+    auto* menu = clickOpen (UserAccess::presetNameButton (*editor), { "Default", "Drums", "Copy", "Paste", "Save As..." });
+    ASSERT_NE (menu, nullptr);
+    moveMouseTo (*menuItem (*menu, "Drums"), { 10, 8 });
+    ASSERT_TRUE (pumpUntil ([menu] { return otherMenuShowing (menu, "Parallel Smash") != nullptr; }));
+    const auto* sub = otherMenuShowing (menu, "Parallel Smash");
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_TRUE (screen.contains (sub->getScreenBounds())) << sub->getScreenBounds().toString();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pump (100);
+}
+
+TEST_F (EditorMenuWindowTest, AChosenMenuItemLeavesNoPictureOfTheMenu)
+{
+    vornel::test::FakeDesktopServices desktop;
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        processor = std::make_unique<VornelAudioProcessor>();
+        // On the clipboard: a preset that moves many knobs, as after Copy in another session.
+        auto& manager = *processor->presetManager;
+        for (int j = 0; j < (int) manager.factoryPresets->size(); ++j)
+            if ((*manager.factoryPresets)[(size_t) j].name == "Drums | Parallel Smash")
+                manager.loadFactoryPreset (j);
+        manager.copyPresetToClipboard (desktop);
+        manager.loadFactoryPreset (0);
+
+        openEditor (dark);
+        editor->setDesktopServices (desktop);
+        auto* menu = clickOpen (UserAccess::presetNameButton (*editor), { "Paste" });
+        ASSERT_NE (menu, nullptr);
+        const auto covered = menu->getScreenBounds().getIntersection (editor->getScreenBounds());
+        ASSERT_FALSE (covered.isEmpty());
+
+        // Paste chosen, and then no input at all: what the server shows must be the editor.
+        choose (*menu, "Paste");
+        ASSERT_EQ (openMenu(), nullptr);
+        pump (600);
+        EXPECT_EQ (processor->presetManager->getCurrentIdentity().name, "Pasted");
+
+        const auto onScreen = grabScreen (covered);
+        const auto rendered = editor->createComponentSnapshot (editor->getLocalArea (nullptr, covered), true, 1.0f)
+                                  .convertedToFormat (juce::Image::RGB);
+        saveForViewing (onScreen, juce::String ("after-paste-") + (dark ? "dark" : "light"));
+        ASSERT_EQ (onScreen.getBounds(), rendered.getBounds());
+        EXPECT_LT (pixelsDiffering (onScreen, rendered), covered.getWidth() * covered.getHeight() / 200)
+            << "the closed menu's picture is still on the screen";
+        editor.reset();
+    }
+}
+
+TEST_F (EditorMenuWindowTest, AnotherSizeKeepsTheLayoutAnchoredTopLeft)
+{
+    openEditor (false, false);
+    std::vector<juce::Rectangle<int>> placed;
+    for (auto* section : UserAccess::sections (*editor))
+        placed.push_back (section->getBounds());
+    const auto face = editor->createComponentSnapshot ({ 0, 0, 1100, 670 }, true, 1.0f);
+
+    // A wrapper sizing through the constrainer keeps the size; a forced size keeps the layout.
+    editor->setBoundsConstrained ({ 0, 0, 902, 608 });
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 670));
+    for (const auto size : { juce::Point<int> (902, 608), juce::Point<int> (1400, 900) })
+    {
+        editor->setSize (size.x, size.y);
+        size_t i = 0;
+        for (auto* section : UserAccess::sections (*editor))
+            EXPECT_EQ (section->getBounds(), placed[i++]) << section->getName() << " at " << size.toString();
+        const auto shown = editor->createComponentSnapshot (editor->getLocalBounds().getIntersection ({ 0, 0, 1100, 670 }), true, 1.0f);
+        const auto same = face.getClippedImage (shown.getBounds());
+        EXPECT_LT (pixelsDiffering (shown, same), 1) << size.toString();
+    }
+}
+
+TEST_F (EditorMenuWindowTest, TheDeleteBoxShowsItsWarningIconWholeBesideTheText)
+{
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        processor = std::make_unique<VornelAudioProcessor>();
+        ASSERT_TRUE (processor->presetManager->saveAsPreset ("Warm Bus"));
+        openEditor (dark);
+        choosePresetMenuItem (*editor, "Delete");
+        auto* box = modalAlert();
+        ASSERT_NE (box, nullptr);
+        const auto face = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+        saveForViewing (face, juce::String ("delete-box-") + (dark ? "dark" : "light"));
+
+        // The icon's tint (the warning red over the box) and the text's ink, above the buttons.
+        const auto ground = face.getPixelAt (face.getWidth() - 6, face.getHeight() / 3);
+        const auto icon = VornelAlertWindowLookAndFeel::iconArea (box->getLocalBounds().reduced (1)).toNearestIntEdges();
+        juce::Rectangle<int> tinted;
+        int inkInIconColumn = 0;
+        for (int y = 0; y < face.getHeight() - 60; ++y)
+            for (int x = 0; x < face.getWidth(); ++x)
+            {
+                const auto c = face.getPixelAt (x, y);
+                if (c.getRed() - c.getBlue() > 40 && c.getRed() - ground.getRed() > -30)
+                    tinted = tinted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : tinted.getUnion ({ x, y, 1, 1 });
+                else if (x >= 4 && y >= 4 && x < 80 && ! icon.expanded (1).contains (x, y) && contrastRatio (c, ground) > 3.0)
+                    ++inkInIconColumn;
+            }
+        EXPECT_FALSE (tinted.isEmpty()) << "no warning icon drawn";
+        EXPECT_TRUE (icon.expanded (1).contains (tinted)) << tinted.toString() << " outside " << icon.toString();
+        EXPECT_TRUE (box->getLocalBounds().reduced (4).contains (tinted)) << "the icon touches the box's edge";
+        EXPECT_EQ (inkInIconColumn, 0) << "text runs into the icon's column";
+
+        box->exitModalState (0);
+        pump (50);
+        editor.reset();
+    }
+}

@@ -1,0 +1,106 @@
+#include <juce_core/system/juce_TargetPlatform.h>
+
+#if JUCE_LINUX || JUCE_BSD
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
+#include "ui/WindowSystem.h"
+
+namespace vornel::ui
+{
+namespace
+{
+constexpr int kCheckIntervalMs = 15;
+
+#if JUCE_LINUX || JUCE_BSD
+::Display* openDisplay()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr ? system->getDisplay() : nullptr;
+}
+#endif
+} // namespace
+
+QueuedWindowEvents::QueuedWindowEvents (juce::Component& windowToWake) : window (windowToWake)
+{
+    startTimer (kCheckIntervalMs);
+}
+
+QueuedWindowEvents::~QueuedWindowEvents() = default;
+
+bool QueuedWindowEvents::anyWaiting()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (auto* display = openDisplay())
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+    }
+#endif
+    return false;
+}
+
+void QueuedWindowEvents::timerCallback()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = openDisplay();
+    auto* peer = window.getPeer();
+    if (display == nullptr || peer == nullptr || ! anyWaiting())
+        return;
+
+    // The loop is woken by bytes on the connection: a message the server sends back to us. JUCE
+    // ignores client messages of a type it does not know.
+    XEvent wake {};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = (::Window) peer->getNativeHandle();
+    wake.xclient.message_type = None;
+    wake.xclient.format = 32;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    x->xSendEvent (display, wake.xclient.window, False, NoEventMask, &wake);
+    x->xFlush (display);
+#endif
+}
+
+bool holdWindowSize (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = openDisplay();
+    if (display == nullptr || peer.getNativeHandle() == nullptr)
+        return false;
+
+    // The hints count physical pixels.
+    const auto scale = peer.getPlatformScaleFactor();
+    const auto bounds = peer.getBounds();
+    const int width = juce::roundToInt (bounds.getWidth() * scale);
+    const int height = juce::roundToInt (bounds.getHeight() * scale);
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    auto* hints = x->xAllocSizeHints();
+    if (hints == nullptr)
+        return false;
+
+    // Position and size as JUCE gives them, with the smallest and largest size equal.
+    hints->flags = USPosition | USSize | PMinSize | PMaxSize;
+    hints->x = juce::roundToInt (bounds.getX() * scale);
+    hints->y = juce::roundToInt (bounds.getY() * scale);
+    hints->width = hints->min_width = hints->max_width = width;
+    hints->height = hints->min_height = hints->max_height = height;
+    x->xSetWMNormalHints (display, (::Window) peer.getNativeHandle(), hints);
+    x->xFree (hints);
+    x->xFlush (display);
+    return true;
+#else
+    juce::ignoreUnused (peer);
+    return false;
+#endif
+}
+
+bool canShowWindows()
+{
+    // JUCE opens the display when it first needs it; with none its list of screens stays empty.
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace vornel::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vornel::ui
+{
+/** Makes the event loop handle window events that were read from the display but never handled.
+
+    On X11, JUCE 7 handles window events only when the display connection has new bytes to read.
+    A round trip made on the message thread (closing a menu or a dialog waits for the server) reads
+    the events queued behind it, such as the exposure of the area the closed window covered: they
+    then wait, unhandled, until the next mouse move, and the picture of the closed window stays on
+    screen. Every few milliseconds this looks for such events and, when there are some, sends the
+    window a harmless message of its own so that the loop wakes and handles them all. Elsewhere it
+    does nothing. Message thread only. */
+class QueuedWindowEvents final : private juce::Timer
+{
+public:
+    explicit QueuedWindowEvents (juce::Component& window);
+    ~QueuedWindowEvents() override;
+
+    /** True when window events wait unhandled; the next timer tick releases them. */
+    static bool anyWaiting();
+
+private:
+    void timerCallback() override;
+
+    juce::Component& window;
+
+    JUCE_DECLARE_NON_COPYABLE (QueuedWindowEvents)
+};
+
+/** Tells the window manager that a top-level window keeps its size: its size hints say the
+    smallest and largest sizes are both the size it has now. JUCE writes the window's hints again
+    each time it places the window, so call this after every move or resize (and once shown).
+    True when the hints were written (an X11 window on a display). */
+bool holdWindowSize (juce::ComponentPeer& peer);
+
+/** Whether this process can open windows: false with no display to show them on (no X server,
+    or DISPLAY unset). */
+bool canShowWindows();
+} // namespace vornel::ui
