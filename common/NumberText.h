@@ -12,10 +12,11 @@
 namespace vornel
 {
 /** The number at the start of a text, read as JUCE's String::getDoubleValue reads it (leading
-    blanks and a '+' skipped, trailing text ignored, no number at all gives 0), but without its
-    integer overflow on huge exponents, so saved states and preset files are safe to read.
-    A value beyond the double range comes back infinite, one too small for it as zero. */
-inline double numberFromText (const juce::String& text) noexcept
+    blanks and a '+' skipped, trailing text ignored), but without its integer overflow on huge
+    exponents, so saved states and preset files are safe to read. A value beyond the double range
+    comes back infinite, one too small for it as zero; a text that starts with no number gives
+    nothing. */
+inline std::optional<double> leadingNumber (const juce::String& text) noexcept
 {
     const auto utf8 = text.toStdString();
     const char* first = utf8.data();
@@ -41,7 +42,15 @@ inline double numberFromText (const juce::String& text) noexcept
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
 
-    return error == std::errc() ? value : 0.0;
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+/** leadingNumber, with 0 for a text that starts with no number (as the framework reads it). */
+inline double numberFromText (const juce::String& text) noexcept
+{
+    return leadingNumber (text).value_or (0.0);
 }
 
 /** A var's number: numbers and booleans as they are, text through numberFromText. */

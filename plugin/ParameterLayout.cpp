@@ -2,6 +2,10 @@
 #include "common/ParameterIds.h"
 #include "common/UnitText.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 // The host parameters: their layout and the section lists.
 
 namespace
@@ -9,32 +13,85 @@ namespace
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
+using TextReader = std::optional<double> (*) (const juce::String&);
+
+/** The text-to-value functions of the parameters, for the editor's value boxes and a host's
+    text field alike. What cannot be read gives the parameter's current value, so the value stays
+    as it is; the framework's readers gave the bottom of the range or the first choice. */
+class TypedFloatParameter : public juce::AudioParameterFloat
+{
+public:
+    TypedFloatParameter (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+                         float defaultValue, TextReader readerToUse)
+        : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, name, range, defaultValue), reader (readerToUse)
+    {
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto plain = reader (text);
+        if (! plain.has_value())
+            return convertTo0to1 (get());
+        constexpr auto largest = (double) std::numeric_limits<float>::max();
+        return convertTo0to1 ((float) std::clamp (*plain, -largest, largest));
+    }
+
+private:
+    const TextReader reader;
+};
+
+class TypedChoiceParameter : public juce::AudioParameterChoice
+{
+public:
+    using juce::AudioParameterChoice::AudioParameterChoice;
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto index = choices.indexOf (text.trim(), true);
+        return convertTo0to1 ((float) (index >= 0 ? index : getIndex()));
+    }
+};
+
+class TypedBoolParameter : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto word = text.trim();
+        for (const auto* on : { "on", "yes", "true" })
+            if (word.equalsIgnoreCase (on))
+                return 1.0f;
+        for (const auto* off : { "off", "no", "false" })
+            if (word.equalsIgnoreCase (off))
+                return 0.0f;
+        if (const auto number = vornel::typedNumber (word))
+            return *number != 0.0 ? 1.0f : 0.0f;
+        return get() ? 1.0f : 0.0f;
+    }
+};
+
 void addFloat (ParameterList& list, const juce::String& id, const juce::String& name,
                float start, float end, float step, float skew, float defaultValue)
 {
     // Typed values may carry a unit with a prefix: "2k" is 2000 Hz, "1.5 s" is 1500 ms.
-    juce::AudioParameterFloatAttributes attributes;
-    if (id.endsWith ("_FREQ"))
-        attributes = attributes.withValueFromStringFunction ([] (const juce::String& text) { return (float) vornel::hertzFromText (text); });
-    else if (id.endsWith ("_MS"))
-        attributes = attributes.withValueFromStringFunction ([] (const juce::String& text) {
-            return (float) vornel::millisecondsFromText (text);
-        });
-
-    list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                                 juce::NormalisableRange<float> (start, end, step, skew),
-                                                                 defaultValue, attributes));
+    const TextReader reader = id.endsWith ("_FREQ") ? &vornel::hertzFromText
+                              : id.endsWith ("_MS") ? &vornel::millisecondsFromText
+                                                    : &vornel::typedNumber;
+    list.push_back (std::make_unique<TypedFloatParameter> (id, name, juce::NormalisableRange<float> (start, end, step, skew),
+                                                           defaultValue, reader));
 }
 
 void addBool (ParameterList& list, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+    list.push_back (std::make_unique<TypedBoolParameter> (juce::ParameterID { id, 1 }, name, defaultValue));
 }
 
 void addChoice (ParameterList& list, const juce::String& id, const juce::String& name,
                 const juce::StringArray& choices, int defaultIndex)
 {
-    list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+    list.push_back (std::make_unique<TypedChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
 }
 
 float defaultBandFrequency (const juce::String& id)

@@ -4,6 +4,7 @@
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/editor/ReadingOrderFocus.h"
 #include "ui/EditorFaceGeometry.h"
 #include "ui/MeterBallistics.h"
 
@@ -142,6 +143,8 @@ void VornelAudioProcessorEditor::keepKeyboardFocusOffControls()
     // another click on it. The editor itself takes the focus a click leaves, so that focus does
     // not climb to some focusable control around the editor either.
     setWantsKeyboardFocus (true);
+    // Tab stays among the value boxes of this window, in the order they are read.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     std::function<void (juce::Component&)> release = [&release] (juce::Component& parent) {
         for (auto* child : parent.getChildren())
         {
@@ -155,6 +158,32 @@ void VornelAudioProcessorEditor::keepKeyboardFocusOffControls()
         }
     };
     release (*this);
+}
+
+std::unique_ptr<juce::ComponentTraverser> VornelAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<vornel::editor::ReadingOrderFocus>();
+}
+
+bool VornelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Every Tab inside the window comes here unless a component used it: a value box hands its
+    // own Tab to the framework's order, which knows neither rows nor boxes nobody can see.
+    using vornel::editor::ReadingOrderFocus;
+    if (key.getKeyCode() != juce::KeyPress::tabKey)
+        return false;
+    auto* focused = getCurrentlyFocusedComponent();
+    auto* next = ReadingOrderFocus::stopAfter (*this, focused, key.getModifiers().isShiftDown() ? -1 : 1);
+    if (next == nullptr)
+        return false;
+
+    // Leaving a box takes what was typed, as losing the focus does; the next box opens for typing.
+    if (auto* box = dynamic_cast<juce::Label*> (ReadingOrderFocus::stopHolding (*this, focused)))
+        box->hideEditor (false);
+    next->grabKeyboardFocus();
+    if (auto* box = dynamic_cast<juce::Label*> (next); box != nullptr && box->isEditableOnSingleClick())
+        box->showEditor();
+    return true;
 }
 
 float VornelAudioProcessorEditor::rawValue (const char* parameterId) const

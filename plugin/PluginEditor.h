@@ -47,6 +47,10 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** Tab and Shift+Tab from the window itself go to the first or last value box in reading order. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     /** The clipboard and file manager behind Copy, Paste and Open Presets Folder: the system's
         unless replaced (tests use one without a desktop). The services must outlive the editor. */
     void setDesktopServices (DesktopServices& services) noexcept { desktopServices = &services; }

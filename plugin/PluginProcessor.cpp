@@ -287,6 +287,28 @@ void VornelAudioProcessor::announceValuesToLv2Host()
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
+void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id, float plainValue)
+{
+    writeParameter (id, plainValue);
+    settleStoreTreeOutsideHistory (id);
+}
+
+void VornelAudioProcessor::settleStoreTreeOutsideHistory (const juce::String& id)
+{
+    // The store records a step when its timer or copyState finds a parameter differing from its
+    // tree, into whatever transaction is open then: a later user action, or a nameless step of
+    // its own. Writing the tree first, with no undo manager, leaves that flush nothing to record.
+    // Only this parameter: a user's change still pending elsewhere must reach the history.
+    using namespace vornel::state::keys;
+    auto child = apvts.state.getChildWithProperty (idProperty, id);
+    auto* value = apvts.getRawParameterValue (id);
+    if (! child.isValid() || value == nullptr)
+        return;
+    const auto* held = child.getPropertyPointer (valueProperty);
+    if (held == nullptr || (float) *held != value->load())
+        child.setProperty (valueProperty, value->load(), nullptr);
+}
+
 //==============================================================================
 // Preparation, release and reset
 

@@ -339,6 +339,12 @@ private:
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
         in the transaction just begun (the store otherwise flushes on its own timer). */
     void flushParameterUndo();
+    /** A change the product makes by itself (a switch rule): the parameter and the host take the
+        value, the history does not. Message thread only. */
+    void writeParameterOutsideHistory (const juce::String& id, float plainValue);
+    /** Makes the store's tree hold the parameter's value as the store will flush it, without
+        recording anything: a flush then finds nothing to record for it. Message thread only. */
+    void settleStoreTreeOutsideHistory (const juce::String& id);
 
     //==============================================================================
     // Block driver (ProcessorChain.cpp).

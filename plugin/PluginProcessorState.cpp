@@ -671,14 +671,13 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
     // The slot's snapshots go in after the writes, which the listener filed into the live ones.
     undoManager.perform (new RecallSnapshotsAction (*this, snapshotsBefore, snapshots));
     flushParameterUndo();
+    if (presetManager != nullptr)
+        presetManager->restoreStateInHistory (identity.source, identity.index, identity.name, identity.fileBacked);
     undoManager.beginNewTransaction();
 
     markAllDirty();
     latencyDirty.store (true);
     requestTapeRestart();
-
-    if (presetManager != nullptr)
-        presetManager->restoreState (identity.source, identity.index, identity.name, identity.fileBacked);
 
     return true;
 }

@@ -60,12 +60,7 @@ void VornelAudioProcessor::applySwitchRules()
 {
     // Delta plays what the de-esser removes: with the de-esser out it would play silence.
     if (! isOn (parameters.deEsser.on) && isOn (parameters.deEsser.delta))
-    {
-        auto& delta = vornel::params::requireParameter (apvts, vornel::ids::deEssDelta);
-        delta.beginChangeGesture();
-        delta.setValueNotifyingHost (0.0f);
-        delta.endChangeGesture();
-    }
+        writeParameterOutsideHistory (vornel::ids::deEssDelta, 0.0f);
 }
 
 void VornelAudioProcessor::SwitchRuleTimer::timerCallback()

@@ -96,12 +96,7 @@ void PresetManager::loadFromTable (const std::vector<FactoryPreset>* table, int 
 
     const auto& preset = (*table)[(size_t) index];
     resetAndApply (preset.assignments, undoPrefix + preset.name);
-
-    const juce::ScopedLock lock (identityLock);
-    currentSource = source;
-    currentIndex = index;
-    currentName = preset.name;
-    currentFileBacked = false;
+    becomeCurrent ({ source, index, preset.name, false });
 }
 
 void PresetManager::loadFactoryPreset (int index)
@@ -120,7 +115,8 @@ PresetManager::Identity PresetManager::getCurrentIdentity() const
     return { currentSource, currentIndex, currentName, currentFileBacked };
 }
 
-void PresetManager::restoreState (Source source, int index, const juce::String& name, bool fileBacked)
+PresetManager::Identity PresetManager::resolveStoredIdentity (Source source, int index, const juce::String& name,
+                                                              bool fileBacked)
 {
     Identity restored { source, index, name, fileBacked };
 
@@ -142,11 +138,62 @@ void PresetManager::restoreState (Source source, int index, const juce::String& 
             restored.name = (*table)[(size_t) index].name;
     }
 
+    return restored;
+}
+
+void PresetManager::restoreState (Source source, int index, const juce::String& name, bool fileBacked)
+{
+    setIdentity (resolveStoredIdentity (source, index, name, fileBacked));
+}
+
+void PresetManager::restoreStateInHistory (Source source, int index, const juce::String& name, bool fileBacked)
+{
+    becomeCurrent (resolveStoredIdentity (source, index, name, fileBacked));
+}
+
+void PresetManager::setIdentity (const Identity& identity)
+{
     const juce::ScopedLock lock (identityLock);
-    currentSource = restored.source;
-    currentIndex = restored.index;
-    currentName = restored.name;
-    currentFileBacked = restored.fileBacked;
+    currentSource = identity.source;
+    currentIndex = identity.index;
+    currentName = identity.name;
+    currentFileBacked = identity.fileBacked;
+}
+
+/** The preset identity shown before and after a preset action, as one step of its transaction. */
+class PresetManager::IdentityStep final : public juce::UndoableAction
+{
+public:
+    IdentityStep (PresetManager& owner, const Identity& before, const Identity& after)
+        : manager (owner), was (before), becomes (after)
+    {
+    }
+
+    bool perform() override
+    {
+        manager.setIdentity (becomes);
+        return true;
+    }
+
+    bool undo() override
+    {
+        manager.setIdentity (was);
+        return true;
+    }
+
+    int getSizeInUnits() override { return (int) sizeof (*this) + was.name.length() + becomes.name.length(); }
+
+private:
+    PresetManager& manager;
+    const Identity was, becomes;
+};
+
+void PresetManager::becomeCurrent (const Identity& identity)
+{
+    if (undoManager == nullptr)
+        setIdentity (identity);
+    else
+        undoManager->perform (new IdentityStep (*this, getCurrentIdentity(), identity));
 }
 
 //==============================================================================
@@ -238,12 +285,7 @@ void PresetManager::loadUserPreset (const juce::String& name)
     const auto& preset = reading.document;
     resetAndApply (preset.assignments, "User Preset: " + preset.name);
     host.restoreTapeMachineSnapshotsFromVar (preset.tapeSnapshots);
-
-    const juce::ScopedLock lock (identityLock);
-    currentSource = Source::User;
-    currentIndex = userPresetNames.indexOf (preset.name);
-    currentName = preset.name;
-    currentFileBacked = true;
+    becomeCurrent ({ Source::User, getUserPresetNames().indexOf (preset.name), preset.name, true });
 }
 
 bool PresetManager::saveAsPreset (const juce::String& name)
@@ -426,12 +468,7 @@ PresetManager::TextProblem PresetManager::applyPresetText (const juce::String& t
 
     resetAndApply (reading.document.assignments, "Paste Preset");
     host.restoreTapeMachineSnapshotsFromVar (reading.document.tapeSnapshots);
-
-    const juce::ScopedLock lock (identityLock);
-    currentSource = Source::User;
-    currentIndex = -1;
-    currentName = "Pasted";
-    currentFileBacked = false;
+    becomeCurrent ({ Source::User, -1, "Pasted", false });
     return TextProblem::none;
 }
 

@@ -61,6 +61,10 @@ public:
         anything. Any source integer is kept as it is. */
     void restoreState (Source source, int index, const juce::String& name, bool fileBacked);
 
+    /** restoreState as a step of the undo transaction now open (an A/B recall): Undo brings back
+        the identity shown before it, Redo the restored one. */
+    void restoreStateInHistory (Source source, int index, const juce::String& name, bool fileBacked);
+
     //==============================================================================
     // User preset files: one JSON file per preset in presetDirectory (~/.config/Vornel/Presets on
     // Linux, ~/Library/Vornel/Presets on macOS). Message thread, except restoreState.
@@ -158,6 +162,14 @@ public:
     std::atomic<bool> userPresetsScanned { false };
 
 private:
+    /** The identity restoreState takes from stored values: a user preset found again by name. */
+    Identity resolveStoredIdentity (Source source, int index, const juce::String& name, bool fileBacked);
+    void setIdentity (const Identity& identity);
+    /** Makes an identity current as part of the undo transaction now open, so that Undo of a
+        preset load or paste brings back the name shown before it along with the values. */
+    void becomeCurrent (const Identity& identity);
+    class IdentityStep;
+
     void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix);
     void loadRingPosition (int position, const juce::StringArray& names);
     juce::String makePresetFileText (const juce::String& name) const;

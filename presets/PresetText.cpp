@@ -57,6 +57,15 @@ juce::String readText (const juce::var& value)
     return {};
 }
 
+std::optional<float> readParameterValue (const juce::var& value)
+{
+    // Text is a value only when a number starts it; other text, objects and arrays are no value.
+    if (value.isString() ? ! vornel::leadingNumber (value.toString()).has_value()
+                         : ! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+        return std::nullopt;
+    return vornel::parameterValueFromVar (value);
+}
+
 Reading readPreset (const juce::var& value)
 {
     Reading reading;
@@ -84,7 +93,7 @@ Reading readPreset (const juce::var& value)
     document.assignments.reserve ((size_t) members.size());
 
     for (int i = 0; i < members.size(); ++i)
-        if (const auto number = vornel::parameterValueFromVar (members.getValueAt (i)))
+        if (const auto number = readParameterValue (members.getValueAt (i)))
             document.assignments.push_back ({ members.getName (i).toString(), *number });
 
     document.name = readText (object->getProperty (nameKey));

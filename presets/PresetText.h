@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <vector>
 
 /** What a user preset file and preset text on the clipboard hold, and how they are read and built.
@@ -41,10 +42,16 @@ struct Reading
     bool isPreset() const noexcept { return problem == Problem::none; }
 };
 
-/** Reads a parsed value as a preset. A parameter value is read as a saved state reads one
-    (vornel::parameterValueFromVar): NaN, null and text such as "nan" are left out rather than
-    handed to a parameter, and infinite or overflowing numbers become the largest float of their
-    sign (the parameter then takes its nearest legal value). */
+/** A preset's value for one parameter: a number, true or false, or text that starts with a
+    number (files may be edited by hand), read as a saved state reads one
+    (vornel::parameterValueFromVar): infinite or overflowing numbers become the largest float of
+    their sign (the parameter then takes its nearest legal value). What is not a number (text
+    such as "abc", null, NaN, an object or an array) gives nothing: the value counts as missing. */
+std::optional<float> readParameterValue (const juce::var& value);
+
+/** Reads a parsed value as a preset. Parameter values go through readParameterValue: one that
+    counts as missing is left out rather than handed to a parameter, so the preset leaves that
+    parameter at its default, as when the key is absent. */
 Reading readPreset (const juce::var& value);
 
 /** Parses preset text (pasted or read from a file) and reads it as a preset. */

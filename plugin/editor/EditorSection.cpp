@@ -3,6 +3,7 @@
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
+#include "common/UnitText.h"
 #include "plugin/PluginProcessor.h"
 
 namespace vornel::editor
@@ -98,7 +99,11 @@ void EditorSection::configureKnob (juce::Slider& slider, const juce::String& suf
 void EditorSection::usePercentText (juce::Slider& slider)
 {
     slider.textFromValueFunction = [] (double value) { return juce::String (value * 100.0, 1); };
-    slider.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() / 100.0; };
+    // Read as every value box reads; what cannot be read keeps the value.
+    slider.valueFromTextFunction = [&slider] (const juce::String& text) {
+        const auto percent = typedNumber (text);
+        return percent.has_value() ? *percent / 100.0 : slider.getValue();
+    };
     slider.updateText();
 }
 

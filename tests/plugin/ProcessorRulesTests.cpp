@@ -151,3 +151,35 @@ TEST (ProcessorRules, DeltaSwitchesOffWhenTheDeEsserGoesOutWithNoEditor)
     ASSERT_TRUE (pumpUntil ([&] { return plain (processor, "DEESS_DELTA") < 0.5f; }));
     ASSERT_EQ (processor.getActiveEditor(), nullptr);
 }
+
+TEST (ProcessorRules, ChangesTheProductMakesByItselfNeverBecomeUndoSteps)
+{
+    // A saved state holding Delta on with the de-esser out: saved before the rule could run.
+    juce::MemoryBlock saved;
+    {
+        VornelAudioProcessor source;
+        setParameter (source, "DEESS_BYPASS", 0.0f);
+        setParameter (source, "DEESS_DELTA", 1.0f);
+        setParameter (source, "B1_Q", 3.3f); // a skewed range: its value must flush as loaded
+        source.getStateInformation (saved);
+    }
+
+    VornelAudioProcessor processor;
+    gesture (processor, "B2_GAIN", 5.0f); // history from before the load goes with it
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    // The rule switches Delta off; the store's timer flushes its tree meanwhile (a real flush:
+    // the message loop runs well past both timers).
+    ASSERT_TRUE (pumpUntil ([&] { return plain (processor, "DEESS_DELTA") < 0.5f; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1200);
+    EXPECT_FALSE (processor.undoManager.canUndo()) << processor.undoManager.getUndoDescription();
+
+    // The user's own change is the one step, and its Undo leaves the rule's change alone.
+    gesture (processor, "B3_GAIN", -4.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+    ASSERT_TRUE (processor.undo());
+    EXPECT_EQ (plain (processor, "B3_GAIN"), 0.0f);
+    EXPECT_LT (plain (processor, "DEESS_DELTA"), 0.5f);
+    EXPECT_FALSE (processor.undoManager.canUndo()) << processor.undoManager.getUndoDescription();
+}

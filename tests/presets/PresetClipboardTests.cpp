@@ -107,7 +107,8 @@ TEST_F (PresetManagerTest, PastedTextIsReadAsLooselyAsTheFileFormatAllows)
         << "not a number: left at its default";
     EXPECT_EQ (value ("B2_GAIN"), processor.apvts.getParameterRange ("B2_GAIN").end) << "past the range: nearest legal value";
     EXPECT_EQ (value ("HP_ON"), 1.0f);
-    EXPECT_EQ (value ("LP_FREQ"), processor.apvts.getParameterRange ("LP_FREQ").start) << "an object converts to 0";
+    EXPECT_EQ (value ("LP_FREQ"), processor.apvts.getParameter ("LP_FREQ")->convertFrom0to1 (processor.apvts.getParameter ("LP_FREQ")->getDefaultValue()))
+        << "an object is no number: left at its default";
     expectIdentity (Source::User, -1, "Pasted", false);
     EXPECT_EQ (snapshots()[1], defaultTapeMachineSnapshots()[1]) << "no snapshot array: the rebuilt defaults stay";
 
@@ -200,6 +201,72 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
                 EXPECT_EQ (value (id), expectedValues[c.expected])
                     << id << " = " << c.text << (c.jsonNumber ? " (JSON number)" : " (text)") << " through the " << path.name;
             }
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, AValueThatIsNoNumberCountsAsMissingInPastedTextAndInFiles)
+{
+    const auto plainDefault = [this] (const char* id) {
+        auto& parameter = *processor.apvts.getParameter (id);
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+    };
+
+    // What the parameters hold afterwards: a value that is no number is as if its key were
+    // absent (a preset resets to the defaults first), the rest of the preset is still applied.
+    const struct
+    {
+        const char* value; // as the JSON holds it
+        float expected;    // B1_FREQ
+    } cases[] {
+        { "\"abc\"", plainDefault ("B1_FREQ") },
+        { "\"\"", plainDefault ("B1_FREQ") },
+        { "\" \"", plainDefault ("B1_FREQ") },
+        { "\"k\"", plainDefault ("B1_FREQ") },
+        { "{}", plainDefault ("B1_FREQ") },
+        { "[1000]", plainDefault ("B1_FREQ") },
+        { "null", plainDefault ("B1_FREQ") },
+        { "\"1500 Hz\"", 1500.0f },
+        { "1500", 1500.0f },
+    };
+
+    vornel::test::FakeDesktopServices desktop;
+    const auto text = [] (const char* b1Freq) {
+        return "{\"version\":1,\"name\":\"Odd\",\"parameters\":{\"OUTPUT_GAIN\":1000,\"B1_FREQ\":" + juce::String (b1Freq)
+               + ",\"CONSOLE_MODE\":7}}";
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void (const juce::String&)> apply;
+    } paths[] {
+        { "pasted text",
+          [&] (const juce::String& t) {
+              desktop.clipboard = t;
+              ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none);
+          } },
+        { "preset file",
+          [&] (const juce::String& t) {
+              ASSERT_TRUE (folder().createDirectory().wasOk());
+              ASSERT_TRUE (folder().getChildFile ("Odd.vnpreset").replaceWithText (t));
+              presets.refreshUserPresetList();
+              presets.loadUserPreset ("Odd");
+              ASSERT_EQ (presets.getCurrentIdentity().name, "Odd");
+          } },
+    };
+
+    for (const auto& path : paths)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (path.name) + ": B1_FREQ " + c.value);
+            set ("B1_FREQ", 4321.0f);
+            set ("B2_GAIN", 5.0f);
+            path.apply (text (c.value));
+            EXPECT_EQ (value ("B1_FREQ"), c.expected);
+            EXPECT_EQ (value ("OUTPUT_GAIN"), 24.0f) << "past the range: nearest legal value";
+            EXPECT_EQ (value ("CONSOLE_MODE"), 3.0f) << "past the choices: the last";
+            EXPECT_EQ (value ("B2_GAIN"), 0.0f) << "absent: its default";
         }
     }
 }

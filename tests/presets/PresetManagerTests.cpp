@@ -2,11 +2,13 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetManagerTest.h"
 #include "presets/TapeSnapshotArray.h"
+#include "support/FakeDesktopServices.h"
 #include "support/ParameterFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -328,4 +330,56 @@ TEST_F (PresetManagerTest, ThreadedStateRestoreWhileTheEditorRescans)
     stop.store (true);
     host.join();
     expectIdentity (Source::User, 0, "Shared", true);
+}
+
+TEST_F (PresetManagerTest, UndoOfEveryNamedPresetActionBringsBackTheIdentityShownAndRedoTheNewOne)
+{
+    vornel::test::FakeDesktopServices desktop;
+    presets.loadFactoryPreset (5);
+    processor.storeABSlot (false);
+    presets.loadArtistPreset (1);
+    processor.storeABSlot (true);
+    presets.loadFactoryPreset (2);
+    ASSERT_TRUE (presets.saveAsPreset ("Mine"));
+    desktop.clipboard = presets.getPresetText();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } actions[] {
+        { "factory preset", [this] { presets.loadFactoryPreset (7); } },
+        { "artist preset", [this] { presets.loadArtistPreset (3); } },
+        { "user preset", [this] { presets.loadUserPreset ("Mine"); } },
+        { "next preset", [this] { presets.loadNextPreset(); } },
+        { "paste", [&] { ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none); } },
+        { "recall A", [this] { ASSERT_TRUE (processor.recallABSlot (false)); } },
+        { "recall B", [this] { ASSERT_TRUE (processor.recallABSlot (true)); } },
+        { "reset tape", [this] { processor.resetTape(); } },
+        { "reset equaliser", [this] { processor.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ"); } },
+    };
+
+    for (const auto& a : actions)
+    {
+        SCOPED_TRACE (a.what);
+        presets.loadFactoryPreset (1);
+        set ("B3_GAIN", 7.5f); // so that every action changes a value
+        set ("SAT_DRIVE", 21.0f);
+        processor.apvts.copyState();
+        processor.undoManager.beginNewTransaction();
+        const auto identityBefore = presets.getCurrentIdentity();
+        const auto valuesBefore = values();
+
+        a.act();
+        const auto identityAfter = presets.getCurrentIdentity();
+        const auto valuesAfter = values();
+
+        ASSERT_TRUE (processor.undo());
+        EXPECT_EQ (values(), valuesBefore);
+        expectIdentity (identityBefore.source, identityBefore.index, identityBefore.name, identityBefore.fileBacked);
+
+        ASSERT_TRUE (processor.redo());
+        EXPECT_EQ (values(), valuesAfter);
+        expectIdentity (identityAfter.source, identityAfter.index, identityAfter.name, identityAfter.fileBacked);
+    }
 }

@@ -103,6 +103,114 @@ TEST_F (EditorKeyboardTest, AClickLeavesNoControlFocusedAndNoKeyChangesAParamete
     }
 }
 
+/** The section holding a component: the editor's child it stands in. */
+juce::Component* sectionOf (juce::Component& editor, juce::Component& c)
+{
+    auto* section = &c;
+    while (section->getParentComponent() != nullptr && section->getParentComponent() != &editor)
+        section = section->getParentComponent();
+    return section;
+}
+
+/** The value boxes a user can see and type into, found without the editor's help: the text box
+    of every showing, enabled knob or slider of some size whose box has some size too. */
+void collectVisibleValueBoxes (juce::Component& parent, std::vector<juce::Component*>& boxes)
+{
+    for (auto* child : parent.getChildren())
+    {
+        auto* slider = dynamic_cast<juce::Slider*> (child);
+        if (slider == nullptr)
+        {
+            collectVisibleValueBoxes (*child, boxes);
+            continue;
+        }
+        for (auto* inside : slider->getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (inside))
+                if (slider->isShowing() && slider->isEnabled() && ! slider->getLocalBounds().isEmpty()
+                    && ! box->getBounds().isEmpty() && box->isEditable())
+                    boxes.push_back (box);
+    }
+}
+
+TEST_F (EditorKeyboardTest, TabVisitsEveryValueBoxOnScreenInReadingOrderAndNothingElse)
+{
+    auto& e = *editor;
+    auto& peer = *e.getPeer();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const juce::Point<int> bareFace { 208, 200 }; // between the INPUT column and the tape
+
+    for (const bool advanced : { false, true })
+    {
+        SCOPED_TRACE (advanced ? "advanced views" : "simple views");
+        UserAccess::setAdvancedViews (e, advanced);
+        pump (50);
+        ASSERT_EQ (e.getComponentAt (bareFace), &e);
+        clickAt (e, bareFace);
+        ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false); })) << "a click on the face focuses the window";
+        const auto before = allParameters();
+
+        // Tab until the way comes back to where it started.
+        std::vector<juce::Component*> visited;
+        for (int i = 0; i < 200; ++i)
+        {
+            pressKey (peer, juce::KeyPress (juce::KeyPress::tabKey));
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE (focused, nullptr);
+            // The stop is the box; its open text field is the visible sign of the focus.
+            auto* stop = dynamic_cast<juce::TextEditor*> (focused) != nullptr ? focused->getParentComponent() : focused;
+            if (! visited.empty() && stop == visited.front())
+                break;
+            ASSERT_TRUE (std::find (visited.begin(), visited.end(), stop) == visited.end())
+                << "visited twice before the way wrapped: " << stop->getName();
+            visited.push_back (stop);
+        }
+        ASSERT_FALSE (visited.empty());
+
+        std::vector<juce::Rectangle<int>> areas;
+        for (auto* stop : visited)
+        {
+            const auto area = boundsInWindow (e, *stop);
+            SCOPED_TRACE (stop->getName() + " at " + area.toString());
+            areas.push_back (area);
+            auto* label = dynamic_cast<juce::Label*> (stop);
+            ASSERT_NE (label, nullptr) << "only value boxes take the focus";
+            EXPECT_TRUE (stop->isShowing());
+            EXPECT_FALSE (area.isEmpty());
+            EXPECT_TRUE (boundsInWindow (e, *sectionOf (e, *stop)).contains (area)) << "inside its section";
+            EXPECT_TRUE (e.getLocalBounds().contains (area));
+            EXPECT_TRUE (screen.contains (stop->getScreenBounds())) << "on the screen";
+            auto* atCentre = e.getComponentAt (area.getCentre());
+            EXPECT_TRUE (atCentre == stop || stop->isParentOf (atCentre)) << "not covered by another control";
+        }
+
+        // Reading order: each step goes right within a row or down to a later row, and no stop
+        // lies wholly above one visited before it.
+        for (size_t i = 1; i < areas.size(); ++i)
+        {
+            const auto& a = areas[i - 1];
+            const auto& b = areas[i];
+            const bool sameRow = a.getVerticalRange().intersects (b.getVerticalRange());
+            EXPECT_TRUE (sameRow ? b.getX() > a.getX() : b.getY() > a.getY())
+                << visited[i - 1]->getName() << " " << a.toString() << " then " << visited[i]->getName() << " " << b.toString();
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_GT (b.getBottom(), areas[j].getY()) << b.toString() << " after " << areas[j].toString();
+        }
+
+        // Every box a user sees is a stop.
+        std::vector<juce::Component*> boxes;
+        collectVisibleValueBoxes (e, boxes);
+        for (auto* box : boxes)
+            EXPECT_TRUE (std::find (visited.begin(), visited.end(), box) != visited.end())
+                << "no Tab reaches the box at " << boundsInWindow (e, *box).toString();
+        EXPECT_EQ (visited.size(), boxes.size());
+
+        pressKey (peer, juce::KeyPress (juce::KeyPress::escapeKey));
+        const auto after = allParameters();
+        for (const auto& [id, value] : before)
+            EXPECT_EQ (after.at (id), value) << id;
+    }
+}
+
 TEST_F (EditorKeyboardTest, SaveAsTakesTypedNameAndReturnAndRefusesAnEmptyOneVisibly)
 {
     presets().loadFactoryPreset (0);

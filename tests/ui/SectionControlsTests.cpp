@@ -476,7 +476,7 @@ TEST_F (SectionControlsTest, TapePercentBoxesReadPercentAndClamp)
     setPlain ("SAT_CHAR", 0.1f);
     EXPECT_EQ (box->getText(), "10.0 %");
 
-    const std::pair<const char*, float> cases[] { { "12.5", 0.125f }, { "12.5 %", 0.125f }, { "150", 1.0f }, { "abc", 0.0f } };
+    const std::pair<const char*, float> cases[] { { "12.5", 0.125f }, { "12.5 %", 0.125f }, { "150", 1.0f }, { "abc", 1.0f }, { "2,5", 0.025f } };
     for (const auto& [typed, expected] : cases)
     {
         SCOPED_TRACE (typed);
