@@ -2,6 +2,7 @@
 
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
+#include "dsp/AnalysisWindow.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
 #include "dsp/DcBlocker.h"
@@ -18,6 +19,7 @@ namespace
 {
 using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
 
+using vornel::analysis::audible;
 using vornel::decibels::gainFromDbPrecise;
 
 // Fixed designs stay below Nyquist at the lowest chain rates (a cookbook filter at or above half
@@ -276,7 +278,7 @@ void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
         double previousLeft = consolePrevLeft, previousRight = consolePrevRight;
         for (int i = start; i < start + length; ++i)
         {
-            const float l = dryLeft[i], r = dryRight[i];
+            const float l = audible (dryLeft[i]), r = audible (dryRight[i]);
             peak = std::max ({ peak, std::abs (l), std::abs (r) });
             const double ld = l, rd = r;
             const Double2 left { ld, ld - previousLeft }, right { rd, rd - previousRight };
@@ -293,15 +295,15 @@ void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
         consolePeak = peak;
         if (length > 0)
         {
-            consolePrevLeft = dryLeft[start + length - 1];
-            consolePrevRight = dryRight[start + length - 1];
+            consolePrevLeft = audible (dryLeft[start + length - 1]);
+            consolePrevRight = audible (dryRight[start + length - 1]);
         }
     }
     else
     {
         for (int i = start; i < start + length; ++i)
         {
-            const float x = dryLeft[i];
+            const float x = audible (dryLeft[i]);
             consolePeak = std::max (consolePeak, std::abs (x));
             const double xd = x, d = xd - (double) consolePrevLeft;
             consoleEnergy += xd * xd;
@@ -374,10 +376,12 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
     const double fastAttack = envelopeCoefficient (0.0015), fastRelease = envelopeCoefficient (0.016);
     const double slowAttack = envelopeCoefficient (0.018), slowRelease = envelopeCoefficient (0.14);
 
+    const float* dry[] { consoleDryBuffers[0].data(), consoleDryBuffers[stereo ? 1 : 0].data() };
     int position = 0;
     while (position < n)
     {
-        const int length = std::min (std::max (1, analysisWindow - consoleCount), n - position);
+        const int length = vornel::analysis::nextChunk (analysisWindow, consoleCount, consoleEnergy == 0.0 && consoleDiffEnergy == 0.0,
+                                                        dry, numChannels, position, n - position);
         accumulate (position, length, numChannels);
 
         const float a = consoleMidRatio, d = consoleDarkness, cr = consoleCrest;

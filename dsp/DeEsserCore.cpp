@@ -1,6 +1,7 @@
 #include "dsp/DeEsserCore.h"
 #include "dsp/DeEsserDesign.h"
 
+#include "dsp/AnalysisWindow.h"
 #include "dsp/Decibels.h"
 #include "dsp/Lanes.h"
 
@@ -117,6 +118,11 @@ inline Float4 zeroWhereTiny (Float4 v, float floor) noexcept
     return std::bit_cast<Float4> (bits & ~tiny);
 }
 
+inline bool allZero (Float4 v) noexcept
+{
+    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f;
+}
+
 /** a where the mask is set, b elsewhere. */
 inline Float4 select (Int32x4 mask, Float4 a, Float4 b) noexcept
 {
@@ -227,6 +233,7 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
         resetDynamics();
         wasBypassed = false;
     }
+    settleIfAtRest();
 
     // Every design of this sub-block uses the frequency tracked at its start.
     ActiveBlock block {};
@@ -351,7 +358,11 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
             auto m = 0.0f;
             for (int c = 0; c < numCh; ++c)
                 m += x[c];
-            m *= block.channelScale;
+            // Silence below the floor counts as none, and a window that has heard nothing yet
+            // starts again at the first sample that is not silence.
+            m = vornel::analysis::audible (m * block.channelScale);
+            if (m != 0.0f && broadband == 0.0f && counter > 0 && allZero (energy[0]) && allZero (energy[1]))
+                count = counter = 0;
 
             for (int h = 0; h < 2; ++h)
             {

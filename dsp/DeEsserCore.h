@@ -55,6 +55,12 @@ public:
     static constexpr int numDetectorBands = 8;
     static constexpr float restingFrequencyHz = 7000.0f;
 
+    /** Digital silence this long puts the tracker and the cuts at rest: the frequency back at
+        7 kHz and the cuts at their starting design, as in a newly prepared core. Without it the
+        slow drift toward 7 kHz, the last cut design and the delta filter's held state would carry
+        what came before the silence into what follows it. */
+    static constexpr double restSeconds = 1.0;
+
     /** Every design stays below this share of the core's rate: at a 22.05 kHz chain rate a 12 kHz
         band-pass would sit above Nyquist and blow up. */
     static constexpr double maxDesignFraction = 0.45;
@@ -67,7 +73,7 @@ public:
         The channel count is clamped to 1..2 and the lookahead to at least 0 samples. */
     void prepare (double newSampleRate, int maxBlockSize, int newNumChannels, int lookaheadSamples);
 
-    /** Full reset: dynamics, lookahead rings and the bypass memory. */
+    /** Full reset: dynamics, lookahead rings, the cuts' starting design and the bypass memory. */
     void reset() noexcept;
 
     /** Partial reset used when switching between bypassed and active: keeps the lookahead rings and
@@ -133,6 +139,10 @@ private:
     template <int numCh, bool sharedReduction>
     float processActiveChunk (float* const* channelData, int start, int numSamples, const ActiveBlock& block) noexcept;
     void chooseBand() noexcept;
+    void returnCutsToRest() noexcept;
+    /** At the start of an active sub-block: after restSeconds of windows that heard nothing, with
+        the open window silent too, the tracker and the cuts go to rest (once). */
+    void settleIfAtRest() noexcept;
     float limitDesignFrequency (float frequencyHz) const noexcept;
 
     double sampleRate = 48000.0;
@@ -153,6 +163,11 @@ private:
     float broadbandEnergy = 0.0f;
     int silenceCounter = 0;
     int silenceHold = 0;
+    int restCounter = 0; // samples of consecutive windows that heard nothing, up to restHold
+    int restHold = 0;
+    bool atRest = false;
+    float restingCutCoeffs[5] {};
+    float restingCutFrequencyHz = restingFrequencyHz;
     float splitCoeffs[5] {};
     float splitQ = 4.0f;
     float bodyLowPassCoeff = 0.0f;

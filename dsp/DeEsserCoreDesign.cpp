@@ -95,15 +95,37 @@ void DeEsserCore::prepare (double newSampleRate, int /*maxBlockSize*/, int newNu
 
     const auto startFrequency = limitDesignFrequency (restingFrequencyHz);
     designBandPass (splitCoeffs, startFrequency, splitQ, sampleRate);
-    const auto startShape = peakShape (startFrequency, splitQ, sampleRate);
-    for (auto& ch : channels)
-    {
-        designPeak (ch.cutCoeffs, startShape, -6.0);
-        ch.cutFrequencyHz = startFrequency;
-        ch.cutDepthDb = 6.0f;
-    }
+    designPeak (restingCutCoeffs, peakShape (startFrequency, splitQ, sampleRate), -6.0);
+    restingCutFrequencyHz = startFrequency;
+    restHold = static_cast<int> (restSeconds * sampleRate);
 
     reset();
+}
+
+void DeEsserCore::returnCutsToRest() noexcept
+{
+    // The starting design: its depth lies far from any reduction at rest, so the first sample
+    // designs the cut afresh from the tracked frequency, as in a newly prepared core.
+    for (auto& ch : channels)
+    {
+        std::copy (std::begin (restingCutCoeffs), std::end (restingCutCoeffs), ch.cutCoeffs);
+        ch.cutFrequencyHz = restingCutFrequencyHz;
+        ch.cutDepthDb = 6.0f;
+        std::fill (std::begin (ch.deltaState), std::end (ch.deltaState), 0.0f);
+    }
+}
+
+void DeEsserCore::settleIfAtRest() noexcept
+{
+    if (atRest || restCounter < restHold || broadbandEnergy != 0.0f)
+        return;
+    for (const auto energy : bandEnergy)
+        if (energy != 0.0f)
+            return;
+
+    frequencyHz = restingFrequencyHz;
+    returnCutsToRest();
+    atRest = true;
 }
 
 void DeEsserCore::resetDynamics() noexcept
@@ -125,6 +147,8 @@ void DeEsserCore::resetDynamics() noexcept
 
     broadbandEnergy = 0.0f;
     silenceCounter = 0;
+    restCounter = 0;
+    atRest = false;
     windowCounter = 0;
     std::fill (std::begin (bandEnergy), std::end (bandEnergy), 0.0f);
     sampleCount = 0;
@@ -141,6 +165,7 @@ void DeEsserCore::reset() noexcept
         std::fill (ch.lookahead.begin(), ch.lookahead.end(), 0.0f);
         ch.lookaheadWrite = 0;
     }
+    returnCutsToRest();
     wasBypassed = false;
 }
 
@@ -158,6 +183,18 @@ void DeEsserCore::chooseBand() noexcept
 {
     if (sampleCount == 0)
         return;
+
+    // Windows that heard nothing at all (digital silence) count towards the rest.
+    const auto heardNothing = broadbandEnergy == 0.0f && std::all_of (std::begin (bandEnergy), std::end (bandEnergy), [] (float e) { return e == 0.0f; });
+    if (heardNothing)
+    {
+        restCounter = std::min (restHold, restCounter + sampleCount);
+    }
+    else
+    {
+        restCounter = 0;
+        atRest = false;
+    }
 
     const auto count = static_cast<float> (sampleCount);
     float levels[numDetectorBands] {};

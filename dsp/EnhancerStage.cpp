@@ -1,5 +1,6 @@
 #include "dsp/EnhancerStage.h"
 
+#include "dsp/AnalysisWindow.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
 #include "dsp/ConsoleStage.h"
@@ -13,6 +14,7 @@
 
 namespace
 {
+using vornel::analysis::audible;
 using vornel::rawparameter::readRaw;
 
 using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -209,7 +211,7 @@ void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
         double previousLeft = enhancerPrevLeft, previousRight = enhancerPrevRight;
         for (int i = start; i < start + length; ++i)
         {
-            const double l = left[i], r = right[i];
+            const double l = audible (left[i]), r = audible (right[i]);
             const Double2 leftTerms { l, l - previousLeft }, rightTerms { r, r - previousRight };
             energies += leftTerms * leftTerms + rightTerms * rightTerms;
             const Double2 both { l, r };
@@ -225,18 +227,19 @@ void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
         enhancerCrossEnergy = cross;
         if (length > 0)
         {
-            enhancerPrevLeft = left[start + length - 1];
-            enhancerPrevRight = right[start + length - 1];
+            enhancerPrevLeft = audible (left[start + length - 1]);
+            enhancerPrevRight = audible (right[start + length - 1]);
         }
     }
     else
     {
         for (int i = start; i < start + length; ++i)
         {
-            const double x = left[i], d = x - (double) enhancerPrevLeft;
+            const float sample = audible (left[i]);
+            const double x = sample, d = x - (double) enhancerPrevLeft;
             enhancerEnergy += x * x;
             enhancerDiffEnergy += d * d;
-            enhancerPrevLeft = left[i];
+            enhancerPrevLeft = sample;
         }
     }
 
@@ -381,10 +384,12 @@ void EnhancerStage::processPiece (float* const* channels, int numChannels, int n
     for (int c = 0; c < numChannels; ++c)
         std::copy (channels[c], channels[c] + n, dryBuffers[c].begin());
 
+    const float* dry[] { dryBuffers[0].data(), dryBuffers[numChannels > 1 ? 1 : 0].data() };
     int position = 0;
     while (position < n)
     {
-        const int length = std::min (std::max (1, analysisWindow - enhancerCount), n - position);
+        const int length = vornel::analysis::nextChunk (analysisWindow, enhancerCount, enhancerEnergy == 0.0 && enhancerDiffEnergy == 0.0,
+                                                        dry, numChannels, position, n - position);
         accumulate (position, length, numChannels);
 
         if (air)

@@ -4,8 +4,9 @@
 #include <limits>
 
 /** A linear ramp with the semantics the chain relies on: a new target restarts a full-length ramp
-    from the current value, and a target within float tolerance of the present one is ignored so a
-    ramp in progress continues (JUCE 7's SmoothedValue compares targets with ==). */
+    from the current value, and a target within float tolerance of the present one does not, so a
+    ramp in progress continues (JUCE 7's SmoothedValue compares targets with ==); a settled smoother
+    takes such a target at once. */
 class StageSmoother
 {
 public:
@@ -25,7 +26,14 @@ public:
     void setTargetValue (float t) noexcept
     {
         if (withinTolerance (t, target))
+        {
+            // Settled, it takes the new value at once: ignored, a step this small would keep the
+            // value it rests at depending on the path that led there (the level match coming to
+            // rest through 0.99999994 or 0.9999999 after silence).
+            if (stepsLeft <= 0)
+                current = target = t;
             return;
+        }
 
         if (rampLength <= 0)
         {

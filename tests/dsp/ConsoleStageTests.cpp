@@ -159,7 +159,8 @@ TEST (ConsoleStage, AnalysisMeasuresMidRatioCrestAndDarkness)
 TEST (ConsoleStage, LevelMeterReadsTheWindowRms)
 {
     ConsoleFixture fx (48000.0, 0, 2, ConsoleStage::focus, 30.0f);
-    auto left = sine (1000.0, 48000.0, 960, 0.5f), right = left;
+    // A cosine: its first sample is not silence, so the window opens on it.
+    auto left = sine (1000.0, 48000.0, 960, 0.5f, std::numbers::pi / 2.0), right = left;
     fx.process (left, right, 2, { 960 });
     EXPECT_NEAR (fx.levelDb(), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 1e-3);
 }

@@ -140,7 +140,8 @@ TEST (EnhancerStage, BothSwitchesOffLeaveEverythingStill)
 TEST (EnhancerStage, SwitchOnMidWindowUsesThePreviousWindowsAmounts)
 {
     EnhancerFixture fx (true, false);
-    auto left = sine (50.0, 48000.0, 960, 0.5f), right = left;
+    // A cosine: its first sample is not silence, so the window opens on it.
+    auto left = sine (50.0, 48000.0, 960, 0.5f, std::numbers::pi / 2.0), right = left;
     fx.process (left, right, 2, 960);
     const float airAfterFirstWindow = fx.enhancer.getAirAmount();
 

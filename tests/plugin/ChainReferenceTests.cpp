@@ -19,6 +19,10 @@
 // The recordings moved only in the sweep's bass, where those filters act: -104 dBFS RMS for
 // "Default" at 1x (float rounding of the coefficients), -61 and -55 dBFS RMS at 2x and 4x (the tape
 // bump), -61 to -41 dBFS RMS, peaks up to -14 dBFS, in the settings below driven into the tape.)
+// (Made again when an analysis window that has counted only silence came to start at the first
+// sample that is not: the air and width enhancers' first window now opens with the music, not 5 ms
+// before it where the de-esser's lookahead leaves silence. The four settings with them on moved by
+// -41 to -52 dBFS RMS, peaks -22 to -28 dBFS; "Default" did not move.)
 // Faster arithmetic may move the output only below -100 dBFS, or no further than the chain's own
 // rounding noise where that lies higher.
 //

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+/** Where the adaptive stages' analysis windows start. A window starts where the last one ended,
+    except after silence: a window that has counted nothing but silence starts again at the first
+    sample that is not. Hosts run a plug-in while their transport stands, so otherwise the window's
+    phase against the music would depend on how long the plug-in idled, and two renders of one
+    session would differ. How long a window is and what it measures stay as they are; silent
+    windows still close, so after silence the results are those of silence. */
+namespace vornel::analysis
+{
+/** Samples at or below -200 dBFS count as silence: far under a 24-bit recording's last bit
+    (-144 dBFS), and reached within seconds by the decaying tails of the stages before, which
+    flush to exact zero only much later. */
+constexpr float silenceFloor = 1.0e-10f;
+
+/** The sample as the analysis counts it: 0 at or below the floor. */
+inline float audible (float x) noexcept
+{
+    return std::abs (x) > silenceFloor ? x : 0.0f;
+}
+
+/** How many samples from `start`, at most `length`, are silence on every channel. */
+inline int leadingSilence (const float* const* channels, int numChannels, int start, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            if (audible (channels[c][start + i]) != 0.0f)
+                return i;
+    return length;
+}
+
+/** The length of the next analysis chunk from `position`, with `available` samples left in the
+    sub-block: never past the window's end. `heardNothing` says the open window's sums are all
+    still 0 (it has counted only silence, if anything). When the music starts inside such a window,
+    the silence up to the music is a chunk of its own, and at the music `count` restarts at 0. */
+inline int nextChunk (int window, int& count, bool heardNothing, const float* const* input, int numChannels,
+                      int position, int available) noexcept
+{
+    if (heardNothing)
+    {
+        const int limit = std::min (std::max (1, window - count), available);
+        const int silent = leadingSilence (input, numChannels, position, limit);
+        if (silent == 0)
+            count = 0;
+        else if (silent < limit)
+            return silent;
+    }
+    return std::min (std::max (1, window - count), available);
+}
+} // namespace vornel::analysis
