@@ -70,18 +70,6 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         repaint();
     };
 
-    // Preset bar.
-    refreshPresetNameText();
-    header.presetNameButton.onClick = [this] { showPresetPopupMenu(); };
-    header.prevPresetButton.onClick = [this] {
-        presets().loadPreviousPreset();
-        refreshPresetNameText();
-    };
-    header.nextPresetButton.onClick = [this] {
-        presets().loadNextPreset();
-        refreshPresetNameText();
-    };
-
     // History and the tape reset.
     auto& undoButton = header.undoButton;
     auto& redoButton = header.redoButton;
@@ -349,9 +337,7 @@ void VornelAudioProcessorEditor::timerCallback()
         }
     }
 
-    // The preset identity is read as a copy taken under the preset manager's lock: a host thread
-    // may replace it at any time.
-    refreshPresetNameText();
+    header.presetBar.refreshName();
 
     // Controls without an attachment follow their parameters.
     for (auto* section : sections())

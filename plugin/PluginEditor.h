@@ -11,7 +11,6 @@
 #include "plugin/editor/MetersSection.h"
 #include "plugin/editor/OutputSection.h"
 #include "plugin/editor/TapeSection.h"
-#include "presets/PresetManager.h"
 #include "ui/ThemePalette.h"
 #include "ui/VintageLookAndFeel.h"
 #include "ui/WindowSystem.h"
@@ -53,7 +52,7 @@ public:
 
     /** The clipboard and file manager behind Copy, Paste and Open Presets Folder: the system's
         unless replaced (tests use one without a desktop). The services must outlive the editor. */
-    void setDesktopServices (DesktopServices& services) noexcept { desktopServices = &services; }
+    void setDesktopServices (DesktopServices& services) noexcept { header.presetBar.setDesktopServices (services); }
 
 private:
     void timerCallback() override;
@@ -88,22 +87,6 @@ private:
     float rawValue (const char* parameterId) const;
     int consoleModeIndex() const;
 
-    // Preset bar: browser and dialogs.
-    PresetManager& presets() const noexcept;
-    void refreshPresetNameText();
-    void showPresetPopupMenu();
-    juce::PopupMenu buildPresetMenu();
-    void copyPreset();
-    PresetManager::TextProblem pastePreset();
-    void revealPresetFolder();
-    void showSaveAsDialog();
-    void showRenameDialog();
-    void showDeleteConfirmation();
-    void saveAsAndReport (const juce::String& name);
-    void renameAndReport (const juce::String& oldName, const juce::String& newName);
-    void deletePresetNamed (const juce::String& name);
-    void showPresetFailure (const juce::String& title, const juce::String& message);
-
     //==============================================================================
     // Links and look. The look and feel is declared before every component so it outlives them.
     VornelAudioProcessor& processorRef;
@@ -125,7 +108,6 @@ private:
     vornel::editor::DeEsserSection deEsser;
     vornel::editor::OutputSection output;
 
-    DesktopServices* desktopServices = nullptr;
     bool darkTheme = false;
 
     // Paints again what a closed menu or dialog covered, whose exposure JUCE would otherwise

@@ -32,7 +32,7 @@ protected:
 };
 } // namespace
 
-HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p)
+HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p), presetBar (*p.presetManager)
 {
     addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
     addTextLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft, "CHANNEL ARCHITECTURE");
@@ -46,9 +46,7 @@ HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header"
     themeButton.setClickingTogglesState (true);
     addAndMakeVisible (themeButton);
 
-    addAndMakeVisible (prevPresetButton);
-    addAndMakeVisible (presetNameButton);
-    addAndMakeVisible (nextPresetButton);
+    addAndMakeVisible (presetBar);
 
     for (auto* b : { &undoButton, &redoButton, &slotAButton, &slotBButton, &storeSlotAButton, &storeSlotBButton })
         addAndMakeVisible (*b);
@@ -122,9 +120,7 @@ void HeaderSection::resized()
     subtitleLabel.setBounds (subtitleSlot.removeFromLeft (100));
     updateIndicator->setBounds (subtitleSlot);
     row.removeFromLeft (8);
-    prevPresetButton.setBounds (row.removeFromLeft (24));
-    presetNameButton.setBounds (row.removeFromLeft (176).reduced (0, 1));
-    nextPresetButton.setBounds (row.removeFromLeft (24));
+    presetBar.setBounds (row.removeFromLeft (24 + 176 + 24));
 
     // ... and from the right.
     themeButton.setBounds (row.removeFromRight (50));
@@ -158,6 +154,7 @@ void HeaderSection::applyPalette (const ThemePalette& p)
     subtitleLabel.setColour (juce::Label::textColourId, p.textPrimary.withAlpha ((juce::uint8) 0xb2));
     updateIndicator->setColour (juce::TextButton::textColourOffId, p.textPrimary.withAlpha ((juce::uint8) 0xcc));
     updateIndicator->setColour (juce::TextButton::textColourOnId, p.headerAccent);
+    presetBar.applyPalette (p);
 }
 
 void HeaderSection::showSwitchStates (const Dimming&)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "plugin/editor/EditorSection.h"
+#include "plugin/editor/PresetBar.h"
 #include "updates/Indicator.h"
 
 namespace vornel::editor
 {
 /** The top row: title, update indicator, preset bar, quality, history, A/B and theme. The window
-    wires the preset bar, the history and the theme switch, which act on the window too. */
+    wires the history and the theme switch, which act on the window too. */
 class HeaderSection final : public EditorSection
 {
 public:
@@ -23,9 +24,7 @@ public:
     std::unique_ptr<hvk::updates::Indicator> updateIndicator;
     juce::TextButton themeButton { "LIGHT" };
 
-    juce::TextButton prevPresetButton { "<" };
-    juce::TextButton presetNameButton;
-    juce::TextButton nextPresetButton { ">" };
+    PresetBar presetBar;
 
     // The box is never shown: it only carries "OS_FACTOR" for its attachment.
     juce::Label qualityLabel;
