@@ -3,6 +3,7 @@
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
 {
@@ -143,18 +144,25 @@ void HeaderSection::resized()
 void HeaderSection::applyPalette (const ThemePalette& p)
 {
     themeButton.setColour (juce::TextButton::buttonOnColourId, p.edge);
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &os1xButton, &os2xButton, &os4xButton })
-    {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
-    }
+    colourSwitches ({ &os1xButton, &os2xButton, &os4xButton }, p);
     titleLabel.setColour (juce::Label::textColourId, p.textPrimary);
     subtitleLabel.setColour (juce::Label::textColourId, p.textPrimary.withAlpha ((juce::uint8) 0xb2));
     updateIndicator->setColour (juce::TextButton::textColourOffId, p.textPrimary.withAlpha ((juce::uint8) 0xcc));
     updateIndicator->setColour (juce::TextButton::textColourOnId, p.headerAccent);
     presetBar.applyPalette (p);
+}
+
+void HeaderSection::paintFace (juce::Graphics& g, const ui::face::Style& style) const
+{
+    if (getPanelArea().isEmpty())
+        return;
+    g.setColour (ui::face::withAlphaByte (style.palette.headerAccent, 0xf5));
+    g.fillRoundedRectangle (ui::face::headerUnderline (getPanelArea()), 0.7f);
+}
+
+juce::uint32 HeaderSection::switchStates() const
+{
+    return (processor.undoManager.canUndo() ? 1u : 0u) | (processor.undoManager.canRedo() ? 2u : 0u);
 }
 
 void HeaderSection::showSwitchStates (const Dimming&)

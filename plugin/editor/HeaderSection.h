@@ -17,6 +17,7 @@ public:
     void resized() override;
     void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
 
     juce::Label titleLabel;
@@ -39,6 +40,7 @@ public:
     juce::TextButton storeSlotBButton { "Store B" };
 
 private:
+    juce::uint32 switchStates() const override;
     void syncOversamplingButtons();
 
     Attachments attachments { store };

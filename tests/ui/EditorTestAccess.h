@@ -34,10 +34,10 @@ struct VornelEditorTestAccess
     }
 
     // Meters and lamps as last shown.
-    static float rmsShown (const Editor& e, size_t bar) { return e.rmsDisplayDb[bar]; }
-    static int clipTicks (const Editor& e, size_t bar) { return e.clipHoldTicks[bar]; }
-    static float tapeActivity (const Editor& e) { return e.tapeActivity; }
-    static float consoleActivity (const Editor& e) { return e.consoleActivity; }
+    static float rmsShown (const Editor& e, size_t bar) { return e.levelMeters.shownBar (bar).rmsDb; }
+    static int clipTicks (const Editor& e, size_t bar) { return e.levelMeters.shownBar (bar).clipTicks; }
+    static float tapeActivity (const Editor& e) { return e.tape.shownActivity(); }
+    static float consoleActivity (const Editor& e) { return e.console.shownActivity(); }
 
     // Header controls under the names the tests use.
     static juce::TextButton& undoButton (Editor& e) { return e.header.undoButton; }
