@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/editor/ReadingOrderFocus.h"
 #include "ui/EditorFaceGeometry.h"
+#include "ui/FacePainting.h"
 #include "ui/MeterBallistics.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 
 namespace
 {
-using vornel::compat::roundHalfAway;
 
 constexpr float kFadeStepPerTick = 1.0f / 22.0f; // a theme cross-fade takes 22 timer ticks
 
@@ -70,18 +70,6 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         repaint();
     };
 
-    // Preset bar.
-    refreshPresetNameText();
-    header.presetNameButton.onClick = [this] { showPresetPopupMenu(); };
-    header.prevPresetButton.onClick = [this] {
-        presets().loadPreviousPreset();
-        refreshPresetNameText();
-    };
-    header.nextPresetButton.onClick = [this] {
-        presets().loadNextPreset();
-        refreshPresetNameText();
-    };
-
     // History and the tape reset.
     auto& undoButton = header.undoButton;
     auto& redoButton = header.redoButton;
@@ -128,11 +116,6 @@ VornelAudioProcessorEditor::~VornelAudioProcessorEditor()
 std::array<vornel::editor::EditorSection*, 9> VornelAudioProcessorEditor::sections() noexcept
 {
     return { &header, &levelMeters, &tape, &compressor, &console, &filtersDrive, &equaliser, &deEsser, &output };
-}
-
-juce::Rectangle<int> VornelAudioProcessorEditor::inWindow (const juce::Component& section, juce::Rectangle<int> area)
-{
-    return area + section.getPosition();
 }
 
 //==============================================================================
@@ -275,87 +258,39 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
 }
 
 //==============================================================================
+vornel::editor::MeterReadings VornelAudioProcessorEditor::readMeters() const
+{
+    vornel::editor::MeterReadings r;
+    r.audioFlowing = audioFlowing();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        r.rmsDb[i] = processorRef.inputRmsDb[i].load();
+        r.rmsDb[i + 2] = processorRef.outputRmsDb[i].load();
+        r.peakDb[i] = processorRef.inputPeakDb[i].load();
+        r.peakDb[i + 2] = processorRef.outputPeakDb[i].load();
+        r.clipped[i] = processorRef.inputClipped[i].load();
+        r.clipped[i + 2] = processorRef.outputClipped[i].load();
+    }
+    r.compGainDb = processorRef.compGainReductionDb.load();
+    r.deEssReductionDb = processorRef.deEssReductionDb.load();
+    r.consoleLevelDb = processorRef.consoleLevelDb.load();
+    r.tapeLevelDb = processorRef.tapeLevelDb.load();
+    return r;
+}
+
+bool VornelAudioProcessorEditor::audioFlowing() const
+{
+    return vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
+                                             juce::Time::getMillisecondCounterHiRes());
+}
+
 void VornelAudioProcessorEditor::timerCallback()
 {
-    namespace meters = vornel::ui::meters;
-
-    // Values before this tick, for the meter repaint decision at the end.
-    float previousRms[4], previousPeak[4], previousHold[4];
-    bool previousClipLit[4];
-    for (size_t i = 0; i < 4; ++i)
-    {
-        previousRms[i] = rmsDisplayDb[i];
-        previousPeak[i] = peakDisplayDb[i];
-        previousHold[i] = peakHoldDb[i];
-        previousClipLit[i] = clipHoldTicks[i] > 0;
-    }
-    const float previousGr = grDisplayDb;
-
-    const bool active = meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
-                                              juce::Time::getMillisecondCounterHiRes());
-
-    // Level bars: input left, input right, output left, output right.
-    {
-        const std::array<std::atomic<float>*, 4> rmsIn { &processorRef.inputRmsDb[0], &processorRef.inputRmsDb[1],
-                                                         &processorRef.outputRmsDb[0], &processorRef.outputRmsDb[1] };
-        const std::array<std::atomic<float>*, 4> peakIn { &processorRef.inputPeakDb[0], &processorRef.inputPeakDb[1],
-                                                          &processorRef.outputPeakDb[0], &processorRef.outputPeakDb[1] };
-        const std::array<std::atomic<bool>*, 4> clipIn { &processorRef.inputClipped[0], &processorRef.inputClipped[1],
-                                                         &processorRef.outputClipped[0], &processorRef.outputClipped[1] };
-        for (size_t i = 0; i < 4; ++i)
-        {
-            const float rms = active ? rmsIn[i]->load() : meters::kFloorDb;
-            const float peak = active ? peakIn[i]->load() : meters::kFloorDb;
-            const bool clipped = active && clipIn[i]->load();
-            const auto bar = meters::stepLevelBar ({ rmsDisplayDb[i], peakDisplayDb[i], peakHoldDb[i], peakHoldTicks[i], clipHoldTicks[i] },
-                                                   rms, peak, clipped, active);
-            rmsDisplayDb[i] = bar.rmsDb;
-            peakDisplayDb[i] = bar.peakDb;
-            peakHoldDb[i] = bar.holdDb;
-            peakHoldTicks[i] = bar.holdTicks;
-            clipHoldTicks[i] = bar.clipTicks;
-        }
-    }
-
-    grDisplayDb = meters::stepGainReduction (grDisplayDb, processorRef.compGainReductionDb.load(), active);
-    levelMeters.showReduction (grDisplayDb);
-
-    consoleActivity = meters::stepActivity (consoleActivity, processorRef.consoleLevelDb.load(), active);
-    tapeActivity = meters::stepActivity (tapeActivity, processorRef.tapeLevelDb.load(), active);
-
-    // Section signature: any change of the switches, the listen state or the history resyncs.
-    {
-        const int band = std::clamp (processorRef.listenBand.load(), 0, 7);
-        const int style = std::clamp (roundHalfAway (rawValue (vornel::ids::distStyle)), 0, 3);
-        int signature = band | (style << 3);
-        auto bit = [&signature] (int index, bool on) { if (on) signature |= 1 << index; };
-        bit (6, processorRef.undoManager.canRedo());
-        bit (7, processorRef.undoManager.canUndo());
-        bit (8, processorRef.listenActive.load());
-        bit (9, isOn (rawValue (vornel::ids::eqBypass)));
-        bit (10, isOn (rawValue (vornel::ids::deEssDelta)));
-        bit (11, isOn (rawValue (vornel::ids::deEssBypass)));
-        bit (12, isOn (rawValue (vornel::ids::compBypass)));
-        bit (13, isOn (rawValue (vornel::ids::satBypass)));
-        bit (14, isOn (rawValue (vornel::ids::distBypass)));
-        bit (15, isOn (rawValue (vornel::ids::lpOn)));
-        bit (16, isOn (rawValue (vornel::ids::hpOn)));
-        bit (17, isOn (rawValue (vornel::ids::outputProtectOn)));
-
-        if (signature != sectionStateSignature)
-        {
-            sectionStateSignature = signature;
-            syncSectionControlStates();
-        }
-    }
-
-    // The preset identity is read as a copy taken under the preset manager's lock: a host thread
-    // may replace it at any time.
-    refreshPresetNameText();
-
-    // Controls without an attachment follow their parameters.
+    const auto readings = readMeters();
+    const auto& dimming = darkTheme ? vornel::editor::kDarkDimming : vornel::editor::kLightDimming;
     for (auto* section : sections())
-        section->followParameters();
+        section->tick (readings, dimming);
+    header.presetBar.refreshName();
 
     // Console mode changes cross-fade to the new palette. The palette does not depend on the
     // amount, so an amount change is only noted: re-applying the theme while the user drags
@@ -377,13 +312,6 @@ void VornelAudioProcessorEditor::timerCallback()
         }
     }
 
-    deEssDisplayDb = meters::stepDeEsser (deEssDisplayDb, processorRef.deEssReductionDb.load());
-    if (std::abs (deEssDisplayDb - lastDrawnDeEssDb) >= 0.05f)
-    {
-        lastDrawnDeEssDb = deEssDisplayDb;
-        repaint (deEssMeterBounds.expanded (2));
-    }
-
     if (themeFadeProgress < 1.0f)
     {
         themeFadeProgress = std::min (1.0f, themeFadeProgress + kFadeStepPerTick);
@@ -400,36 +328,34 @@ void VornelAudioProcessorEditor::timerCallback()
         syncSectionControlStates();
         repaint();
     }
-
-    bool metersMoved = std::abs (grDisplayDb - previousGr) >= 0.05f;
-    for (size_t i = 0; i < 4 && ! metersMoved; ++i)
-        metersMoved = std::abs (rmsDisplayDb[i] - previousRms[i]) >= 0.05f || std::abs (peakDisplayDb[i] - previousPeak[i]) >= 0.05f
-                      || std::abs (peakHoldDb[i] - previousHold[i]) >= 0.05f || (clipHoldTicks[i] > 0) != previousClipLit[i];
-    if (metersMoved)
-        repaint (inputBounds);
-
-    if (std::abs (consoleActivity - lastDrawnConsoleActivity) >= 0.02f)
-    {
-        lastDrawnConsoleActivity = consoleActivity;
-        repaint (bottomLeftBounds);
-    }
-    if (std::abs (tapeActivity - lastDrawnTapeActivity) >= 0.02f)
-    {
-        lastDrawnTapeActivity = tapeActivity;
-        repaint (tapeCompBounds);
-    }
 }
 
 void VornelAudioProcessorEditor::vblankCallback (double nowSeconds)
 {
-    const bool flowing = vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
-                                                           juce::Time::getMillisecondCounterHiRes());
-    const auto reels = vornel::ui::meters::stepReels ({ reelPhase, lastVBlankTime, false }, nowSeconds, tape.isAdvanced(), flowing,
-                                                      isOn (rawValue (vornel::ids::satSpeed)));
-    reelPhase = reels.phase;
-    lastVBlankTime = reels.lastTime;
-    if (reels.moved)
-        repaint (reelBounds);
+    tape.turnReels (nowSeconds, audioFlowing());
+}
+
+void VornelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const vornel::ui::face::Style style { currentPalette, darkTheme };
+
+    // The shade and the outer panel leave out what the sections' opaque panel bodies cover.
+    std::vector<juce::Rectangle<int>> underBodies;
+    for (auto* section : sections())
+        for (const auto& piece : vornel::ui::face::underBody (section->getPanelArea() + section->getPosition(), currentPalette))
+            underBodies.push_back (piece);
+    vornel::ui::face::paintWindowShade (g, style, getLocalBounds(), { faceWidth, faceHeight }, underBodies);
+
+    // Every panel first, then the lamps and meters over them: a section's panel may reach
+    // under its neighbour. Nothing is clipped to a section: a panel's outline and shadow reach
+    // a pixel past it.
+    for (const auto layer : { &vornel::editor::EditorSection::paintPanel, &vornel::editor::EditorSection::paintFace })
+        for (auto* section : sections())
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (section->getPosition());
+            (section->*layer) (g, style);
+        }
 }
 
 //==============================================================================
@@ -460,11 +386,11 @@ void VornelAudioProcessorEditor::resized()
     output.setBounds (bottomRightBounds.withTrimmedTop (118));
     equaliser.setBounds (eqBounds);
 
-    // What the face paints inside the sections.
-    reelBounds = inWindow (tape, tape.reelArea());
-    deEssMeterBounds = inWindow (deEsser, deEsser.meterArea());
-    levelScaleBounds = inWindow (levelMeters, levelMeters.levelScaleBounds);
-    grScaleBounds = inWindow (levelMeters, levelMeters.grScaleBounds);
-    for (size_t i = 0; i < meterBarBounds.size(); ++i)
-        meterBarBounds[i] = inWindow (levelMeters, levelMeters.meterBarBounds[i]);
+    // The panels each section paints: shared panels go to the section at their top left.
+    header.setPanelArea (headerBounds);
+    levelMeters.setPanelArea (inputBounds);
+    tape.setPanelArea (tapeCompBounds);
+    console.setPanelArea (bottomLeftBounds);
+    equaliser.setPanelArea (eqBounds);
+    deEsser.setPanelArea (bottomRightBounds);
 }

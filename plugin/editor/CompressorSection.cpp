@@ -155,10 +155,7 @@ void CompressorSection::applyPalette (const ThemePalette& p)
 {
     for (auto* b : { &attackFastButton, &attackMedButton, &attackSlowButton, &releaseFastButton, &releaseMedButton, &releaseSlowButton })
         b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    compOnButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
-    compOnButton.setColour (juce::TextButton::buttonOnColourId, p.accent);
-    compOnButton.setColour (juce::ToggleButton::textColourId, p.controlText);
-    compOnButton.setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+    colourSwitches ({ &compOnButton }, p);
 }
 
 void CompressorSection::showSwitchStates (const Dimming& dim)
@@ -180,5 +177,10 @@ void CompressorSection::followParameters()
     releaseFastButton.setToggleState (release[0], juce::dontSendNotification);
     releaseMedButton.setToggleState (release[1], juce::dontSendNotification);
     releaseSlowButton.setToggleState (release[2], juce::dontSendNotification);
+}
+
+juce::uint32 CompressorSection::switchStates() const
+{
+    return isOn (ids::compBypass) ? 1u : 0u;
 }
 } // namespace vornel::editor

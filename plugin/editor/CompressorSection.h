@@ -35,6 +35,7 @@ public:
     juce::Label compInputLabel, compThresholdLabel, compAttackLabel, compReleaseLabel, compOutputLabel, compDryMixLabel;
 
 private:
+    juce::uint32 switchStates() const override;
     void updateAdvancedVisibility();
 
     bool advanced = false;

@@ -2,6 +2,7 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
+#include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
 {
@@ -59,12 +60,69 @@ void ConsoleSection::resized()
 
 void ConsoleSection::applyPalette (const ThemePalette& p)
 {
+    palette = p;
     for (auto* b : { &consoleThickButton, &consolePunchButton, &consoleFocusButton })
         b->setColour (juce::TextButton::buttonOnColourId, p.accent);
     consoleTitleLabel.setColour (juce::Label::textColourId, p.consoleText);
     consoleDescriptionLabel.setColour (juce::Label::textColourId, p.consoleText.withAlpha ((juce::uint8) 0xe0));
     consoleAmountLabel.setColour (juce::Label::textColourId, p.consoleText.withAlpha ((juce::uint8) 0xe6));
     consoleAmountSlider.setColour (juce::Slider::thumbColourId, p.outputKnobThumb);
+}
+
+void ConsoleSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
+{
+    ui::face::paintPanel (g, style, getPanelArea(), { { getPanelArea(), style.palette.tapeTint } });
+}
+
+void ConsoleSection::paintFace (juce::Graphics& g, const ui::face::Style& style) const
+{
+    using ui::face::withAlphaByte;
+    const auto& p = style.palette;
+    if (! getLocalBounds().isEmpty())
+    {
+        const auto box = getLocalBounds().toFloat();
+        const float midX = (float) (getWidth() / 2);
+        g.setGradientFill (ui::face::verticalGradient (withAlphaByte (p.accentGlow, 0x38), midX, box.getY(), withAlphaByte (p.baseTint, 0x14),
+                                                       box.getBottom()));
+        g.fillRoundedRectangle (ui::face::reducedClamped (box, 1.0f), 6.0f);
+        g.setColour (withAlphaByte (p.edge, 0xb2));
+        g.drawRoundedRectangle (box, 6.0f, 1.0f);
+    }
+    ui::face::paintActivityLamp (g, style, consoleLedLabel.getBounds(), activity);
+}
+
+void ConsoleSection::paintOverChildren (juce::Graphics& g)
+{
+    const float a = activity;
+    const auto& amount = consoleAmountSlider;
+    const auto slider = amount.getBounds();
+    // In Clean mode the amount does nothing and its slider is dimmed: a bar drawn over it would
+    // hide the value it still shows. The lamp keeps showing the activity.
+    if (! (a > 0.02f) || slider.isEmpty() || ! amount.isEnabled())
+        return;
+    const auto& p = palette;
+    const auto bar = ui::face::consoleActivityBar (slider, a);
+    juce::Colour colour;
+    if (a < 0.35f)
+        colour = ui::face::withAlphaFraction (p.levelLow, 0.45f + 0.8f * a);
+    else if (a < 0.7f)
+        colour = ui::face::withAlphaFraction (p.levelLow.interpolatedWith (p.levelMid, (a - 0.35f) / 0.35f), 0.55f + 0.3f * a);
+    else
+        colour = ui::face::withAlphaFraction (p.levelMid.interpolatedWith (p.levelHigh, (a - 0.7f) / 0.3f), 0.65f + 0.2f * a);
+    g.setColour (colour);
+    g.fillRoundedRectangle (bar, 3.0f);
+    g.setColour (ui::face::withAlphaByte (colour, 0x1f));
+    g.fillRoundedRectangle (bar.withY (bar.getY() - 2.0f).withHeight (10.0f), 4.0f);
+}
+
+void ConsoleSection::tickMeters (const MeterReadings& readings)
+{
+    activity = ui::meters::stepActivity (activity, readings.consoleLevelDb, readings.audioFlowing);
+    if (std::abs (activity - lastDrawnActivity) >= 0.02f)
+    {
+        lastDrawnActivity = activity;
+        repaint();
+    }
 }
 
 void ConsoleSection::followParameters()

@@ -5,7 +5,8 @@
 namespace vornel::editor
 {
 /** The console row: the three console models (none lit is the clean strip), the amount and the
-    activity lamp the window paints behind `consoleLedLabel`. */
+    activity lamp behind `consoleLedLabel`. It paints the lower left panel it heads, which the
+    filters and drive share. */
 class ConsoleSection final : public EditorSection
 {
 public:
@@ -16,6 +17,12 @@ public:
     void applyPalette (const ThemePalette& palette) override;
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
+    void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
+    void paintOverChildren (juce::Graphics& g) override;
+
+    /** The activity the lamp and the bar over the amount show now, 0 .. 1. */
+    float shownActivity() const noexcept { return activity; }
 
     /** The console mode now: 0 clean, 1..3 the models. */
     int modeIndex() const;
@@ -32,6 +39,11 @@ public:
     juce::Slider consoleAmountSlider;
 
 private:
+    void tickMeters (const MeterReadings& readings) override;
+
+    ThemePalette palette {};
+    float activity = 0.0f;
+    float lastDrawnActivity = -1.0f;
     Attachments attachments { store };
 };
 } // namespace vornel::editor

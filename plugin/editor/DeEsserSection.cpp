@@ -33,13 +33,32 @@ void DeEsserSection::resized()
 
 void DeEsserSection::applyPalette (const ThemePalette& p)
 {
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &deEssOnButton, &deEssDeltaButton })
+    colourSwitches ({ &deEssOnButton, &deEssDeltaButton }, p);
+}
+
+void DeEsserSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
+{
+    ui::face::paintPanel (g, style, getPanelArea(), { { getPanelArea(), style.palette.outputTint } });
+}
+
+void DeEsserSection::paintFace (juce::Graphics& g, const ui::face::Style& style) const
+{
+    ui::face::paintReductionMeter (g, style, meterArea(), reductionShownDb);
+}
+
+void DeEsserSection::tickMeters (const MeterReadings& readings)
+{
+    reductionShownDb = ui::meters::stepDeEsser (reductionShownDb, readings.deEssReductionDb);
+    if (std::abs (reductionShownDb - lastDrawnDb) >= 0.05f)
     {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+        lastDrawnDb = reductionShownDb;
+        repaint (meterArea().expanded (2));
     }
+}
+
+juce::uint32 DeEsserSection::switchStates() const
+{
+    return (isOn (ids::deEssBypass) ? 1u : 0u) | (isOn (ids::deEssDelta) ? 2u : 0u);
 }
 
 void DeEsserSection::showSwitchStates (const Dimming& dim)

@@ -4,8 +4,8 @@
 
 namespace vornel::editor
 {
-/** The de-esser: its switch, the delta listen, the amount and the reduction meter the window
-    paints into `meterArea()`. */
+/** The de-esser: its switch, the delta listen, the amount and the reduction meter in
+    `meterArea()`. It paints the right column's panel, which the output below shares. */
 class DeEsserSection final : public EditorSection
 {
 public:
@@ -16,6 +16,8 @@ public:
     void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
+    void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
 
     /** The reduction meter's bar, in this section's coordinates. */
     static juce::Rectangle<int> meterArea() noexcept { return { 232, 6, 8, 110 }; }
@@ -25,6 +27,11 @@ public:
     juce::ToggleButton deEssOnButton, deEssDeltaButton;
 
 private:
+    juce::uint32 switchStates() const override;
+    void tickMeters (const MeterReadings& readings) override;
+
+    float reductionShownDb = 0.0f;
+    float lastDrawnDb = -1.0f;
     Attachments attachments { store };
 };
 } // namespace vornel::editor

@@ -45,6 +45,22 @@ const std::vector<Binding>& EditorSection::bindings() const
     return none;
 }
 
+void EditorSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
+{
+    ui::face::paintPanel (g, style, panelArea, {});
+}
+
+void EditorSection::tick (const MeterReadings& readings, const Dimming& dimming)
+{
+    followParameters();
+    if (const auto states = (juce::int64) switchStates(); states != shownSwitchStates)
+    {
+        shownSwitchStates = states;
+        showSwitchStates (dimming);
+    }
+    tickMeters (readings);
+}
+
 float EditorSection::rawValue (const char* parameterId) const
 {
     return params::requireRawValue (store, parameterId)->load();
@@ -119,6 +135,17 @@ void EditorSection::lightOnlyButton (std::initializer_list<juce::Button*> button
     int index = 0;
     for (auto* b : buttons)
         b->setToggleState (index++ == litIndex, juce::dontSendNotification);
+}
+
+void EditorSection::colourSwitches (std::initializer_list<juce::Button*> switches, const ThemePalette& p)
+{
+    for (auto* b : switches)
+    {
+        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
+        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
+        b->setColour (juce::ToggleButton::textColourId, p.controlText);
+        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+    }
 }
 
 void EditorSection::setUpKnobRow (std::initializer_list<KnobRowEntry> row)

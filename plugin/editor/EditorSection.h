@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/editor/BandControls.h"
+#include "plugin/editor/MeterReadings.h"
+#include "ui/FacePainting.h"
 #include "ui/ThemePalette.h"
 
 #include <functional>
@@ -54,9 +56,9 @@ private:
     std::vector<std::unique_ptr<Store::ComboBoxAttachment>> boxes;
 };
 
-/** One panel of the editor's face: it owns its controls and their attachments and lays them out
-    inside its own bounds. It paints nothing itself (the window paints the face below it) and
-    lets clicks between its controls through to the window. Message thread only. */
+/** One part of the editor's face: it owns its controls and their attachments, lays them out
+    inside its own bounds, paints its panel and its lamps and meters, and moves its meters once a
+    tick. It lets clicks between its controls through to the window. Message thread only. */
 class EditorSection : public juce::Component
 {
 public:
@@ -76,10 +78,36 @@ public:
     /** Brings the controls that have no attachment to their parameters' values. */
     virtual void followParameters() {}
 
+    /** Where this section's panel lies, given in the window's coordinates after the section is
+        placed. A panel may reach over a neighbour (the tape's over the compressor, the console's
+        round it and over the filters and drive, the de-esser's over the output); a section that
+        sits on a neighbour's panel has none. */
+    void setPanelArea (juce::Rectangle<int> areaInWindow) { panelArea = areaInWindow - getPosition(); }
+    juce::Rectangle<int> getPanelArea() const noexcept { return panelArea; }
+
+    /** Paints this section's panel and tints, below every painted part of the face. The window
+        calls it in this section's coordinates without clipping to its bounds: a panel's shadow
+        and outline reach a pixel past them, and a panel may span a neighbour. By default an
+        untinted panel. */
+    virtual void paintPanel (juce::Graphics& g, const ui::face::Style& style) const;
+
+    /** Paints this section's lamps, meters and titles over every panel and below every control,
+        as `paintPanel` does. */
+    virtual void paintFace (juce::Graphics&, const ui::face::Style&) const {}
+
+    /** One display tick: the controls follow their parameters, the switch states are shown
+        again when one of them moved, and the meters move, repainting only what moved. */
+    void tick (const MeterReadings& readings, const Dimming& dimming);
+
     /** Called after a control changed how the section is laid out (the advanced views). */
     std::function<void()> onLayoutChanged;
 
 protected:
+    /** The switches `showSwitchStates` shows, one bit each (or a small number): a change shows them again. */
+    virtual juce::uint32 switchStates() const { return 0; }
+    /** Moves this section's meters and lamps one tick and repaints the areas whose values moved. */
+    virtual void tickMeters (const MeterReadings&) {}
+
     float rawValue (const char* parameterId) const;
     bool isOn (const char* parameterId) const { return rawValue (parameterId) > 0.5f; }
 
@@ -97,6 +125,9 @@ protected:
     static void usePercentText (juce::Slider& slider);
     static void configureOnSwitch (juce::Button& button, const juce::String& text);
     static void lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex);
+    /** The colours of the on/off switches, the same in every section: the look and feel's button
+        colours, with the lit text colour as their tick. */
+    static void colourSwitches (std::initializer_list<juce::Button*> switches, const ThemePalette& palette);
 
     struct KnobRowEntry
     {
@@ -119,6 +150,10 @@ protected:
 
     VornelAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& store;
+
+private:
+    juce::Rectangle<int> panelArea;
+    juce::int64 shownSwitchStates = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorSection)
 };

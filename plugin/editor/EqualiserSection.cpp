@@ -93,10 +93,7 @@ void EqualiserSection::resized()
 
 void EqualiserSection::applyPalette (const ThemePalette& p)
 {
-    eqOnButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
-    eqOnButton.setColour (juce::TextButton::buttonOnColourId, p.accent);
-    eqOnButton.setColour (juce::ToggleButton::textColourId, p.controlText);
-    eqOnButton.setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+    colourSwitches ({ &eqOnButton }, p);
 }
 
 void EqualiserSection::showSwitchStates (const Dimming& dim)
@@ -124,6 +121,22 @@ void EqualiserSection::showSwitchStates (const Dimming& dim)
         button.setToggleState (lit, juce::dontSendNotification);
         button.setEnabled (eqOn);
     }
+}
+
+void EqualiserSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
+{
+    ui::face::paintPanel (g, style, getPanelArea(), { { getPanelArea(), style.palette.eqTint } });
+}
+
+void EqualiserSection::paintFace (juce::Graphics& g, const ui::face::Style& style) const
+{
+    ui::face::paintSectionTitle (g, style, "EQ", getPanelArea());
+}
+
+juce::uint32 EqualiserSection::switchStates() const
+{
+    const auto band = (juce::uint32) std::clamp (processor.listenBand.load(), 0, 7);
+    return (isOn (ids::eqBypass) ? 1u : 0u) | (processor.listenActive.load() ? 2u : 0u) | (band << 2);
 }
 
 void EqualiserSection::followParameters()

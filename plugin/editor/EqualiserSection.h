@@ -18,6 +18,8 @@ public:
     void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
+    void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
 
     /** Called after a listen switch has moved the listen. */
@@ -29,6 +31,7 @@ public:
     juce::TextButton eqResetButton { "Reset" };
 
 private:
+    juce::uint32 switchStates() const override;
     void refreshPrePostText();
 
     Attachments attachments { store };

@@ -102,14 +102,9 @@ void FiltersDriveSection::resized()
 
 void FiltersDriveSection::applyPalette (const ThemePalette& p)
 {
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &highPass.enableButton, &lowPass.enableButton, &distOnButton,
-                                                                  &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton })
-    {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
-    }
+    colourSwitches ({ &highPass.enableButton, &lowPass.enableButton, &distOnButton,
+                      &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
+                    p);
 }
 
 void FiltersDriveSection::showSwitchStates (const Dimming& dim)
@@ -128,5 +123,11 @@ void FiltersDriveSection::followParameters()
 {
     followBandSwitch (highPass, kHighPass);
     followBandSwitch (lowPass, kLowPass);
+}
+
+juce::uint32 FiltersDriveSection::switchStates() const
+{
+    const auto style = (juce::uint32) std::clamp (compat::roundHalfAway (rawValue (ids::distStyle)), 0, 3);
+    return (isOn (ids::hpOn) ? 1u : 0u) | (isOn (ids::lpOn) ? 2u : 0u) | (isOn (ids::distBypass) ? 4u : 0u) | (style << 3);
 }
 } // namespace vornel::editor

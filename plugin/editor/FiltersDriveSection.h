@@ -36,6 +36,7 @@ public:
     juce::Label distDriveLabel, distToneLabel, distMixLabel;
 
 private:
+    juce::uint32 switchStates() const override;
     Attachments attachments { store };
 };
 } // namespace vornel::editor

@@ -3,6 +3,7 @@
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
 {
@@ -32,7 +33,7 @@ protected:
 };
 } // namespace
 
-HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p)
+HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p), presetBar (*p.presetManager)
 {
     addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
     addTextLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft, "CHANNEL ARCHITECTURE");
@@ -46,9 +47,7 @@ HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header"
     themeButton.setClickingTogglesState (true);
     addAndMakeVisible (themeButton);
 
-    addAndMakeVisible (prevPresetButton);
-    addAndMakeVisible (presetNameButton);
-    addAndMakeVisible (nextPresetButton);
+    addAndMakeVisible (presetBar);
 
     for (auto* b : { &undoButton, &redoButton, &slotAButton, &slotBButton, &storeSlotAButton, &storeSlotBButton })
         addAndMakeVisible (*b);
@@ -122,9 +121,7 @@ void HeaderSection::resized()
     subtitleLabel.setBounds (subtitleSlot.removeFromLeft (100));
     updateIndicator->setBounds (subtitleSlot);
     row.removeFromLeft (8);
-    prevPresetButton.setBounds (row.removeFromLeft (24));
-    presetNameButton.setBounds (row.removeFromLeft (176).reduced (0, 1));
-    nextPresetButton.setBounds (row.removeFromLeft (24));
+    presetBar.setBounds (row.removeFromLeft (24 + 176 + 24));
 
     // ... and from the right.
     themeButton.setBounds (row.removeFromRight (50));
@@ -147,17 +144,25 @@ void HeaderSection::resized()
 void HeaderSection::applyPalette (const ThemePalette& p)
 {
     themeButton.setColour (juce::TextButton::buttonOnColourId, p.edge);
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &os1xButton, &os2xButton, &os4xButton })
-    {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
-    }
+    colourSwitches ({ &os1xButton, &os2xButton, &os4xButton }, p);
     titleLabel.setColour (juce::Label::textColourId, p.textPrimary);
     subtitleLabel.setColour (juce::Label::textColourId, p.textPrimary.withAlpha ((juce::uint8) 0xb2));
     updateIndicator->setColour (juce::TextButton::textColourOffId, p.textPrimary.withAlpha ((juce::uint8) 0xcc));
     updateIndicator->setColour (juce::TextButton::textColourOnId, p.headerAccent);
+    presetBar.applyPalette (p);
+}
+
+void HeaderSection::paintFace (juce::Graphics& g, const ui::face::Style& style) const
+{
+    if (getPanelArea().isEmpty())
+        return;
+    g.setColour (ui::face::withAlphaByte (style.palette.headerAccent, 0xf5));
+    g.fillRoundedRectangle (ui::face::headerUnderline (getPanelArea()), 0.7f);
+}
+
+juce::uint32 HeaderSection::switchStates() const
+{
+    return (processor.undoManager.canUndo() ? 1u : 0u) | (processor.undoManager.canRedo() ? 2u : 0u);
 }
 
 void HeaderSection::showSwitchStates (const Dimming&)

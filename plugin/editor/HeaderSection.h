@@ -1,12 +1,13 @@
 #pragma once
 
 #include "plugin/editor/EditorSection.h"
+#include "plugin/editor/PresetBar.h"
 #include "updates/Indicator.h"
 
 namespace vornel::editor
 {
 /** The top row: title, update indicator, preset bar, quality, history, A/B and theme. The window
-    wires the preset bar, the history and the theme switch, which act on the window too. */
+    wires the history and the theme switch, which act on the window too. */
 class HeaderSection final : public EditorSection
 {
 public:
@@ -16,6 +17,7 @@ public:
     void resized() override;
     void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
 
     juce::Label titleLabel;
@@ -23,9 +25,7 @@ public:
     std::unique_ptr<hvk::updates::Indicator> updateIndicator;
     juce::TextButton themeButton { "LIGHT" };
 
-    juce::TextButton prevPresetButton { "<" };
-    juce::TextButton presetNameButton;
-    juce::TextButton nextPresetButton { ">" };
+    PresetBar presetBar;
 
     // The box is never shown: it only carries "OS_FACTOR" for its attachment.
     juce::Label qualityLabel;
@@ -40,6 +40,7 @@ public:
     juce::TextButton storeSlotBButton { "Store B" };
 
 private:
+    juce::uint32 switchStates() const override;
     void syncOversamplingButtons();
 
     Attachments attachments { store };

@@ -6,8 +6,7 @@
 
 namespace vornel::editor
 {
-/** The INPUT column: the level meters' labels and the areas the window paints the input, output
-    and gain-reduction bars and their scales into (in this section's coordinates). */
+/** The INPUT column: the input, output and gain-reduction bars, their scales and labels. */
 class MetersSection final : public EditorSection
 {
 public:
@@ -16,8 +15,11 @@ public:
 
     void resized() override;
 
-    /** Shows the gain reduction in dB, to one decimal. */
-    void showReduction (float reductionDb);
+    void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
+
+    /** What the level bar `index` (input L, R, output L, R) shows now. */
+    const ui::meters::LevelBar& shownBar (size_t index) const noexcept { return bars[index]; }
 
     juce::Label inMeterLabel, outMeterLabel, grMeterLabel;
     juce::Label grReadoutLabel;
@@ -26,6 +28,12 @@ public:
     std::array<juce::Rectangle<int>, 5> meterBarBounds {}; // input L, R, output L, R, gain reduction
 
 private:
+    void tickMeters (const MeterReadings& readings) override;
+    /** Shows the gain reduction in dB, to one decimal. */
+    void showReduction (float reductionDb);
+
+    std::array<ui::meters::LevelBar, 4> bars {};
+    float reductionShownDb = 0.0f;
     juce::String grText;
 };
 } // namespace vornel::editor

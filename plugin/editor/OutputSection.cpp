@@ -56,10 +56,7 @@ void OutputSection::applyPalette (const ThemePalette& p)
 {
     for (auto* b : { &magicAirButton, &magicWidenButton })
         b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    protectButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
-    protectButton.setColour (juce::TextButton::buttonOnColourId, p.accent);
-    protectButton.setColour (juce::ToggleButton::textColourId, p.controlText);
-    protectButton.setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
+    colourSwitches ({ &protectButton }, p);
 
     const juce::Colour bypassRed { 0xffc83c3c };
     masterBypassButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
@@ -79,5 +76,10 @@ void OutputSection::showSwitchStates (const Dimming& dim)
     ceilingSlider.setEnabled (protect);
     ceilingLabel.setAlpha (protect ? 1.0f : dim.ceilingLabelOff);
     ceilingSlider.setAlpha (protect ? 1.0f : dim.ceilingKnobOff);
+}
+
+juce::uint32 OutputSection::switchStates() const
+{
+    return isOn (ids::outputProtectOn) ? 1u : 0u;
 }
 } // namespace vornel::editor

@@ -27,6 +27,7 @@ public:
     juce::TextButton masterBypassButton { "Bypass" };
 
 private:
+    juce::uint32 switchStates() const override;
     Attachments attachments { store };
 };
 } // namespace vornel::editor

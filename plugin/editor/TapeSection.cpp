@@ -3,6 +3,7 @@
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
 {
@@ -10,6 +11,186 @@ namespace
 {
 constexpr int kTapeMachineRadioGroup = 47001;
 constexpr int kTapeSpeedRadioGroup = 47002;
+
+using ui::face::withAlphaByte;
+using ui::face::withAlphaMultiplied;
+
+void paintTapeReel (juce::Graphics& g, const ui::face::Style& style, float cx, float cy, float R, float angle, bool full)
+{
+    const auto& p = style.palette;
+    const juce::Point<float> C (cx, cy);
+    const auto deckInk = style.dark ? withAlphaByte (p.deckInkDark, 0xe0) : withAlphaByte (p.edge, 0xd1);
+    const float packRadius = (full ? 0.69f : 0.27f) * R;
+    const auto circle = [&C] (float r) { return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (C); };
+    const auto at = [&C] (float r, float a) { return C + juce::Point<float> (r * std::sin (a), -r * std::cos (a)); };
+
+    g.setColour (withAlphaByte (p.reelFace, style.dark ? 0x57 : 0x2e));
+    g.fillEllipse (circle (R));
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const float a = angle + (float) k * juce::MathConstants<float>::twoPi / 3.0f;
+        juce::Path window;
+        window.startNewSubPath (at (0.31f * R, a - 0.48f));
+        window.lineTo (at (0.79f * R, a - 0.48f));
+        window.quadraticTo (at (0.84f * R, a), at (0.79f * R, a + 0.48f));
+        window.lineTo (at (0.31f * R, a + 0.48f));
+        window.quadraticTo (at (0.27f * R, a), at (0.31f * R, a - 0.48f));
+        window.closeSubPath();
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (window);
+            g.setColour (p.panelFill);
+            g.fillPath (window);
+            g.setColour (juce::Colour (style.dark ? 0xff4c392cu : 0xff463428u));
+            g.fillEllipse (circle (packRadius));
+        }
+        g.setColour (withAlphaMultiplied (deckInk, 0.56f));
+        g.strokePath (window, juce::PathStrokeType (0.65f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setColour (deckInk);
+    g.drawEllipse (circle (R), 1.25f);
+    g.setColour (withAlphaMultiplied (deckInk, 0.34f));
+    g.drawEllipse (circle (0.9f * R), 0.65f);
+    g.setColour (p.panelFill);
+    g.fillEllipse (circle (0.16f * R));
+    g.setColour (deckInk);
+    g.drawEllipse (circle (0.16f * R), 0.9f);
+    g.setColour (p.headerAccent);
+    g.fillEllipse (circle (2.0f));
+}
+
+/** The reel deck of the simple view, with its VU meter. */
+void paintTapeDeck (juce::Graphics& g, const ui::face::Style& style, juce::Rectangle<int> reelBounds, double reelPhase, float tapeActivity)
+{
+    const auto& p = style.palette;
+    const auto d = ui::face::deckGeometry (reelBounds);
+    const float R = d.reelRadius;
+    const auto deckInk = style.dark ? withAlphaByte (p.deckInkDark, 0xe0) : withAlphaByte (p.edge, 0xd1);
+    const auto meterInk = style.dark ? p.meterInkDark : p.edge;
+
+    // Tape from the left reel's rim over the rollers and the head to the right reel.
+    {
+        const float s = std::sqrt (R * R - (0.48f * R) * (0.48f * R));
+        juce::Path tapePath;
+        tapePath.startNewSubPath (d.leftX + s, d.centreY + 0.48f * R);
+        tapePath.lineTo (d.rollerAX, d.tapeY);
+        tapePath.lineTo (d.middleX - 0.23f * R, d.tapeY - 1.8f);
+        tapePath.lineTo (d.middleX + 0.23f * R, d.tapeY - 1.8f);
+        tapePath.lineTo (d.rollerBX, d.tapeY);
+        tapePath.lineTo (d.rightX - s, d.centreY + 0.48f * R);
+        g.setColour (juce::Colour (style.dark ? 0xff977454u : 0xff30231au));
+        g.strokePath (tapePath, juce::PathStrokeType (1.65f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    paintTapeReel (g, style, d.leftX, d.centreY, R, (float) (reelPhase * 0.7), true);
+    paintTapeReel (g, style, d.rightX, d.centreY, R, (float) reelPhase, false);
+
+    for (const float rollerX : { d.rollerAX, d.rollerBX })
+    {
+        const auto circle = juce::Rectangle<float> (2.0f * d.rollerRadius, 2.0f * d.rollerRadius).withCentre ({ rollerX, d.tapeY });
+        g.setColour (p.panelFill);
+        g.fillEllipse (circle);
+        g.setColour (deckInk);
+        g.drawEllipse (circle, 1.0f);
+    }
+
+    {
+        const float hb = 0.23f * R, ht = 0.72f * hb;
+        juce::Path head;
+        head.startNewSubPath (d.middleX - ht, d.tapeY - 6.0f);
+        head.lineTo (d.middleX + ht, d.tapeY - 6.0f);
+        head.lineTo (d.middleX + hb, d.tapeY + 3.0f);
+        head.lineTo (d.middleX - hb, d.tapeY + 3.0f);
+        head.closeSubPath();
+        g.setColour (p.trackBackground);
+        g.fillPath (head);
+        g.setColour (deckInk);
+        g.strokePath (head, juce::PathStrokeType (0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    if (! d.hasVu)
+        return;
+
+    g.setColour (p.meterTint);
+    g.fillRoundedRectangle (d.vuFace, 5.0f);
+    g.setColour (p.panelOutline);
+    g.drawRoundedRectangle (d.vuFace, 5.0f, 1.0f);
+
+    const auto P = d.pivot;
+    const float rA = d.arcRadius;
+    {
+        juce::Path arc;
+        arc.addCentredArc (P.x, P.y, rA, rA, 0.0f, -0.875f, 0.385f, true);
+        g.setColour (style.dark ? withAlphaByte (meterInk, 0xd1) : p.edge);
+        g.strokePath (arc, juce::PathStrokeType (1.2f));
+        juce::Path red;
+        red.addCentredArc (P.x, P.y, rA, rA, 0.0f, 0.385f, 0.875f, true);
+        g.setColour (p.levelHigh);
+        g.strokePath (red, juce::PathStrokeType (3.0f));
+    }
+    for (int i = 0; i <= 8; ++i)
+    {
+        const float t = (float) i / 8.0f;
+        const auto u = ui::face::vuDirection (t);
+        const bool even = i % 2 == 0;
+        const bool hot = t > 0.72f;
+        const float a = even ? 4.0f : 2.0f, b = hot ? 4.0f : 2.0f;
+        g.setColour (hot ? withAlphaByte (p.levelHigh, 0xb2) : withAlphaByte (meterInk, style.dark ? 0xc2 : 0x99));
+        g.drawLine ({ P + u * (rA - a), P + u * (rA + b) }, even ? 0.8f : 0.4f);
+    }
+    g.setFont (compat::makeFont (7.0f, true));
+    const auto labelBox = [&P, rA] (float t) {
+        return juce::Rectangle<float> (24.0f, 12.0f).withCentre (P + ui::face::vuDirection (t) * (rA + 10.0f));
+    };
+    g.setColour (style.dark ? withAlphaByte (meterInk, 0xeb) : meterInk);
+    g.drawText ("-20", labelBox (0.0f), juce::Justification::centred, true);
+    g.setColour (p.levelHigh);
+    g.drawText ("+3", labelBox (1.0f), juce::Justification::centred, true);
+
+    g.setColour (withAlphaByte (meterInk, style.dark ? 0xd1 : 0xb2));
+    g.setFont (compat::makeFont (12.0f, true));
+    g.drawText ("VU", juce::Rectangle<float> (d.middleX - 16.0f, P.y - 0.28f * rA - 8.0f, 32.0f, 16.0f), juce::Justification::centred, true);
+
+    const auto lc = d.peakLamp;
+    if (tapeActivity > 0.85f)
+    {
+        g.setColour (juce::Colour (0xffd04838u));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (lc));
+        g.setColour (juce::Colour (0x4cd04838u));
+        g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (lc));
+    }
+    else
+    {
+        g.setColour (p.meterTint.darker (0.1f));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (lc));
+        g.setColour (withAlphaByte (p.edge, 0x4c));
+        g.drawEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (lc), 0.5f);
+    }
+    g.setColour (withAlphaByte (meterInk, style.dark ? 0xc2 : 0x99));
+    g.setFont (compat::makeFont (5.5f, true));
+    g.drawText ("PEAK", juce::Rectangle<float> (lc.x + 5.0f, lc.y - 4.0f, 24.0f, 8.0f), juce::Justification::centredLeft, true);
+
+    {
+        const float t = std::clamp (tapeActivity, 0.0f, 1.0f);
+        const auto u = ui::face::vuDirection (t);
+        const auto tip = P + u * (rA - 2.0f);
+        g.setColour (withAlphaByte (p.trackBackground, 0x1f));
+        g.drawLine ({ P, tip }, 3.0f);
+        g.setColour (t > 0.72f ? p.levelHigh : withAlphaByte (p.textPrimary, 0xcc));
+        g.drawLine ({ P + u * 6.0f, tip }, 1.0f);
+    }
+
+    juce::Path cap;
+    cap.addCentredArc (P.x, P.y, 5.0f, 5.0f, 0.0f, -juce::MathConstants<float>::halfPi - juce::MathConstants<float>::pi,
+                       -juce::MathConstants<float>::halfPi, true);
+    cap.closeSubPath();
+    g.setColour (p.meterTint.darker (0.3f));
+    g.fillPath (cap);
+    g.setColour (withAlphaByte (meterInk, style.dark ? 0xad : 0x80));
+    g.strokePath (cap, juce::PathStrokeType (0.8f));
+}
 } // namespace
 
 TapeSection::TapeSection (VornelAudioProcessor& p) : EditorSection ("Tape", p)
@@ -172,14 +353,9 @@ void TapeSection::applyPalette (const ThemePalette& p)
 {
     for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton })
         b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &tapeOnButton, &tapeLevelMatchButton, &tapeSpeed15Button,
-                                                                  &tapeSpeed30Button })
-    {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
-    }
+    colourSwitches ({ &tapeOnButton, &tapeLevelMatchButton, &tapeSpeed15Button,
+                      &tapeSpeed30Button },
+                    p);
 }
 
 void TapeSection::showSwitchStates (const Dimming& dim)
@@ -201,5 +377,59 @@ void TapeSection::followParameters()
     const int speed = compat::roundHalfAway (rawValue (ids::satSpeed));
     tapeSpeed15Button.setToggleState (speed == 0, juce::dontSendNotification);
     tapeSpeed30Button.setToggleState (speed == 1, juce::dontSendNotification);
+}
+} // namespace vornel::editor
+
+namespace vornel::editor
+{
+void TapeSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
+{
+    // The tape and compressor halves of the top row share one panel, each half with its tint.
+    const auto row = getPanelArea();
+    ui::face::paintPanel (g, style, row,
+                          { { ui::face::tapeTintHalf (row), style.palette.tapeTint }, { ui::face::compTintHalf (row), style.palette.compTint } });
+}
+
+void TapeSection::paintFace (juce::Graphics& g, const ui::face::Style& style) const
+{
+    if (advanced)
+        ui::face::paintActivityLamp (g, style, tapeLedLabel.getBounds(), activity);
+    if (const auto deck = reelArea(); ! deck.isEmpty())
+        paintTapeDeck (g, style, deck, reelPhase, activity);
+
+    // The line between the tape and compressor halves.
+    const auto row = getPanelArea();
+    const int x = row.getX() + row.getWidth() / 2;
+    const int top = row.getY() + 12;
+    const int bottom = row.getBottom() - 12;
+    if (bottom > top)
+    {
+        g.setColour (withAlphaByte (style.palette.edge, 0x26));
+        g.fillRect (x, top, 1, bottom - top);
+    }
+}
+
+void TapeSection::tickMeters (const MeterReadings& readings)
+{
+    activity = ui::meters::stepActivity (activity, readings.tapeLevelDb, readings.audioFlowing);
+    if (std::abs (activity - lastDrawnActivity) >= 0.02f)
+    {
+        lastDrawnActivity = activity;
+        repaint();
+    }
+}
+
+juce::uint32 TapeSection::switchStates() const
+{
+    return isOn (ids::satBypass) ? 1u : 0u;
+}
+
+void TapeSection::turnReels (double nowSeconds, bool audioFlowing)
+{
+    const auto reels = ui::meters::stepReels ({ reelPhase, lastReelTime, false }, nowSeconds, advanced, audioFlowing, isOn (ids::satSpeed));
+    reelPhase = reels.phase;
+    lastReelTime = reels.lastTime;
+    if (reels.moved)
+        repaint (reelArea());
 }
 } // namespace vornel::editor

@@ -5,8 +5,9 @@
 namespace vornel::editor
 {
 /** The tape half of the top row: machines, speed, level match and the tape knobs, shown as a reel
-    deck (simple view) or a grid of six knobs (advanced view). The window paints the deck into
-    `reelArea()` and the activity lamp behind `tapeLedLabel`. The window wires the reset. */
+    deck (simple view) or a grid of six knobs (advanced view), and the activity lamp behind
+    `tapeLedLabel` in the advanced view. It paints the top row's panel, which it shares with the
+    compressor. The window wires the reset. */
 class TapeSection final : public EditorSection
 {
 public:
@@ -19,7 +20,17 @@ public:
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
 
+    void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
+    void paintFace (juce::Graphics& g, const ui::face::Style& style) const override;
+
     bool isAdvanced() const noexcept { return advanced; }
+
+    /** Turns the reels of the simple view by the time since the last display refresh while audio
+        flows, at the speed chosen. */
+    void turnReels (double nowSeconds, bool audioFlowing);
+
+    /** The activity the lamp and the VU needle show now, 0 .. 1. */
+    float shownActivity() const noexcept { return activity; }
 
     /** Where the reel deck is painted, in this section's coordinates; empty in the advanced view. */
     juce::Rectangle<int> reelArea() const;
@@ -41,9 +52,15 @@ public:
     juce::Label tapeDriveLabel, tapeCharacterLabel, tapeCompLabel, tapeHfSoftLabel, tapeLfBumpLabel, tapeMixLabel;
 
 private:
+    void tickMeters (const MeterReadings& readings) override;
+    juce::uint32 switchStates() const override;
     void updateAdvancedVisibility();
 
     bool advanced = false;
+    float activity = 0.0f;
+    float lastDrawnActivity = -1.0f;
+    double reelPhase = 0.0;
+    double lastReelTime = -1.0;
     Attachments attachments { store };
 };
 } // namespace vornel::editor

@@ -24,7 +24,7 @@ struct VornelEditorTestAccess
     static bool darkTheme (const Editor& e) { return e.darkTheme; }
     static const vornel::ui::VintageLookAndFeel& lookAndFeel (const Editor& e) { return e.vintageLookAndFeel; }
     static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
-    static juce::PopupMenu presetMenu (Editor& e) { return e.buildPresetMenu(); }
+    static juce::PopupMenu presetMenu (Editor& e) { return e.header.presetBar.buildMenu(); }
 
     /** Every section, in the order the window places them. */
     static std::vector<Section*> sections (Editor& e)
@@ -34,10 +34,10 @@ struct VornelEditorTestAccess
     }
 
     // Meters and lamps as last shown.
-    static float rmsShown (const Editor& e, size_t bar) { return e.rmsDisplayDb[bar]; }
-    static int clipTicks (const Editor& e, size_t bar) { return e.clipHoldTicks[bar]; }
-    static float tapeActivity (const Editor& e) { return e.tapeActivity; }
-    static float consoleActivity (const Editor& e) { return e.consoleActivity; }
+    static float rmsShown (const Editor& e, size_t bar) { return e.levelMeters.shownBar (bar).rmsDb; }
+    static int clipTicks (const Editor& e, size_t bar) { return e.levelMeters.shownBar (bar).clipTicks; }
+    static float tapeActivity (const Editor& e) { return e.tape.shownActivity(); }
+    static float consoleActivity (const Editor& e) { return e.console.shownActivity(); }
 
     // Header controls under the names the tests use.
     static juce::TextButton& undoButton (Editor& e) { return e.header.undoButton; }
@@ -80,9 +80,9 @@ struct VornelEditorTestAccess
     VORNEL_SECTION_MEMBER (header, slotAButton)
     VORNEL_SECTION_MEMBER (header, os4xButton)
     VORNEL_SECTION_MEMBER (header, oversamplingBox)
-    VORNEL_SECTION_MEMBER (header, presetNameButton)
-    VORNEL_SECTION_MEMBER (header, prevPresetButton)
-    VORNEL_SECTION_MEMBER (header, nextPresetButton)
+    VORNEL_SECTION_MEMBER (header.presetBar, presetNameButton)
+    VORNEL_SECTION_MEMBER (header.presetBar, prevPresetButton)
+    VORNEL_SECTION_MEMBER (header.presetBar, nextPresetButton)
     VORNEL_SECTION_MEMBER (header, updateIndicator)
     VORNEL_SECTION_MEMBER (equaliser, eqPrePostButton)
     VORNEL_SECTION_MEMBER (equaliser, eqOnButton)

@@ -16,14 +16,16 @@
 // dialogs' openers.
 struct VornelPresetBrowserTestAccess
 {
+    // The preset bar lives in the window's header section.
     using Editor = VornelAudioProcessorEditor;
 
-    static juce::TextButton& prev (Editor& e) { return e.header.prevPresetButton; }
-    static juce::TextButton& name (Editor& e) { return e.header.presetNameButton; }
-    static juce::TextButton& next (Editor& e) { return e.header.nextPresetButton; }
-    static juce::PopupMenu menu (Editor& e) { return e.buildPresetMenu(); }
-    static PresetManager::TextProblem paste (Editor& e) { return e.pastePreset(); }
-    static void refreshName (Editor& e) { e.refreshPresetNameText(); }
+    static vornel::editor::PresetBar& bar (Editor& e) { return e.header.presetBar; }
+    static juce::TextButton& prev (Editor& e) { return bar (e).prevPresetButton; }
+    static juce::TextButton& name (Editor& e) { return bar (e).presetNameButton; }
+    static juce::TextButton& next (Editor& e) { return bar (e).nextPresetButton; }
+    static juce::PopupMenu menu (Editor& e) { return bar (e).buildMenu(); }
+    static PresetManager::TextProblem paste (Editor& e) { return bar (e).pastePreset(); }
+    static void refreshName (Editor& e) { bar (e).refreshName(); }
 };
 
 namespace

@@ -1,19 +1,17 @@
-// The editor's preset bar: the preset menu, previous and next, Copy and Paste, and the Save As,
-// Rename and Delete dialogs. Every asynchronous callback holds the editor only through a
-// SafePointer, so one that arrives after the editor has gone does nothing.
+#include "plugin/editor/PresetBar.h"
 
-#include "plugin/PluginEditor.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
-#include "plugin/PluginProcessor.h"
 #include "presets/DesktopServices.h"
 #include "ui/AlertWindowLookAndFeel.h"
 
 #include <map>
 
+namespace vornel::editor
+{
 namespace
 {
-using Editor = VornelAudioProcessorEditor;
-using SafeEditor = juce::Component::SafePointer<Editor>;
+using SafeBar = juce::Component::SafePointer<PresetBar>;
 
 DesktopServices& systemDesktopServices()
 {
@@ -43,30 +41,66 @@ std::pair<juce::String, juce::String> splitPresetName (const juce::String& name,
 }
 } // namespace
 
-PresetManager& VornelAudioProcessorEditor::presets() const noexcept
+PresetBar::PresetBar (PresetManager& presetManager) : juce::Component ("PresetBar"), presets (presetManager)
 {
-    return *processorRef.presetManager;
+    // Clicks between the buttons go to the window, as if the bar were not there.
+    setInterceptsMouseClicks (false, true);
+    for (auto* b : { &prevPresetButton, &presetNameButton, &nextPresetButton })
+        addAndMakeVisible (*b);
+
+    refreshName();
+    presetNameButton.onClick = [this] { showMenu(); };
+    prevPresetButton.onClick = [this] {
+        presets.loadPreviousPreset();
+        refreshName();
+    };
+    nextPresetButton.onClick = [this] {
+        presets.loadNextPreset();
+        refreshName();
+    };
 }
 
-void VornelAudioProcessorEditor::refreshPresetNameText()
+PresetBar::~PresetBar() = default;
+
+void PresetBar::resized()
 {
-    const auto identity = presets().getCurrentIdentity();
+    auto row = getLocalBounds();
+    prevPresetButton.setBounds (row.removeFromLeft (24));
+    presetNameButton.setBounds (row.removeFromLeft (176).reduced (0, 1));
+    nextPresetButton.setBounds (row.removeFromLeft (24));
+}
+
+DesktopServices& PresetBar::desktop() const
+{
+    return desktopServices != nullptr ? *desktopServices : systemDesktopServices();
+}
+
+juce::Component* PresetBar::dialogOwner()
+{
+    if (auto* window = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return window;
+    return this;
+}
+
+void PresetBar::refreshName()
+{
+    const auto identity = presets.getCurrentIdentity();
     auto text = identity.name;
 
     if ((identity.source == PresetManager::Source::Factory || identity.source == PresetManager::Source::Artist)
         && text.contains (" | "))
         text = text.fromFirstOccurrenceOf (" | ", false, false);
 
-    if (header.presetNameButton.getButtonText() != text)
-        header.presetNameButton.setButtonText (text);
+    if (presetNameButton.getButtonText() != text)
+        presetNameButton.setButtonText (text);
 }
 
 //==============================================================================
 // Preset menu
 
-juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
+juce::PopupMenu PresetBar::buildMenu()
 {
-    auto& manager = presets();
+    auto& manager = presets;
     manager.refreshUserPresetList();
 
     const auto identity = manager.getCurrentIdentity();
@@ -74,10 +108,10 @@ juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
     const auto& artist = *manager.artistPresets;
     const auto factoryCount = (int) factory.size();
     const auto artistCount = (int) artist.size();
-    const SafeEditor safe (this);
+    const SafeBar safe (this);
 
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&vintageLookAndFeel);
+    menu.setLookAndFeel (&getLookAndFeel());
 
     // A negative index counts as the first preset of its list.
     const auto factoryTicked = [&identity, factoryCount] (int j) {
@@ -90,10 +124,10 @@ juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
     };
     const auto loadFactory = [safe] (int j) {
         return [safe, j] {
-            if (auto* editor = safe.getComponent())
+            if (auto* bar = safe.getComponent())
             {
-                editor->presets().loadFactoryPreset (j);
-                editor->refreshPresetNameText();
+                bar->presets.loadFactoryPreset (j);
+                bar->refreshName();
             }
         };
     };
@@ -129,13 +163,13 @@ juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
         {
             const auto split = splitPresetName (artist[(size_t) i].name, "Ilvo Quarnet");
             groups[split.first].addItem (juce::PopupMenu::Item (split.second).setTicked (artistTicked (i)).setAction ([safe, i] {
-                auto* editor = safe.getComponent();
-                if (editor == nullptr)
+                auto* bar = safe.getComponent();
+                if (bar == nullptr)
                     return;
-                auto& m = editor->presets();
+                auto& m = bar->presets;
                 if (i >= 0 && i < (int) m.artistPresets->size())
                     m.loadArtistPreset (i);
-                editor->refreshPresetNameText();
+                bar->refreshName();
             }));
         }
         menu.addSectionHeader ("Artist");
@@ -152,10 +186,10 @@ juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
         {
             const auto ticked = identity.source == PresetManager::Source::User && identity.name == name;
             mine.addItem (juce::PopupMenu::Item (name).setTicked (ticked).setAction ([safe, name] {
-                if (auto* editor = safe.getComponent())
+                if (auto* bar = safe.getComponent())
                 {
-                    editor->presets().loadUserPreset (name);
-                    editor->refreshPresetNameText();
+                    bar->presets.loadUserPreset (name);
+                    bar->refreshName();
                 }
             }));
         }
@@ -164,49 +198,48 @@ juce::PopupMenu VornelAudioProcessorEditor::buildPresetMenu()
     }
 
     const auto userFileCurrent = identity.source == PresetManager::Source::User && identity.fileBacked;
-    const auto withEditor = [safe] (void (Editor::*action)()) {
+    const auto withBar = [safe] (void (PresetBar::*action)()) {
         return [safe, action] {
-            if (auto* editor = safe.getComponent())
-                (editor->*action)();
+            if (auto* bar = safe.getComponent())
+                (bar->*action)();
         };
     };
 
     menu.addSeparator();
-    menu.addItem (juce::PopupMenu::Item ("Copy").setAction (withEditor (&Editor::copyPreset)));
+    menu.addItem (juce::PopupMenu::Item ("Copy").setAction (withBar (&PresetBar::copyPreset)));
     menu.addItem (juce::PopupMenu::Item ("Paste").setAction ([safe] {
-        if (auto* editor = safe.getComponent())
-            editor->pastePreset();
+        if (auto* bar = safe.getComponent())
+            bar->pastePreset();
     }));
     menu.addSeparator();
-    menu.addItem (juce::PopupMenu::Item ("Save As...").setAction (withEditor (&Editor::showSaveAsDialog)));
-    menu.addItem (juce::PopupMenu::Item ("Rename...").setEnabled (userFileCurrent).setAction (withEditor (&Editor::showRenameDialog)));
-    menu.addItem (juce::PopupMenu::Item ("Delete").setEnabled (userFileCurrent).setAction (withEditor (&Editor::showDeleteConfirmation)));
+    menu.addItem (juce::PopupMenu::Item ("Save As...").setAction (withBar (&PresetBar::showSaveAsDialog)));
+    menu.addItem (juce::PopupMenu::Item ("Rename...").setEnabled (userFileCurrent).setAction (withBar (&PresetBar::showRenameDialog)));
+    menu.addItem (juce::PopupMenu::Item ("Delete").setEnabled (userFileCurrent).setAction (withBar (&PresetBar::showDeleteConfirmation)));
     menu.addSeparator();
-    menu.addItem (juce::PopupMenu::Item ("Open Presets Folder").setAction (withEditor (&Editor::revealPresetFolder)));
+    menu.addItem (juce::PopupMenu::Item ("Open Presets Folder").setAction (withBar (&PresetBar::revealPresetFolder)));
     return menu;
 }
 
-void VornelAudioProcessorEditor::showPresetPopupMenu()
+void PresetBar::showMenu()
 {
-    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.presetNameButton));
+    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton));
 }
 
-void VornelAudioProcessorEditor::copyPreset()
+void PresetBar::copyPreset()
 {
-    presets().copyPresetToClipboard (desktopServices != nullptr ? *desktopServices : systemDesktopServices());
+    presets.copyPresetToClipboard (desktop());
 }
 
-PresetManager::TextProblem VornelAudioProcessorEditor::pastePreset()
+PresetManager::TextProblem PresetBar::pastePreset()
 {
-    const auto problem = presets().pastePresetFromClipboard (desktopServices != nullptr ? *desktopServices
-                                                                                        : systemDesktopServices());
-    refreshPresetNameText();
+    const auto problem = presets.pastePresetFromClipboard (desktop());
+    refreshName();
     return problem;
 }
 
-void VornelAudioProcessorEditor::revealPresetFolder()
+void PresetBar::revealPresetFolder()
 {
-    presets().revealPresetFolder (desktopServices != nullptr ? *desktopServices : systemDesktopServices());
+    presets.revealPresetFolder (desktop());
 }
 
 //==============================================================================
@@ -253,31 +286,31 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
 }
 } // namespace
 
-void VornelAudioProcessorEditor::showSaveAsDialog()
+void PresetBar::showSaveAsDialog()
 {
-    const auto identity = presets().getCurrentIdentity();
+    const auto identity = presets.getCurrentIdentity();
     const auto initial = identity.source == PresetManager::Source::User ? identity.name : juce::String();
-    auto* window = makeNameDialog ("Save Preset As", "Enter a name for the preset:", initial, "Save", currentPalette);
-    const SafeEditor safe (this);
+    auto* window = makeNameDialog ("Save Preset As", "Enter a name for the preset:", initial, "Save", dialogPalette);
+    const SafeBar safe (this);
 
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window] (int result) {
-                                 auto* editor = safe.getComponent();
-                                 if (result != 1 || editor == nullptr)
+                                 auto* bar = safe.getComponent();
+                                 if (result != 1 || bar == nullptr)
                                      return;
 
                                  const auto name = enteredName (*window);
                                  if (name.isEmpty())
                                      return;
 
-                                 if (! editor->presets().getPresetFile (name).existsAsFile())
+                                 if (! bar->presets.getPresetFile (name).existsAsFile())
                                  {
-                                     editor->saveAsAndReport (name);
+                                     bar->saveAsAndReport (name);
                                      return;
                                  }
 
                                  juce::AlertWindow::showOkCancelBox (
                                      juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-                                     "A preset named " + quoted (name) + " already exists. Overwrite?", "OK", "Cancel", editor,
+                                     "A preset named " + quoted (name) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
                                      juce::ModalCallbackFunction::create ([safe, name] (int answer) {
                                          if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
                                              e->saveAsAndReport (name);
@@ -286,15 +319,15 @@ void VornelAudioProcessorEditor::showSaveAsDialog()
                              true);
 }
 
-void VornelAudioProcessorEditor::showRenameDialog()
+void PresetBar::showRenameDialog()
 {
-    const auto oldName = presets().getCurrentIdentity().name;
-    auto* window = makeNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename", currentPalette);
-    const SafeEditor safe (this);
+    const auto oldName = presets.getCurrentIdentity().name;
+    auto* window = makeNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename", dialogPalette);
+    const SafeBar safe (this);
 
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, oldName] (int result) {
-                                 auto* editor = safe.getComponent();
-                                 if (result != 1 || editor == nullptr)
+                                 auto* bar = safe.getComponent();
+                                 if (result != 1 || bar == nullptr)
                                      return;
 
                                  const auto newName = enteredName (*window);
@@ -303,15 +336,15 @@ void VornelAudioProcessorEditor::showRenameDialog()
 
                                  // On a case-insensitive volume a change of letter case finds the preset's own file here:
                                  // asking first is right, and the rename then rewrites that file in place.
-                                 if (! editor->presets().getPresetFile (newName).existsAsFile())
+                                 if (! bar->presets.getPresetFile (newName).existsAsFile())
                                  {
-                                     editor->renameAndReport (oldName, newName);
+                                     bar->renameAndReport (oldName, newName);
                                      return;
                                  }
 
                                  juce::AlertWindow::showOkCancelBox (
                                      juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-                                     "A preset named " + quoted (newName) + " already exists. Overwrite?", "OK", "Cancel", editor,
+                                     "A preset named " + quoted (newName) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
                                      juce::ModalCallbackFunction::create ([safe, oldName, newName] (int answer) {
                                          if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
                                              e->renameAndReport (oldName, newName);
@@ -320,16 +353,16 @@ void VornelAudioProcessorEditor::showRenameDialog()
                              true);
 }
 
-void VornelAudioProcessorEditor::showDeleteConfirmation()
+void PresetBar::showDeleteConfirmation()
 {
-    const auto name = presets().getCurrentIdentity().name;
-    const SafeEditor safe (this);
+    const auto name = presets.getCurrentIdentity().name;
+    const SafeBar safe (this);
 
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete Preset",
-                                        "Delete " + quoted (name) + "? This cannot be undone.", "OK", "Cancel", this,
+                                        "Delete " + quoted (name) + "? This cannot be undone.", "OK", "Cancel", dialogOwner(),
                                         juce::ModalCallbackFunction::create ([safe, name] (int result) {
-                                            if (auto* editor = safe.getComponent(); editor != nullptr && result == 1)
-                                                editor->deletePresetNamed (name);
+                                            if (auto* bar = safe.getComponent(); bar != nullptr && result == 1)
+                                                bar->deletePresetNamed (name);
                                         }));
 }
 
@@ -340,34 +373,34 @@ const char* const nameTooLongMessage = "The name is too long: a preset file may 
                                        "Choose a shorter name. No preset file was changed.";
 } // namespace
 
-void VornelAudioProcessorEditor::saveAsAndReport (const juce::String& name)
+void PresetBar::saveAsAndReport (const juce::String& name)
 {
     // saveAsPreset writes atomically: on failure every preset file is as it was.
-    if (presets().saveAsPreset (name))
-        refreshPresetNameText();
-    else if (! presets().fitsInPresetFile (name))
-        showPresetFailure ("Preset Not Saved", nameTooLongMessage);
+    if (presets.saveAsPreset (name))
+        refreshName();
+    else if (! presets.fitsInPresetFile (name))
+        showFailure ("Preset Not Saved", nameTooLongMessage);
     else
-        showPresetFailure ("Preset Not Saved",
-                           "The preset " + quoted (name) + " could not be written to the presets folder. "
-                                                           "No preset file was changed.");
+        showFailure ("Preset Not Saved",
+                     "The preset " + quoted (name) + " could not be written to the presets folder. "
+                                                     "No preset file was changed.");
 }
 
-void VornelAudioProcessorEditor::renameAndReport (const juce::String& oldName, const juce::String& newName)
+void PresetBar::renameAndReport (const juce::String& oldName, const juce::String& newName)
 {
-    if (presets().renamePreset (oldName, newName))
-        refreshPresetNameText();
-    else if (! presets().fitsInPresetFile (newName))
-        showPresetFailure ("Preset Not Renamed", nameTooLongMessage);
+    if (presets.renamePreset (oldName, newName))
+        refreshName();
+    else if (! presets.fitsInPresetFile (newName))
+        showFailure ("Preset Not Renamed", nameTooLongMessage);
     else
-        showPresetFailure ("Preset Not Renamed",
-                           "The preset " + quoted (oldName) + " could not be renamed to " + quoted (newName)
-                               + ". No preset file was changed.");
+        showFailure ("Preset Not Renamed",
+                     "The preset " + quoted (oldName) + " could not be renamed to " + quoted (newName)
+                         + ". No preset file was changed.");
 }
 
-void VornelAudioProcessorEditor::deletePresetNamed (const juce::String& name)
+void PresetBar::deletePresetNamed (const juce::String& name)
 {
-    auto& manager = presets();
+    auto& manager = presets;
     const auto file = manager.getPresetFile (name);
 
     // Already removed by hand: nothing to delete and nothing to load.
@@ -375,8 +408,8 @@ void VornelAudioProcessorEditor::deletePresetNamed (const juce::String& name)
     {
         if (! file.deleteFile())
         {
-            showPresetFailure ("Preset Not Deleted", "The preset file of " + quoted (name) + " could not be deleted.");
-            refreshPresetNameText();
+            showFailure ("Preset Not Deleted", "The preset file of " + quoted (name) + " could not be deleted.");
+            refreshName();
             return;
         }
 
@@ -397,10 +430,11 @@ void VornelAudioProcessorEditor::deletePresetNamed (const juce::String& name)
         }
     }
 
-    refreshPresetNameText();
+    refreshName();
 }
 
-void VornelAudioProcessorEditor::showPresetFailure (const juce::String& title, const juce::String& message)
+void PresetBar::showFailure (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", this);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", dialogOwner());
 }
+} // namespace vornel::editor

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "presets/PresetManager.h"
+#include "ui/ThemePalette.h"
+
+class DesktopServices;
+struct VornelEditorTestAccess;
+struct VornelPresetBrowserTestAccess;
+
+namespace vornel::editor
+{
+/** The header's preset bar: previous, the current preset's name (a click opens the preset menu)
+    and next, with the menu's Copy, Paste, Save As, Rename, Delete and Open Presets Folder and
+    their dialogs. Every asynchronous callback holds the bar only through a SafePointer, so one
+    that arrives after the window has gone does nothing. Message thread only. */
+class PresetBar final : public juce::Component
+{
+public:
+    explicit PresetBar (PresetManager& presets);
+    ~PresetBar() override;
+
+    void resized() override;
+
+    /** The colours the dialogs take: those of the face on screen. */
+    void applyPalette (const ThemePalette& palette) { dialogPalette = palette; }
+
+    /** The clipboard and file manager behind Copy, Paste and Open Presets Folder: the system's
+        unless replaced. The services must outlive the bar. */
+    void setDesktopServices (DesktopServices& services) noexcept { desktopServices = &services; }
+
+    /** Shows the current preset's name, without its category for a factory or artist preset. The
+        identity is read as a copy taken under the preset manager's lock: a host thread may
+        replace it at any time. */
+    void refreshName();
+
+    juce::TextButton prevPresetButton { "<" };
+    juce::TextButton presetNameButton;
+    juce::TextButton nextPresetButton { ">" };
+
+private:
+    juce::PopupMenu buildMenu();
+    void showMenu();
+    void copyPreset();
+    PresetManager::TextProblem pastePreset();
+    void revealPresetFolder();
+    void showSaveAsDialog();
+    void showRenameDialog();
+    void showDeleteConfirmation();
+    void saveAsAndReport (const juce::String& name);
+    void renameAndReport (const juce::String& oldName, const juce::String& newName);
+    void deletePresetNamed (const juce::String& name);
+    void showFailure (const juce::String& title, const juce::String& message);
+
+    DesktopServices& desktop() const;
+    /** The window the dialogs open over. */
+    juce::Component* dialogOwner();
+
+    PresetManager& presets;
+    DesktopServices* desktopServices = nullptr;
+    ThemePalette dialogPalette {};
+
+    friend struct ::VornelEditorTestAccess;
+    friend struct ::VornelPresetBrowserTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+} // namespace vornel::editor
