@@ -12,6 +12,7 @@ using namespace vornel::processor;
 
 void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     listenActive.store (false);
     equaliser.clearListenProbe();
 

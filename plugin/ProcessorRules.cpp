@@ -71,4 +71,5 @@ void VornelAudioProcessor::applySwitchRules()
 void VornelAudioProcessor::SwitchRuleTimer::timerCallback()
 {
     owner.applySwitchRules();
+    owner.fileHostProgramUndoStep();
 }
