@@ -26,7 +26,8 @@ VornelAudioProcessor::VornelAudioProcessor()
 {
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
     bindParameterValues();
-    setByHostStream = std::make_unique<std::atomic<bool>[]> ((size_t) getParameters().size());
+    hostStreamMarks = std::make_unique<std::atomic<juce::int64>[]> ((size_t) getParameters().size());
+    clearHostStreamMarks();
 
     apvts.addParameterListener (vornel::ids::masterBypass, this);
     for (const auto& id : getAllParameterIds())
@@ -231,6 +232,7 @@ void VornelAudioProcessor::flushParameterUndo()
 void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    hostStreamWindow.store ((juce::int64) sampleRate);
     prepared = true;
     lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
     latencyDirty.store (true);
@@ -325,6 +327,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
     processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
     lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
 
     const auto numSamples = buffer.getNumSamples();

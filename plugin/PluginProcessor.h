@@ -321,14 +321,17 @@ private:
         host's own stream (automation, values a host thread set), delivered in order with the blocks;
         a program change reaches the plug-in later, through the host's message thread. */
     std::atomic<std::thread::id> processingThread {};
-    /** Per parameter index: the host's stream set its value since the last program change or state
-        load, so a program change arriving now must not undo it. */
-    std::unique_ptr<std::atomic<bool>[]> setByHostStream;
+    /** Per parameter index: when the host's stream last set its value, in samples the host has
+        run (-1: not since the last program change or state load). A program change arriving within
+        a second of audio after it must not undo it; one arriving later is the host's later word. */
+    std::unique_ptr<std::atomic<juce::int64>[]> hostStreamMarks;
+    std::atomic<juce::int64> samplesRun { 0 };
+    std::atomic<juce::int64> hostStreamWindow { 48000 };
     /** A program applied off the message thread, still to be filed as an undo step there (-1: none). */
     std::atomic<int> unfiledHostProgram { -1 };
 
     void noteParameterSource (const juce::String& parameterID) noexcept;
-    /** The IDs the host's stream set since the last program change or state load; clears the marks. */
+    /** The IDs the host's stream set lately (see hostStreamMarks); clears the marks. */
     juce::StringArray takeHostStreamParameters();
     void clearHostStreamMarks() noexcept;
     /** Files a program applied off the message thread as its own undo step (message thread). */

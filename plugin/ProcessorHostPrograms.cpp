@@ -4,7 +4,9 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
@@ -149,17 +151,17 @@ bool VornelAudioProcessor::askVst3HostToReread()
     if (handler == nullptr)
         return false;
 
-    std::vector<juce::AudioProcessorListener*> listeners;
+    std::vector<juce::AudioProcessorListener*> targets;
     {
         const juce::ScopedLock lock (gateLock);
         for (const auto& gate : hostListenerGates)
-            listeners.push_back (&gate->target);
+            targets.push_back (&gate->target);
     }
 
     const auto& all = getParameters();
     bool synced = false;
 
-    for (auto* listener : listeners)
+    for (auto* listener : targets)
     {
         auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener);
         if (controller == nullptr || controller->getParameterCount() <= all.size())
@@ -194,7 +196,7 @@ bool VornelAudioProcessor::askVst3HostToReread()
 //==============================================================================
 void VornelAudioProcessor::noteParameterSource (const juce::String& parameterID) noexcept
 {
-    if (hostProgramWrites > 0 || setByHostStream == nullptr)
+    if (hostProgramWrites > 0 || hostStreamMarks == nullptr)
         return;
 
     auto* parameter = apvts.getParameter (parameterID);
@@ -206,22 +208,28 @@ void VornelAudioProcessor::noteParameterSource (const juce::String& parameterID)
         return;
 
     const auto fromStream = std::this_thread::get_id() == processingThread.load (std::memory_order_relaxed);
-    setByHostStream[(size_t) index].store (fromStream, std::memory_order_relaxed);
+    hostStreamMarks[(size_t) index].store (fromStream ? samplesRun.load (std::memory_order_relaxed) : -1,
+                                           std::memory_order_relaxed);
 }
 
 juce::StringArray VornelAudioProcessor::takeHostStreamParameters()
 {
     juce::StringArray ids;
+    const auto now = samplesRun.load();
+    const auto window = hostStreamWindow.load();
     const auto& all = getParameters();
     for (int i = 0; i < all.size(); ++i)
-        if (setByHostStream[(size_t) i].exchange (false))
+    {
+        const auto mark = hostStreamMarks[(size_t) i].exchange (-1);
+        if (mark >= 0 && now - mark <= window)
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
                 ids.add (ranged->getParameterID());
+    }
     return ids;
 }
 
 void VornelAudioProcessor::clearHostStreamMarks() noexcept
 {
     for (int i = 0; i < getParameters().size(); ++i)
-        setByHostStream[(size_t) i].store (false);
+        hostStreamMarks[(size_t) i].store (-1);
 }

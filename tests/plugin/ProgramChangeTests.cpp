@@ -208,6 +208,16 @@ TEST (ProgramChangeThreaded, ValuesArrivingWithTheBlocksBeforeTheProgramStay)
     processor.setCurrentProgram (program + 1);
     EXPECT_NEAR (plainValue (processor, "INPUT_GAIN"), presetValue (program + 1, "INPUT_GAIN", processor), 1.0e-4f);
 
+    // A program arriving more than a second of audio after the stream's value is the later word.
+    onHostThread ([&] {
+        vornel::test::processSilentBlock (processor);
+        parameter (processor, "INPUT_GAIN").setValueNotifyingHost (0.8f);
+        for (int i = 0; i < 48000 / 256 + 2; ++i)
+            vornel::test::processSilentBlock (processor);
+    });
+    processor.setCurrentProgram (program);
+    EXPECT_NEAR (plainValue (processor, "INPUT_GAIN"), presetValue (program, "INPUT_GAIN", processor), 1.0e-4f);
+
     // A state loaded after the stream's values is the host's latest word as well.
     onHostThread ([&] {
         vornel::test::processSilentBlock (processor);
