@@ -147,6 +147,7 @@ bool VornelAudioProcessor::askVst3HostToReread()
     // the message thread, or in a later block's output queue, which reaches the host after its
     // own later values. A host asked to re-read reads the controller's copy, so the copy is
     // handed each value here, as the host itself hands values to it.
+    // JUCE's wrapper hands over its IComponentHandler pointer, typed as its FUnknown base.
     auto* handler = static_cast<Steinberg::Vst::IComponentHandler*> (vst3ComponentHandler.load());
     if (handler == nullptr)
         return false;
