@@ -26,6 +26,8 @@ VornelAudioProcessor::VornelAudioProcessor()
 {
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
     bindParameterValues();
+    hostStreamMarks = std::make_unique<std::atomic<juce::int64>[]> ((size_t) getParameters().size());
+    clearHostStreamMarks();
 
     apvts.addParameterListener (vornel::ids::masterBypass, this);
     for (const auto& id : getAllParameterIds())
@@ -59,6 +61,7 @@ VornelAudioProcessor::~VornelAudioProcessor()
 {
     // No listener call may reach a half-destroyed processor: unregister before any member goes.
     switchRuleTimer.stopTimer();
+    removeHostListenerGates();
     apvts.removeParameterListener (vornel::ids::masterBypass, this);
     for (const auto& id : getAllParameterIds())
         apvts.removeParameterListener (id, this);
@@ -111,61 +114,6 @@ int VornelAudioProcessor::getCurrentProgram()
     return count > 0 ? std::min (identity.index, count - 1) : 0;
 }
 
-void VornelAudioProcessor::setCurrentProgram (int index)
-{
-    if (presetManager == nullptr)
-        return;
-
-    // The VST3 wrapper tells the host about a parameter change (performEdit) only when it happens
-    // on the message thread; elsewhere the change waits for the next block's output queue, which
-    // JUCE's own hosts never show. On Linux the plug-in's message thread is its own until an
-    // editor opens, so a program change from the host would leave the host showing the old values
-    // while the saved state holds the preset's. Load the preset there and wait for it.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (wrapperType != wrapperType_VST3 || messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
-    {
-        presetManager->loadFactoryPreset (index);
-        announceValuesToLv2Host(); // the program leaves some values as they were
-        return;
-    }
-
-    // Whoever claims the load runs it: the message thread, or this thread if the message thread
-    // stays busy (a host blocking it on this very call would otherwise deadlock).
-    enum : int
-    {
-        pending,
-        claimed,
-        abandoned
-    };
-    struct Handoff
-    {
-        std::atomic<int> state { pending };
-        juce::WaitableEvent done;
-    };
-    auto handoff = std::make_shared<Handoff>();
-
-    const auto posted = juce::MessageManager::callAsync ([handoff, manager = presetManager.get(), index] {
-        auto expected = (int) pending;
-        if (! handoff->state.compare_exchange_strong (expected, claimed))
-            return;
-        manager->loadFactoryPreset (index);
-        handoff->done.signal();
-    });
-
-    constexpr int patienceMs = 2000;
-    if (posted && handoff->done.wait (patienceMs))
-        return;
-
-    auto expected = (int) pending;
-    if (handoff->state.compare_exchange_strong (expected, abandoned))
-    {
-        presetManager->loadFactoryPreset (index);
-        return;
-    }
-    handoff->done.wait(); // the message thread is loading it now
-}
-
 const juce::String VornelAudioProcessor::getProgramName (int index)
 {
     const auto& table = getFactoryPresets();
@@ -192,6 +140,8 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 
 void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    noteParameterSource (parameterID);
+
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
 
@@ -315,6 +265,7 @@ void VornelAudioProcessor::settleStoreTreeOutsideHistory (const juce::String& id
 void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    hostStreamWindow.store ((juce::int64) sampleRate);
     prepared = true;
     lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
     latencyDirty.store (true);
@@ -412,6 +363,8 @@ int VornelAudioProcessor::computeLatencySamples() const noexcept
 void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
     lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
 
     const auto numSamples = buffer.getNumSamples();

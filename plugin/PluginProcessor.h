@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 /** The plug-in's processor: owns the parameter store, the stages of the chain in signal order,
@@ -31,6 +32,7 @@
     memory, and drives the chain block by block. Every stage is a ChainStage: the processor
     prepares, resets and updates them all alike and runs them in order on each sub-block. */
 class VornelAudioProcessor : public juce::AudioProcessor,
+                             public juce::VST3ClientExtensions,
                              private juce::AudioProcessorValueTreeState::Listener,
                              private PresetHost
 {
@@ -121,6 +123,13 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** A format wrapper or host listening to the processor is reached through a gate that keeps a
+        host's own program change from coming back to it as edits (ProcessorHostPrograms.cpp). */
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
+    /** The VST3 host's component handler, through which the host is asked to re-read values. */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { vst3ComponentHandler.store (handler); }
 
     //==============================================================================
     /** Sets each listed parameter to its default inside one undo transaction (none when the name
@@ -289,6 +298,49 @@ public:
 
 private:
     //==============================================================================
+    // A host's program changes (ProcessorHostPrograms.cpp).
+    /** Forwards every call to one listener (a format wrapper, a host), except parameter values and
+        gestures written while its thread applies a host's program change silently. */
+    class HostListenerGate final : public juce::AudioProcessorListener
+    {
+    public:
+        explicit HostListenerGate (juce::AudioProcessorListener& listener) : target (listener) {}
+        juce::AudioProcessorListener& target;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    };
+    /** Guards hostListenerGates; never held while a listener is called. */
+    juce::CriticalSection gateLock;
+    std::vector<std::unique_ptr<HostListenerGate>> hostListenerGates;
+    void removeHostListenerGates();
+
+    /** The thread the host last ran a block on. A parameter change arriving on it comes from the
+        host's own stream (automation, values a host thread set), delivered in order with the blocks;
+        a program change reaches the plug-in later, through the host's message thread. */
+    std::atomic<std::thread::id> processingThread {};
+    /** Per parameter index: when the host's stream last set its value, in samples the host has
+        run (-1: not since the last program change or state load). A program change arriving within
+        a second of audio after it must not undo it; one arriving later is the host's later word. */
+    std::unique_ptr<std::atomic<juce::int64>[]> hostStreamMarks;
+    std::atomic<juce::int64> samplesRun { 0 };
+    std::atomic<juce::int64> hostStreamWindow { 48000 };
+    /** A program applied off the message thread, still to be filed as an undo step there (-1: none). */
+    std::atomic<int> unfiledHostProgram { -1 };
+
+    void noteParameterSource (const juce::String& parameterID) noexcept;
+    /** The IDs the host's stream set lately (see hostStreamMarks); clears the marks. */
+    juce::StringArray takeHostStreamParameters();
+    void clearHostStreamMarks() noexcept;
+    /** Files a program applied off the message thread as its own undo step (message thread). */
+    void fileHostProgramUndoStep();
+    std::atomic<Steinberg::FUnknown*> vst3ComponentHandler { nullptr };
+    /** Hands every parameter's value and the program to the VST3 wrapper's edit controller, the
+        copy a host reads, and asks the host to re-read them all; no edit reaches the host. False
+        when there is no controller or handler to do it with. */
+    bool askVst3HostToReread();
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;

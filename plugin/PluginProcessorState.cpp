@@ -322,6 +322,8 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (storeSlotA)
         storeABSlot (false);
 
+    // The loaded values are the host's latest: a program change arriving later replaces them all.
+    clearHostStreamMarks();
     markAllDirty();
     requestResnap();
     announceValuesToLv2Host();

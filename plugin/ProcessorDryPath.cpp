@@ -12,6 +12,8 @@ using namespace vornel::processor;
 
 void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
     listenActive.store (false);
     equaliser.clearListenProbe();
 

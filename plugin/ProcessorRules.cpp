@@ -66,4 +66,5 @@ void VornelAudioProcessor::applySwitchRules()
 void VornelAudioProcessor::SwitchRuleTimer::timerCallback()
 {
     owner.applySwitchRules();
+    owner.fileHostProgramUndoStep();
 }

@@ -49,64 +49,69 @@ bool PresetManager::isExcluded (const juce::String& parameterId)
     return false;
 }
 
-void PresetManager::resetAndApply (const std::vector<ParameterAssignment>& assignments, const juce::String& undoName)
+void PresetManager::resetAndApply (const std::vector<ParameterAssignment>& assignments, const juce::String& undoName,
+                                   const ApplyOptions& options)
 {
     // The store records undo steps only when it copies its values into its tree: copy now, so
     // earlier changes stay out of this transaction, and again after the writes below, so they
     // land in it rather than in whatever is current when the store's own timer flushes.
-    if (undoManager != nullptr)
+    const auto recordUndo = undoManager != nullptr && options.recordUndo;
+    if (recordUndo)
     {
         apvts.copyState();
         undoManager->beginNewTransaction (undoName);
     }
 
+    const auto write = [&options] (juce::RangedAudioParameter& parameter, float normalised) {
+        if (options.kept.contains (parameter.getParameterID()))
+            return;
+        if (options.gestures)
+            parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (normalised);
+        if (options.gestures)
+            parameter.endChangeGesture();
+    };
+
     for (auto* p : apvts.processor.getParameters())
-    {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            if (isExcluded (ranged->getParameterID()))
-                continue;
-            ranged->beginChangeGesture();
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
-            ranged->endChangeGesture();
-        }
-    }
+            if (! isExcluded (ranged->getParameterID()))
+                write (*ranged, ranged->getDefaultValue());
 
     for (const auto& assignment : assignments)
-    {
         if (auto* parameter = apvts.getParameter (assignment.parameterId))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (assignment.value));
-            parameter->endChangeGesture();
-        }
-    }
+            write (*parameter, parameter->convertTo0to1 (assignment.value));
 
-    if (undoManager != nullptr)
+    if (recordUndo)
         apvts.copyState();
 
     host.presetApplied();
 }
 
 void PresetManager::loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source,
-                                   const juce::String& undoPrefix)
+                                   const juce::String& undoPrefix, const ApplyOptions& options)
 {
     if (table == nullptr || index < 0 || index >= (int) table->size())
         return;
 
     const auto& preset = (*table)[(size_t) index];
-    resetAndApply (preset.assignments, undoPrefix + preset.name);
-    becomeCurrent ({ source, index, preset.name, false });
+    resetAndApply (preset.assignments, undoPrefix + preset.name, options);
+
+    // Off the message thread (a host's program) the history is not touched: the name simply changes.
+    const Identity identity { source, index, preset.name, false };
+    if (options.recordUndo)
+        becomeCurrent (identity);
+    else
+        setIdentity (identity);
 }
 
-void PresetManager::loadFactoryPreset (int index)
+void PresetManager::loadFactoryPreset (int index, const ApplyOptions& options)
 {
-    loadFromTable (factoryPresets, index, Source::Factory, "Factory Preset: ");
+    loadFromTable (factoryPresets, index, Source::Factory, "Factory Preset: ", options);
 }
 
 void PresetManager::loadArtistPreset (int index)
 {
-    loadFromTable (artistPresets, index, Source::Artist, "Artist Preset: ");
+    loadFromTable (artistPresets, index, Source::Artist, "Artist Preset: ", {});
 }
 
 PresetManager::Identity PresetManager::getCurrentIdentity() const

@@ -11,6 +11,18 @@
 
 class DesktopServices;
 
+/** How a preset reaches the parameters: as the user's own step, or as a host's program change. */
+struct PresetApplyOptions
+{
+    /** One named undo transaction; message thread only (the history and the store's tree live
+        there). */
+    bool recordUndo = true;
+    /** Each write inside a change gesture, as a user's edit. */
+    bool gestures = true;
+    /** Parameters left as they are: the host set them after it chose the program. */
+    juce::StringArray kept;
+};
+
 /** Applies presets to the processor's parameters and keeps the identity of the current preset.
     Every preset reaches the parameters through resetAndApply: one named undo transaction, every
     parameter back to its default except the excluded ones, then the preset's values, then the
@@ -35,11 +47,14 @@ public:
                    const std::vector<FactoryPreset>& artistTable,
                    PresetHost& presetHost);
 
+    using ApplyOptions = PresetApplyOptions;
+
     /** The one way every preset reaches the parameters. */
-    void resetAndApply (const std::vector<ParameterAssignment>& assignments, const juce::String& undoName);
+    void resetAndApply (const std::vector<ParameterAssignment>& assignments, const juce::String& undoName,
+                        const ApplyOptions& options = {});
 
     /** Applies a factory or artist preset and makes it current; an index out of range does nothing. */
-    void loadFactoryPreset (int index);
+    void loadFactoryPreset (int index, const ApplyOptions& options = {});
     void loadArtistPreset (int index);
 
     static bool isExcluded (const juce::String& parameterId);
@@ -170,7 +185,8 @@ private:
     void becomeCurrent (const Identity& identity);
     class IdentityStep;
 
-    void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix);
+    void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix,
+                        const ApplyOptions& options);
     void loadRingPosition (int position, const juce::StringArray& names);
     juce::String makePresetFileText (const juce::String& name) const;
     static bool isReadableSize (const juce::String& text);

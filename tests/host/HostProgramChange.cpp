@@ -1,6 +1,7 @@
 // Loads the built VST3 through JUCE's hosting code, changes the program and then parameters as a
 // host does, from a host thread and from the message thread, and checks that every parameter the
-// host shows equals what the saved state brings back in a second instance.
+// host shows equals what the saved state brings back in a second instance, that the values the
+// host set last win, and that a program change comes back to the host as no edits.
 // Usage: vornel_host_program <Vornel.vst3>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <thread>
 
 namespace
@@ -61,7 +63,7 @@ void setParameters (juce::AudioPluginInstance& p)
 }
 
 /** Compares what the host shows with what the saved state restores; returns the mismatches. */
-int compareWithSavedState (Host& host, juce::AudioPluginInstance& p, const juce::String& scenario)
+int compareWithSavedState (Host& host, juce::AudioPluginInstance& p, const juce::String& scenario, int program = kProgram)
 {
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
@@ -88,7 +90,7 @@ int compareWithSavedState (Host& host, juce::AudioPluginInstance& p, const juce:
                       << ", saved " << restored[i]->getValue() << std::endl;
         }
     }
-    if (p.getCurrentProgram() != kProgram || reloaded->getCurrentProgram() != kProgram)
+    if (p.getCurrentProgram() != program || reloaded->getCurrentProgram() != program)
     {
         ++mismatches;
         std::cerr << scenario << ": program " << p.getCurrentProgram() << " / " << reloaded->getCurrentProgram() << std::endl;
@@ -148,6 +150,143 @@ int stepsOnMessageThread (Host& host)
     }
     return failures;
 }
+
+// The issue's steps: the "Program" parameter set to 0.4 (program 10 of 26) on a host thread, a
+// block, two parameters, a block. JUCE's host hands the program to the plug-in's controller only
+// when its message thread next runs, after the two values have arrived with the second block.
+constexpr float kProgramValue = 0.4f;
+constexpr int kIssueProgram = 10;
+constexpr int kDefaultProgram = 25;
+
+void programThenParameters (juce::AudioPluginInstance& p)
+{
+    findParameter (p, "Program")->setValueNotifyingHost (kProgramValue);
+    processOneBlock (p);
+    setParameters (p);
+    processOneBlock (p);
+}
+
+int expectLaterValues (juce::AudioPluginInstance& p, const juce::String& scenario)
+{
+    const auto inputGain = findParameter (p, "Input Gain")->getValue();
+    const auto finalTrim = findParameter (p, "Final Trim")->getValue();
+    if (std::abs (inputGain - 0.8f) <= 1.0e-4f && std::abs (finalTrim - 0.2f) <= 1.0e-4f)
+        return 0;
+    std::cerr << scenario << ": the host reads " << inputGain << " and " << finalTrim << ", not 0.8 and 0.2" << std::endl;
+    return 1;
+}
+
+/** The host thread's steps, then the message loop for 500 ms and one more block. The host's
+    message thread is either idle meanwhile or busy with a long task of its own until the host
+    thread has run several more blocks. */
+int laterValuesWin (Host& host, bool messageThreadBusy)
+{
+    const juce::String scenario = messageThreadBusy ? "program, then parameters, message thread busy"
+                                                    : "program, then parameters, from a host thread";
+    auto p = host.load();
+    std::atomic<bool> hostDone { false };
+    if (messageThreadBusy)
+        juce::MessageManager::callAsync ([&hostDone] {
+            while (! hostDone.load())
+                juce::Thread::sleep (1);
+        });
+
+    std::thread hostThread ([&] {
+        programThenParameters (*p);
+        for (int i = 0; i < 8; ++i)
+            processOneBlock (*p);
+        hostDone = true;
+    });
+    if (! messageThreadBusy)
+        hostThread.join();
+    runMessageLoop (500);
+    if (messageThreadBusy)
+        hostThread.join();
+    processOneBlock (*p);
+
+    return expectLaterValues (*p, scenario) + compareWithSavedState (host, *p, scenario, kIssueProgram);
+}
+
+/** As a validator restores a state: random values and a program from a host thread, then the
+    state on the message thread (JUCE's host hands the program over first). The state wins. */
+int stateAfterProgramWins (Host& host)
+{
+    const juce::String scenario = "program, then a state";
+    auto p = host.load();
+    findParameter (*p, "Input Gain")->setValueNotifyingHost (0.621042f);
+    processOneBlock (*p);
+    runMessageLoop (50);
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+
+    std::thread hostThread ([&] {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        for (auto* parameter : p->getParameters())
+            if (parameter->getName (64) != "Program" && parameter->getName (64) != "Bypass")
+                parameter->setValue (value (random));
+        findParameter (*p, "Program")->setValueNotifyingHost (kProgramValue);
+    });
+    hostThread.join();
+    p->setStateInformation (saved.getData(), (int) saved.getSize());
+    runMessageLoop (500);
+    processOneBlock (*p);
+
+    auto failures = compareWithSavedState (host, *p, scenario, kDefaultProgram);
+    if (std::abs (findParameter (*p, "Input Gain")->getValue() - 0.621042f) > 1.0e-4f)
+    {
+        std::cerr << scenario << ": Input Gain " << findParameter (*p, "Input Gain")->getValue() << ", not restored" << std::endl;
+        ++failures;
+    }
+    return failures;
+}
+
+/** What the host hears from the plug-in: a program change the host made must come back as no
+    edit (no gesture, no value the plug-in pushes); the host learns the values by re-reading all
+    of them, on its message thread. */
+struct EditCounter final : juce::AudioProcessorListener
+{
+    const std::thread::id messageThread = std::this_thread::get_id();
+    std::atomic<int> gestures { 0 }, pushed { 0 }, reread { 0 };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++(std::this_thread::get_id() == messageThread ? reread : pushed);
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+int programChangeIsNoEdit (Host& host)
+{
+    const juce::String scenario = "program change heard by the host";
+    auto p = host.load();
+    std::thread ([&] {
+        findParameter (*p, "Program")->setValueNotifyingHost (kProgramValue);
+        processOneBlock (*p);
+    }).join();
+
+    EditCounter counter;
+    p->addListener (&counter);
+    runMessageLoop (500);
+    processOneBlock (*p);
+    runMessageLoop (50);
+    p->removeListener (&counter);
+
+    // A re-read walks every parameter the host knows (the plug-in's, the wrapper's bypass and
+    // program); anything else would be the plug-in pushing values.
+    const auto hostParameters = p->getParameters().size();
+    auto failures = compareWithSavedState (host, *p, scenario, kIssueProgram);
+    if (counter.gestures != 0 || counter.pushed != 0 || counter.reread % hostParameters != 0)
+    {
+        std::cerr << scenario << ": " << counter.gestures << " gestures, " << counter.pushed
+                  << " values pushed from the plug-in's threads, " << counter.reread
+                  << " on the message thread (" << hostParameters << " a re-read)" << std::endl;
+        ++failures;
+    }
+    return failures;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -170,9 +309,9 @@ int main (int argc, char** argv)
     host.description = *found[0];
 
     int failures = 0;
-    for (const auto& scenario : std::initializer_list<std::function<int (Host&)>> { fromHostThread,
-                                                                                    programOnMessageThread,
-                                                                                    stepsOnMessageThread })
+    for (const auto& scenario : std::initializer_list<std::function<int (Host&)>> {
+             fromHostThread, programOnMessageThread, stepsOnMessageThread, [] (Host& h) { return laterValuesWin (h, false); },
+             [] (Host& h) { return laterValuesWin (h, true); }, stateAfterProgramWins, programChangeIsNoEdit })
         failures += scenario (host);
 
     if (failures != 0)

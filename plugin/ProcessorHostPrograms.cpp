@@ -1,0 +1,237 @@
+// A host's program changes: applied at once on the host's thread, in order with the host's own
+// parameter values, and never reported back to the host as edits.
+
+#include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace
+{
+/** Set while this thread writes a host's program into the parameters: the writes are not the
+    host's stream, and (VST3) the wrapper must not hear them as edits. */
+thread_local int hostProgramWrites = 0;
+thread_local bool wrapperSilenced = false;
+
+struct ScopedHostProgramWrite
+{
+    explicit ScopedHostProgramWrite (bool silenceWrapper) : previousSilence (wrapperSilenced)
+    {
+        ++hostProgramWrites;
+        wrapperSilenced = wrapperSilenced || silenceWrapper;
+    }
+
+    ~ScopedHostProgramWrite()
+    {
+        --hostProgramWrites;
+        wrapperSilenced = previousSilence;
+    }
+
+    const bool previousSilence;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedHostProgramWrite)
+};
+} // namespace
+
+void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value)
+{
+    if (! wrapperSilenced)
+        target.audioProcessorParameterChanged (p, index, value);
+}
+
+void VornelAudioProcessor::HostListenerGate::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
+{
+    target.audioProcessorChanged (p, details);
+}
+
+void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index)
+{
+    if (! wrapperSilenced)
+        target.audioProcessorParameterChangeGestureBegin (p, index);
+}
+
+void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index)
+{
+    if (! wrapperSilenced)
+        target.audioProcessorParameterChangeGestureEnd (p, index);
+}
+
+void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    const juce::ScopedLock lock (gateLock);
+    for (const auto& gate : hostListenerGates)
+        if (&gate->target == listener)
+            return;
+
+    hostListenerGates.push_back (std::make_unique<HostListenerGate> (*listener));
+    AudioProcessor::addListener (hostListenerGates.back().get());
+}
+
+void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
+{
+    const juce::ScopedLock lock (gateLock);
+    for (auto gate = hostListenerGates.begin(); gate != hostListenerGates.end(); ++gate)
+    {
+        if (&(*gate)->target == listener)
+        {
+            AudioProcessor::removeListener (gate->get());
+            hostListenerGates.erase (gate);
+            return;
+        }
+    }
+}
+
+void VornelAudioProcessor::removeHostListenerGates()
+{
+    const juce::ScopedLock lock (gateLock);
+    for (const auto& gate : hostListenerGates)
+        AudioProcessor::removeListener (gate.get());
+    hostListenerGates.clear();
+}
+
+//==============================================================================
+void VornelAudioProcessor::setCurrentProgram (int index)
+{
+    if (presetManager == nullptr || index < 0 || index >= getNumPrograms())
+        return;
+
+    // Hosts hand a program change to the plug-in through their message thread, after the values
+    // their own thread set meanwhile have already arrived with the blocks: those stay. Nothing
+    // waits for another thread, and the history and the store's tree are touched only on the
+    // message thread (off it, the step is filed there at the next rule tick).
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    PresetManager::ApplyOptions options;
+    options.recordUndo = onMessageThread;
+    options.gestures = false;
+    options.kept = takeHostStreamParameters();
+
+    // VST3 hosts re-read every value when told the program changed; other wrappers pass each
+    // value on as the plug-in's own output (LV2's notify port), which is no edit either.
+    const auto silenceWrapper = wrapperType == wrapperType_VST3;
+    {
+        const ScopedHostProgramWrite writing (silenceWrapper);
+        presetManager->loadFactoryPreset (index, options);
+    }
+    announceValuesToLv2Host(); // the program leaves some values as they were
+
+    if (! onMessageThread)
+        unfiledHostProgram.store (index);
+
+    // JUCE's own report of a program change (updateHostDisplay) echoes the program number through
+    // the next block's output queue, which would bring this program back after a state the host
+    // loads meanwhile: VST3 hosts are asked to re-read directly.
+    if (! (silenceWrapper && askVst3HostToReread()))
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void VornelAudioProcessor::fileHostProgramUndoStep()
+{
+    const auto program = unfiledHostProgram.exchange (-1);
+    if (program < 0 || program >= getNumPrograms())
+        return;
+
+    // The store's own timer may have flushed the values already; then they joined the step before.
+    undoManager.beginNewTransaction ("Factory Preset: " + getFactoryPresets()[(size_t) program].name);
+    flushParameterUndo();
+    undoManager.beginNewTransaction();
+}
+
+bool VornelAudioProcessor::askVst3HostToReread()
+{
+    // JUCE 7's VST3 wrapper tells its edit controller a value only with an edit (performEdit) on
+    // the message thread, or in a later block's output queue, which reaches the host after its
+    // own later values. A host asked to re-read reads the controller's copy, so the copy is
+    // handed each value here, as the host itself hands values to it.
+    // JUCE's wrapper hands over its IComponentHandler pointer, typed as its FUnknown base.
+    auto* handler = static_cast<Steinberg::Vst::IComponentHandler*> (vst3ComponentHandler.load());
+    if (handler == nullptr)
+        return false;
+
+    std::vector<juce::AudioProcessorListener*> targets;
+    {
+        const juce::ScopedLock lock (gateLock);
+        for (const auto& gate : hostListenerGates)
+            targets.push_back (&gate->target);
+    }
+
+    const auto& all = getParameters();
+    bool synced = false;
+
+    for (auto* listener : targets)
+    {
+        auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener);
+        if (controller == nullptr || controller->getParameterCount() <= all.size())
+            continue;
+
+        // The controller lists the processor's parameters first, in the processor's order, then
+        // the wrapper's own (bypass, program).
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
+                continue;
+
+            if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 && info.stepCount > 0)
+            {
+                controller->setParamNormalized (info.id, (double) getCurrentProgram() / (double) info.stepCount);
+                continue;
+            }
+
+            const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
+            if (i < all.size() && title == all[i]->getName (128))
+                controller->setParamNormalized (info.id, (double) all[i]->getValue());
+        }
+        synced = true;
+    }
+
+    if (synced)
+        handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
+    return synced;
+}
+
+//==============================================================================
+void VornelAudioProcessor::noteParameterSource (const juce::String& parameterID) noexcept
+{
+    if (hostProgramWrites > 0 || hostStreamMarks == nullptr)
+        return;
+
+    auto* parameter = apvts.getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    const auto index = parameter->getParameterIndex();
+    if (index < 0 || index >= getParameters().size())
+        return;
+
+    const auto fromStream = std::this_thread::get_id() == processingThread.load (std::memory_order_relaxed);
+    hostStreamMarks[(size_t) index].store (fromStream ? samplesRun.load (std::memory_order_relaxed) : -1,
+                                           std::memory_order_relaxed);
+}
+
+juce::StringArray VornelAudioProcessor::takeHostStreamParameters()
+{
+    juce::StringArray ids;
+    const auto now = samplesRun.load();
+    const auto window = hostStreamWindow.load();
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto mark = hostStreamMarks[(size_t) i].exchange (-1);
+        if (mark >= 0 && now - mark <= window)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]))
+                ids.add (ranged->getParameterID());
+    }
+    return ids;
+}
+
+void VornelAudioProcessor::clearHostStreamMarks() noexcept
+{
+    for (int i = 0; i < getParameters().size(); ++i)
+        hostStreamMarks[(size_t) i].store (-1);
+}
