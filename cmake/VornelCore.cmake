@@ -111,3 +111,39 @@ if(TARGET Vornel_Standalone)
     target_sources(Vornel_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/StandaloneApp.cpp)
     target_compile_definitions(Vornel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
+
+# With VORNEL_WARNINGS_AS_ERRORS (the test command sets it), a warning in the target's own sources
+# fails the build; JUCE's module sources keep their warnings. Call it in the folder that made the
+# target, after its sources are added: source properties belong to that folder.
+function(vornel_warnings_as_errors target)
+    if(NOT VORNEL_WARNINGS_AS_ERRORS)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    set(own "")
+    foreach(source ${sources})
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        string(FIND "${path}" "${CMAKE_SOURCE_DIR}/" at)
+        if(at EQUAL 0 AND path MATCHES "\\.(cpp|c)$")
+            list(APPEND own "${path}")
+        endif()
+    endforeach()
+    if(own)
+        set_property(SOURCE ${own} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+    endif()
+endfunction()
+
+# JUCE's headers, parsed once per target instead of once per source file.
+set(VORNEL_JUCE_HEADERS <juce_audio_processors/juce_audio_processors.h> <juce_dsp/juce_dsp.h>)
+function(vornel_precompile_headers target)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    # Without the time stamp, a precompiled header rebuilt from the compiler cache stays usable.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
+endfunction()
+
+vornel_warnings_as_errors(Vornel)
+vornel_precompile_headers(Vornel ${VORNEL_JUCE_HEADERS})
+# JUCE's module sources set their own options before including the module headers.
+get_target_property(juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+file(GLOB juce_module_sources "${juce_modules}/*/*.cpp")
+set_source_files_properties(${juce_module_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

@@ -70,7 +70,35 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing ${missing[*]} with apt needs root: asking sudo." >&2
     SUDO="sudo"
   fi
-  # env: sudo would drop an exported DEBIAN_FRONTEND.
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another apt-get or dpkg may hold the package manager's locks: wait for them, up to this long.
+  # apt's own option waits for the dpkg lock; apt-get update's lists lock and the download
+  # folder's lock it does not wait for, so a refusal over one of those is tried again until then.
+  wait_seconds=${VORNEL_APT_WAIT:-900}
+  deadline=$((SECONDS + wait_seconds))
+  apt_get() { # apt-get arguments
+    local errors status
+    errors=$(mktemp)
+    while :; do
+      status=0
+      # env: sudo would drop exported variables. English messages, so the lock refusal is known.
+      { $SUDO env DEBIAN_FRONTEND=noninteractive LC_MESSAGES=C LANGUAGE= apt-get \
+          -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" 2>&1 1>&3 3>&- |
+          tee "$errors" >&2; } 3>&1 || status=${PIPESTATUS[0]}
+      if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$errors"; then
+        rm -f "$errors"
+        return "$status"
+      fi
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "install-deps.sh: another apt-get or dpkg held the package manager's lock for" \
+          "$wait_seconds s (VORNEL_APT_WAIT); run this again when it has finished" >&2
+        rm -f "$errors"
+        return "$status"
+      fi
+      echo "install-deps.sh: another apt-get or dpkg holds the package manager's lock; waiting up to" \
+        "$((deadline - SECONDS)) s more for it" >&2
+      sleep 5
+    done
+  }
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -3,8 +3,9 @@
 #   build       (RelWithDebInfo, gcc): every test, the host smoke tests, the editor tests, and the
 #               benchmark built (not run)
 #   build-asan  (clang, AddressSanitizer + UndefinedBehaviorSanitizer): every test and the fuzz
-#               targets, each fuzz target bounded in time
-#   build-tsan  (gcc, ThreadSanitizer): the tests that run several threads
+#               targets, each fuzz target bounded in time; builds the test programs only
+#   build-tsan  (gcc, ThreadSanitizer): the tests that run several threads; builds vornel_tests only
+# Each pass builds the project's own code with warnings as errors (JUCE's keep their warnings).
 # Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds, JOBS to limit parallelism.
 # A failing test fails the run: nothing is retried. A pass whose build fails, whose ctest dies or
 # prints no summary counts as one failed test in the closing line, and the exit status is 1.
@@ -57,15 +58,16 @@ for pass in $passes; do
     echo "=== $pass build"
     case $pass in
         normal)
-            if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_BUILD_BENCHMARKS=ON; then
+            if targets="" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_BUILD_BENCHMARKS=ON \
+                    -DVORNEL_WARNINGS_AS_ERRORS=ON; then
                 run_ctest "$pass" build
             else
                 died "$pass" "build failed"
             fi
             ;;
         asan)
-            if configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            if targets=vornel_test_programs configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORNEL_WARNINGS_AS_ERRORS=ON \
                     -DVORNEL_SANITIZE=address -DVORNEL_BUILD_FUZZERS=ON -DVORNEL_BUILD_BENCHMARKS=OFF; then
                 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                     run_ctest "$pass" build-asan -LE host
@@ -74,8 +76,8 @@ for pass in $passes; do
             fi
             ;;
         tsan)
-            if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                    -DVORNEL_SANITIZE=thread -DVORNEL_BUILD_BENCHMARKS=OFF; then
+            if targets=vornel_tests configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                    -DVORNEL_SANITIZE=thread -DVORNEL_BUILD_BENCHMARKS=OFF -DVORNEL_WARNINGS_AS_ERRORS=ON; then
                 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(quoted "$ROOT/tests/tsan.supp")" \
                     run_ctest "$pass" build-tsan -L threaded
             else

@@ -288,7 +288,6 @@ TEST (FastMath, FourLaneAtanGivesTheBitsOfTheFloatOne)
     // The tape model's Master machine takes the arctangent four samples at a time. Every lane
     // against the float function: a dense sweep, both reduction seams and their neighbours, tiny
     // and huge values, zeros, infinities and NaN.
-    constexpr float inf = std::numeric_limits<float>::infinity();
     std::vector<float> inputs { 0.0f, -0.0f, 0.4142135623730950f, std::nextafter (0.4142135623730950f, 1.0f),
                                 -0.4142135623730950f, 2.414213562373095f, std::nextafter (2.414213562373095f, 3.0f),
                                 -2.414213562373095f, 1e-30f, -1e-40f, 3e38f, -3e38f, inf, -inf,

@@ -12,7 +12,7 @@
 namespace
 {
 template <int Order>
-void expectSameAsJuce (const std::array<float, 2 * (Order + 1)>& design, const char* what)
+void expectSameAsJuce (const std::array<float, static_cast<size_t> (2 * (Order + 1))>& design, const char* what)
 {
     IirSection<Order> section;
     juce::dsp::IIR::Filter<float> reference;
@@ -138,7 +138,7 @@ TEST (IirSection, DoubleArithmeticKeepsLowBellsAndBlockersFreeOfRoundingNoise)
     std::mt19937 random (11);
     std::uniform_real_distribution<float> noise (-0.6f, 0.6f);
     double floatError = 0.0, doubleError = 0.0;
-    const int n = 192000;
+    constexpr int n = 192000;
     for (int i = 0; i < n; ++i)
     {
         const auto x = noise (random);
@@ -155,7 +155,7 @@ TEST (IirSection, DoubleArithmeticKeepsLowBellsAndBlockersFreeOfRoundingNoise)
         doubleError += (double) ((viaDouble - z) * (viaDouble - z));
     }
 
-    const auto db = [n] (double sum) { return 10.0 * std::log10 (sum / n); };
+    const auto db = [] (double sum) { return 10.0 * std::log10 (sum / n); };
     EXPECT_GT (db (floatError), -100.0) << "float was expected to be noisy here";
     EXPECT_LT (db (doubleError), -140.0);
 }

@@ -404,7 +404,9 @@ TEST (TapeStageCrossfade, StartsOnMachineSpeedOrResetOnlyWhileTheStageIsOn)
         rig.params.set ("SAT_BYPASS", 1.0f);
         rig.block (left.data(), right.data(), 256);
         if (! c.starts)
+        {
             EXPECT_FALSE (rig.stage.getCrossfade().active) << c.what << " after switching on";
+        }
     }
 
     // Switching the stage off cancels a running crossfade.

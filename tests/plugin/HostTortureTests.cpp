@@ -162,7 +162,7 @@ TEST_P (HostTortureAtRate, EveryBlockSizeLayoutAndOversamplingChoiceStaysFiniteA
 }
 
 INSTANTIATE_TEST_SUITE_P (HostRates, HostTortureAtRate, ::testing::ValuesIn (rates),
-                          [] (const auto& info) { return std::to_string ((int) info.param) + "Hz"; });
+                          [] (const auto& test) { return std::to_string ((int) test.param) + "Hz"; });
 
 TEST (HostTorture, ThreadedAutomationWhileBlocksRunStaysFiniteAndAllocationFree)
 {

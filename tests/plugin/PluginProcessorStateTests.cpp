@@ -176,9 +176,13 @@ void expectCaseValues (VornelAudioProcessor& p, const TreeCase& c, const std::ma
     for (const auto& [id, value] : valuesById (p))
     {
         if (const auto expected = c.expected.find (id); expected != c.expected.end())
+        {
             EXPECT_FLOAT_EQ (value, expected->second) << c.name << ": " << id;
+        }
         else if (listed.count (id) == 0 && alsoListed.count (id) == 0)
+        {
             EXPECT_EQ (value, before.at (id)) << c.name << ": " << id << " is not listed and must keep its value";
+        }
     }
 }
 
@@ -690,8 +694,12 @@ TEST (ProcessorState, EverySavedParameterCarriesItsValueAndResavesByteForByte)
         const auto* slot = xml->getChildByName ("VORNEL_UTILITY_STATE")->getChildByName ("AB_SLOT_A_STATE");
         ASSERT_NE (slot, nullptr);
         for (const auto* child : slot->getChildByName ("PARAMETERS")->getChildWithTagNameIterator ("PARAM"))
+        {
             if (first.apvts.getParameter (child->getStringAttribute ("id")) != nullptr)
+            {
                 EXPECT_TRUE (child->hasAttribute ("value")) << c.name << ": slot A " << child->getStringAttribute ("id");
+            }
+        }
 
         // Save, load, save again: the same bytes, into a fresh processor and into the same one.
         VornelAudioProcessor second;

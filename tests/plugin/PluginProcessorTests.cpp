@@ -45,7 +45,9 @@ TEST (ProcessorListener, EveryParameterHasExactlyOneOwner)
             EXPECT_EQ (access.ownerOf (id), owner) << id;
         }
         if (! processorOwns)
+        {
             EXPECT_TRUE (groupOwners.insert (owner).second) << "two groups share a stage: " << ids[0];
+        }
     };
     namespace groups = vornel::ids::groups;
     checkGroup (groups::processor, true);

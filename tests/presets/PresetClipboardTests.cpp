@@ -114,9 +114,13 @@ TEST_F (PresetManagerTest, PastedTextIsReadAsLooselyAsTheFileFormatAllows)
 
     EXPECT_EQ (presets.applyPresetText ("{\"version\": 1.9, \"parameters\": {}}"), Problem::none) << "read as an integer";
     for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (! PresetManager::excludedParams.contains (ranged->getParameterID()))
-                EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6f) << ranged->getParameterID();
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged != nullptr && ! PresetManager::excludedParams.contains (ranged->getParameterID()))
+        {
+            EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6f) << ranged->getParameterID();
+        }
+    }
 }
 
 TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValueOnEveryPath)

@@ -72,7 +72,7 @@ TEST_P (PresetSanity, PinkNoiseStaysAudibleAndBoundedAndSilenceDecaysWithinOneSe
 
 INSTANTIATE_TEST_SUITE_P (Factory, PresetSanity,
                           ::testing::Combine (::testing::Values (false), ::testing::Range (0, factoryCount)),
-                          [] (const auto& info) { return "Preset" + std::to_string (std::get<1> (info.param)); });
+                          [] (const auto& test) { return "Preset" + std::to_string (std::get<1> (test.param)); });
 INSTANTIATE_TEST_SUITE_P (Artist, PresetSanity,
                           ::testing::Combine (::testing::Values (true), ::testing::Range (0, artistCount)),
-                          [] (const auto& info) { return "Preset" + std::to_string (std::get<1> (info.param)); });
+                          [] (const auto& test) { return "Preset" + std::to_string (std::get<1> (test.param)); });

@@ -9,7 +9,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -34,19 +36,35 @@ inline void prepareAsHost (juce::AudioProcessor& processor, double rate, int max
     processor.prepareToPlay (rate, maxBlock);
 }
 
-/** Block sizes taken in turn, from a braced list or a vector; a view that allocates nothing, so
-    it can be written inside a counted stretch. */
+/** Block sizes taken in turn, from a braced list or a vector; allocates nothing, so it can be
+    written inside a counted stretch. A braced list is copied (its array ends with the statement
+    that wrote it); a vector is viewed and must outlive this. */
 class BlockSizes
 {
 public:
-    BlockSizes (std::initializer_list<int> list) : sizes (list.begin()), count (list.size()) {}
-    BlockSizes (const std::vector<int>& list) : sizes (list.data()), count (list.size()) {}
+    BlockSizes (std::initializer_list<int> list) : count (list.size())
+    {
+        if (list.size() == 0 || list.size() > copied.size())
+            throw std::invalid_argument ("BlockSizes takes 1 to 16 sizes in a braced list");
+        std::copy (list.begin(), list.end(), copied.begin());
+    }
+
+    BlockSizes (const std::vector<int>& list) : viewed (list.data()), count (list.size())
+    {
+        if (list.empty())
+            throw std::invalid_argument ("BlockSizes needs at least one size");
+    }
 
     /** The size of block `index`, cycling through the list. */
-    int operator[] (int index) const { return sizes[static_cast<size_t> (index) % count]; }
+    int operator[] (int index) const
+    {
+        const auto i = static_cast<size_t> (index) % count;
+        return viewed != nullptr ? viewed[i] : copied[i];
+    }
 
 private:
-    const int* sizes;
+    std::array<int, 16> copied {};
+    const int* viewed = nullptr;
     size_t count;
 };
 

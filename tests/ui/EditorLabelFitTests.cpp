@@ -83,8 +83,12 @@ TEST_F (EditorLabelTest, EveryLabelIsDrawnWholeInEveryViewThemeAndValueExtreme)
                 collectLabels (*editor, labels);
                 ASSERT_GT (labels.size(), 40u);
                 for (auto* label : labels)
+                {
                     if (shown (*label, *editor))
+                    {
                         EXPECT_EQ (whyNotWhole (*label), juce::String()) << label->getText();
+                    }
+                }
                 editor.reset();
             }
 }

@@ -210,7 +210,7 @@ TEST (VintageLookAndFeel, LinearSliderThumbStopsAtTheTrackEnds)
                     first = x;
                 last = x;
             }
-        return (first + last + 1) * 0.5f;
+        return static_cast<float> (first + last + 1) * 0.5f;
     };
 
     EXPECT_NEAR (thumbCentreX (-30.0f), 5.0f, 1.0f); // left of the track: thumb at its left end
