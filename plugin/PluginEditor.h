@@ -126,7 +126,7 @@ private:
 
     // Paints again what a closed menu or dialog covered, whose exposure JUCE would otherwise
     // leave waiting until the next mouse move.
-    vornel::ui::QueuedWindowEvents queuedWindowEvents { *this };
+    vornel::ui::QueuedWindowEvents queuedWindowEvents;
 
     // Meter displays.
     float rmsDisplayDb[4] { -100.0f, -100.0f, -100.0f, -100.0f };

@@ -71,8 +71,8 @@ bool waitForWindowManager (juce::Component& window, int timeoutMilliseconds)
     }
 
     // Reading the answer also reads every event sent before it, into a queue the message loop
-    // handles only when more bytes arrive: this wakes it until that queue is empty.
-    const vornel::ui::QueuedWindowEvents wake (window);
+    // handles only when more bytes arrive: this has them handled until that queue is empty.
+    const vornel::ui::QueuedWindowEvents handleQueued;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
     return pumpUntilHolds ([&] { return textProperty (display, handle, "_NET_WM_VISIBLE_ICON_NAME").startsWith (token); }, end)
            && pumpUntilHolds ([] { return ! vornel::ui::QueuedWindowEvents::anyWaiting(); }, end);
