@@ -99,7 +99,7 @@ private:
 
     // Paints again what a closed menu or dialog covered, whose exposure JUCE would otherwise
     // leave waiting until the next mouse move.
-    vornel::ui::QueuedWindowEvents queuedWindowEvents { *this };
+    vornel::ui::QueuedWindowEvents queuedWindowEvents;
 
     // The panels, in the window's coordinates.
     juce::Rectangle<int> inputBounds, tapeCompBounds, headerBounds, consoleBoxBounds, bottomLeftBounds, eqBounds, bottomRightBounds;

@@ -6,6 +6,10 @@
 
 #include "ui/WindowSystem.h"
 
+#if JUCE_LINUX || JUCE_BSD
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 namespace vornel::ui
 {
 namespace
@@ -21,7 +25,7 @@ constexpr int kCheckIntervalMs = 15;
 #endif
 } // namespace
 
-QueuedWindowEvents::QueuedWindowEvents (juce::Component& windowToWake) : window (windowToWake)
+QueuedWindowEvents::QueuedWindowEvents()
 {
     startTimer (kCheckIntervalMs);
 }
@@ -44,22 +48,14 @@ void QueuedWindowEvents::timerCallback()
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* display = openDisplay();
-    auto* peer = window.getPeer();
-    if (display == nullptr || peer == nullptr || ! anyWaiting())
+    if (display == nullptr || ! anyWaiting())
         return;
 
-    // The loop is woken by bytes on the connection: a message the server sends back to us. JUCE
-    // ignores client messages of a type it does not know.
-    XEvent wake {};
-    wake.xclient.type = ClientMessage;
-    wake.xclient.window = (::Window) peer->getNativeHandle();
-    wake.xclient.message_type = None;
-    wake.xclient.format = 32;
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* x = juce::X11Symbols::getInstance();
-    x->xSendEvent (display, wake.xclient.window, False, NoEventMask, &wake);
-    x->xFlush (display);
+    // The loop's own handler for the display connection, as a host's run loop calls it when the
+    // connection has bytes to read. Waking the loop with a message sent through the server was
+    // not enough: any other round trip before the loop looked (a repaint checking its finished
+    // paints, a focus check) read that message into the queue too, and the events waited on.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 #endif
 }
 

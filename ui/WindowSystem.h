@@ -10,22 +10,20 @@ namespace vornel::ui
     A round trip made on the message thread (closing a menu or a dialog waits for the server) reads
     the events queued behind it, such as the exposure of the area the closed window covered: they
     then wait, unhandled, until the next mouse move, and the picture of the closed window stays on
-    screen. Every few milliseconds this looks for such events and, when there are some, sends the
-    window a harmless message of its own so that the loop wakes and handles them all. Elsewhere it
-    does nothing. Message thread only. */
+    screen. Every few milliseconds this looks for such events and, when there are some, has the
+    loop's handler for the display connection handle them all at once. Elsewhere it does nothing.
+    Message thread only. */
 class QueuedWindowEvents final : private juce::Timer
 {
 public:
-    explicit QueuedWindowEvents (juce::Component& window);
+    QueuedWindowEvents();
     ~QueuedWindowEvents() override;
 
-    /** True when window events wait unhandled; the next timer tick releases them. */
+    /** True when window events wait unhandled; the next timer tick handles them. */
     static bool anyWaiting();
 
 private:
     void timerCallback() override;
-
-    juce::Component& window;
 
     JUCE_DECLARE_NON_COPYABLE (QueuedWindowEvents)
 };

@@ -71,14 +71,24 @@ protected:
     /** Opens a menu by clicking its button and checks that it shows whole on the screen. */
     juce::Component* clickOpen (juce::Component& button, const juce::StringArray& expectedItems)
     {
+        if (! settleOnScreen (*editor))
+        {
+            ADD_FAILURE() << "the window manager never answered";
+            return nullptr;
+        }
         clickAt (button);
-        auto* menu = openMenu();
+        juce::Component::SafePointer<juce::Component> menu (openMenu());
         if (menu == nullptr)
         {
             ADD_FAILURE() << "no menu opened from " << button.getName();
             return nullptr;
         }
         pump (300); // a menu takes a click only some time after it opened
+        if (menu == nullptr)
+        {
+            ADD_FAILURE() << "the menu from " << button.getName() << " closed by itself";
+            return nullptr;
+        }
 
         // A window of its own, inside the screen, with every item at its full size inside it.
         EXPECT_TRUE (menu->isOnDesktop());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/EditorTestAccess.h"
+#include "ui/WindowManager.h"
 #include "support/TestHome.h"
 
 #include <cmath>
@@ -251,10 +252,9 @@ protected:
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (pumpUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }))
-            << "the window never got the keyboard focus";
-        waitUntilPlaced (*editor);
+        // Raised and focused, and the window manager done with it: a late restack of the
+        // window's frame would close any menu the test opens.
+        ASSERT_TRUE (activateAsAClickDoes (*editor)) << "the window never got the keyboard focus";
     }
 
     float plain (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }

@@ -1,5 +1,6 @@
 #include "updates/Indicator.h"
 #include "updates/UpdateTestSupport.h"
+#include "ui/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -47,26 +48,12 @@ protected:
 
     Commands queued() { return ServiceTestAccess::queuedCommands (*service); }
 
-    /** Gives the window the keyboard focus, as the user's click on the indicator would, and runs
-        the message loop until the window manager has mapped the window and the focus is there.
-        JUCE closes an open popup menu at its first mouse check (every 50 ms) while no window of
-        the process has the focus, as when the user switched to another application. */
-    bool takeFocus()
-    {
-        auto* peer = window.getPeer();
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-        while (! (peer->isFocused() && juce::Process::isForegroundProcess()))
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            window.toFront (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
-
-        return true;
-    }
+    /** Gives the window the keyboard focus as the user's click on the indicator would, and waits
+        until the window manager has finished with the window. JUCE closes an open popup menu at
+        its first mouse check (every 50 ms) while no window of the process has the focus, and at
+        once when the window manager moves or restacks the window's frame, which a busy one may
+        still do for a window it showed just now. */
+    bool takeFocus() { return vornel::test::ui::activateAsAClickDoes (window); }
 
     std::unique_ptr<hvk::updates::Service> service;
     juce::Component window;
