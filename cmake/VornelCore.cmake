@@ -147,3 +147,5 @@ vornel_precompile_headers(Vornel ${VORNEL_JUCE_HEADERS})
 get_target_property(juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 file(GLOB juce_module_sources "${juce_modules}/*/*.cpp")
 set_source_files_properties(${juce_module_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# Sources that ask JUCE for the X11 headers must see JUCE's headers first themselves.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/WindowSystem.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

@@ -21,9 +21,9 @@ using TextReader = std::optional<double> (*) (const juce::String&);
 class TypedFloatParameter : public juce::AudioParameterFloat
 {
 public:
-    TypedFloatParameter (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+    TypedFloatParameter (const juce::String& id, const juce::String& parameterName, juce::NormalisableRange<float> valueRange,
                          float defaultValue, TextReader readerToUse)
-        : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, name, range, defaultValue), reader (readerToUse)
+        : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, parameterName, valueRange, defaultValue), reader (readerToUse)
     {
     }
 

@@ -88,8 +88,12 @@ TEST_F (EditorValueBoxTest, EveryKindOfValueBoxKeepsWhatItCannotReadAndReadsACom
         EXPECT_NEAR (plain (c.id), c.expected, 1e-4f * std::max (1.0f, std::abs (c.expected)));
         EXPECT_EQ (box->getText(), c.knob.getTextFromValue (c.knob.getValue())) << "the box shows the value it holds";
         for (const auto& [id, value] : allParameters())
+        {
             if (id != c.id)
+            {
                 EXPECT_EQ (value, others.at (id)) << id;
+            }
+        }
     }
 }
 } // namespace
