@@ -67,7 +67,8 @@ struct StageCase
     float monoBound = 0.0f;
     // Why a mono instance sounds different from a stereo one by design, where it does.
     const char* monoFormDiffers = nullptr;
-    // A fault known and being mended: the reset after NaN is skipped for the case until then.
+    // A fault known and being mended, which the reset after NaN shows: that test is skipped for
+    // the case until then.
     const char* knownNanResetFault = nullptr;
 };
 
@@ -86,9 +87,10 @@ constexpr float crossfeedRounding = 2.0e-6f;
 // path rounds to float between them. About -100 dBFS, measured up to 1.6e-5.
 constexpr float tapeMonoRounding = 4.0e-5f;
 
-// The de-esser's reset clears its dynamics but keeps the cut design of the last run; after a NaN
-// the design's depth is NaN, no comparison with it ever asks for a new design, and the cut stays
-// on its old coefficients.
+// The de-esser's reset clears its dynamics but keeps the cut design of the last run; a new design
+// comes only when the reduction moves 0.5 dB or the frequency 100 Hz from it. At 44.1 kHz the run
+// after the NaN block ends with a -0.34 dB cut near 7 kHz, so the next run keeps that cut where a
+// fresh instance designs 0 dB.
 constexpr const char* deEsserResetKeepsTheCut = "reset keeps the cut design of the previous run";
 
 const std::vector<StageCase>& stageCases()
@@ -287,8 +289,16 @@ TEST_P (ChainStageProperty, SilenceGivesExactSilence)
 
 TEST_P (ChainStageProperty, ResetGivesTheOutputOfAFreshInstance)
 {
+    // The music fades out before the reset: what a stage keeps from a quiet ending shows too.
     expectResetMatchesFreshInstance ([] (Rig& rig, Configuration configuration) {
         auto left = programme (configuration, 11), right = programme (configuration, 12);
+        const auto fadeStart = left.size() / 2;
+        for (size_t i = fadeStart; i < left.size(); ++i)
+        {
+            const auto gain = (float) std::pow (1.0e-3, (double) (i - fadeStart) / (double) (left.size() - fadeStart));
+            left[i] *= gain;
+            right[i] *= gain;
+        }
         rig.run (left, right, 2);
     });
 }
