@@ -100,26 +100,31 @@ const std::vector<StageCase>& stageCases()
             { .name = "InputTrim", .make = make<InputTrimStage>, .settings = { { "EQ_BYPASS", 1.0f }, { "INPUT_GAIN", 7.5f } } },
             { .name = "Equaliser",
               .make = make<Equaliser>,
-              .settings = { { "EQ_BYPASS", 1.0f }, { "HP_ON", 1.0f }, { "HP_FREQ", 80.0f }, { "LS_ON", 1.0f }, { "LS_GAIN", 4.0f }, { "B1_ON", 1.0f }, { "B1_GAIN", -6.0f }, { "B2_ON", 1.0f }, { "B2_GAIN", 3.0f }, { "B3_ON", 1.0f }, { "B3_GAIN", -3.0f }, { "B4_ON", 1.0f }, { "B4_GAIN", 5.0f }, { "HS_ON", 1.0f }, { "HS_GAIN", 4.0f }, { "LP_ON", 1.0f }, { "LP_FREQ", 15000.0f } } },
-            { .name = "DeEsser",
-              .make = make<DeEsserStage>,
-              .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f } },
-              .knownNanResetFault = deEsserResetKeepsTheCut },
-            { .name = "DeEsserDelta",
-              .make = make<DeEsserStage>,
-              .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f }, { "DEESS_DELTA", 1.0f } },
-              .knownNanResetFault = deEsserResetKeepsTheCut },
-            { .name = "Compressor",
-              .make = make<CompressorStage>,
-              .settings = { { "COMP_BYPASS", 1.0f }, { "COMP_INPUT_GAIN_DB", 6.0f }, { "COMP_CEILING_DB", -24.0f }, { "COMP_DRY_MIX", 70.0f } } },
+              .settings = {
+                  { "EQ_BYPASS", 1.0f },
+                  { "HP_ON", 1.0f },
+                  { "HP_FREQ", 80.0f },
+                  { "LS_ON", 1.0f },
+                  { "LS_GAIN", 4.0f },
+                  { "B1_ON", 1.0f },
+                  { "B1_GAIN", -6.0f },
+                  { "B2_ON", 1.0f },
+                  { "B2_GAIN", 3.0f },
+                  { "B3_ON", 1.0f },
+                  { "B3_GAIN", -3.0f },
+                  { "B4_ON", 1.0f },
+                  { "B4_GAIN", 5.0f },
+                  { "HS_ON", 1.0f },
+                  { "HS_GAIN", 4.0f },
+                  { "LP_ON", 1.0f },
+                  { "LP_FREQ", 15000.0f },
+              } },
+            { .name = "DeEsser", .make = make<DeEsserStage>, .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f } }, .knownNanResetFault = deEsserResetKeepsTheCut },
+            { .name = "DeEsserDelta", .make = make<DeEsserStage>, .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f }, { "DEESS_DELTA", 1.0f } }, .knownNanResetFault = deEsserResetKeepsTheCut },
+            { .name = "Compressor", .make = make<CompressorStage>, .settings = { { "COMP_BYPASS", 1.0f }, { "COMP_INPUT_GAIN_DB", 6.0f }, { "COMP_CEILING_DB", -24.0f }, { "COMP_DRY_MIX", 70.0f } } },
             { .name = "EnhancerAir", .make = make<EnhancerStage>, .settings = { { "MAGIC_AIR", 1.0f } } },
-            { .name = "EnhancerAirAndWiden",
-              .make = make<EnhancerStage>,
-              .settings = { { "MAGIC_AIR", 1.0f }, { "MAGIC_WIDEN", 1.0f } },
-              .monoFormDiffers = "the width works on two channels only: a mono instance passes it by" },
-            { .name = "OutputTrim",
-              .make = make<OutputTrimStage>,
-              .settings = { { "OUTPUT_GAIN", 4.0f }, { "OUTPUT_PROTECT_ON", 1.0f }, { "OUTPUT_CEILING_DB", -6.0f } } },
+            { .name = "EnhancerAirAndWiden", .make = make<EnhancerStage>, .settings = { { "MAGIC_AIR", 1.0f }, { "MAGIC_WIDEN", 1.0f } }, .monoFormDiffers = "the width works on two channels only: a mono instance passes it by" },
+            { .name = "OutputTrim", .make = make<OutputTrimStage>, .settings = { { "OUTPUT_GAIN", 4.0f }, { "OUTPUT_PROTECT_ON", 1.0f }, { "OUTPUT_CEILING_DB", -6.0f } } },
         };
         const char* consoleModes[] { "Clean", "Thick", "Punch", "Focus" };
         for (int mode = 0; mode < 4; ++mode)
@@ -135,12 +140,25 @@ const std::vector<StageCase>& stageCases()
         for (int style = 0; style < 4; ++style)
             table.push_back ({ .name = std::string ("Distortion") + distortionStyles[style],
                                .make = make<DistortionStage>,
-                               .settings = { { "DIST_BYPASS", 1.0f }, { "DIST_STYLE", (float) style }, { "DIST_DRIVE", 18.0f }, { "DIST_TONE", 3.0f }, { "DIST_MIX", 80.0f } } });
+                               .settings = {
+                                   { "DIST_BYPASS", 1.0f },
+                                   { "DIST_STYLE", (float) style },
+                                   { "DIST_DRIVE", 18.0f },
+                                   { "DIST_TONE", 3.0f },
+                                   { "DIST_MIX", 80.0f },
+                               } });
         const char* tapeMachines[] { "Master", "Classic", "Vintage" };
         for (int machine = 0; machine < 3; ++machine)
             table.push_back ({ .name = std::string ("Tape") + tapeMachines[machine],
                                .make = make<TapeStage>,
-                               .settings = { { "SAT_BYPASS", 1.0f }, { "SAT_MACHINE", (float) machine }, { "SAT_DRIVE", 20.0f }, { "SAT_HFSOFT", 4.0f }, { "SAT_LFBUMP", 3.0f }, { "SAT_MIX", 100.0f } },
+                               .settings = {
+                                   { "SAT_BYPASS", 1.0f },
+                                   { "SAT_MACHINE", (float) machine },
+                                   { "SAT_DRIVE", 20.0f },
+                                   { "SAT_HFSOFT", 4.0f },
+                                   { "SAT_LFBUMP", 3.0f },
+                                   { "SAT_MIX", 100.0f },
+                               },
                                .monoBound = tapeMonoRounding });
         return table;
     }();
