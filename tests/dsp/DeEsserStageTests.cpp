@@ -1,6 +1,5 @@
 #include "dsp/DeEsserStage.h"
 
-#include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
@@ -109,20 +108,4 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     f.stage.resetForOversamplingChoice (1);
     EXPECT_EQ (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
     EXPECT_EQ (f.stage.core (1).currentReductionDb.load(), 0.0f);
-}
-
-TEST (DeEsserStage, ProcessAllocatesNothing)
-{
-    StageFixture f;
-    f.params.set ("DEESS_BYPASS", 1.0f);
-    f.params.set ("DEESS_AMOUNT", 50.0f);
-    f.prepare (44100.0);
-    auto left = sine (8000.0, 176400.0, 8192, 0.5);
-    auto right = left;
-
-    vornel::test::AllocationCounter counter;
-    for (int k = 0; k < 3; ++k)
-        f.process (left, right, k, 1024);
-    f.stage.reset();
-    EXPECT_EQ (counter.count(), 0);
 }

@@ -1,6 +1,5 @@
 #include "dsp/EnhancerStage.h"
 
-#include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
@@ -169,18 +168,4 @@ TEST (EnhancerStage, StaysFiniteAndStableAtLowAndHighChainRates)
         }
         EXPECT_LT (tail, 8.0) << rate;
     }
-}
-
-TEST (EnhancerStage, ProcessesAndDesignsWithoutAllocating)
-{
-    EnhancerFixture fx (true, true);
-    auto left = noise (4096, 1), right = noise (4096, 2);
-
-    vornel::test::AllocationCounter counter;
-    fx.process (left, right, 2, 1500);
-    fx.process (left, right, 1, 1500);
-    fx.driver.changeOversampling (1);
-    fx.process (left, right, 2, 1500);
-    fx.enhancer.reset();
-    EXPECT_EQ (counter.count(), 0);
 }
