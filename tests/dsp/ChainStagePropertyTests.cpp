@@ -67,9 +67,6 @@ struct StageCase
     float monoBound = 0.0f;
     // Why a mono instance sounds different from a stereo one by design, where it does.
     const char* monoFormDiffers = nullptr;
-    // A fault known and being mended, which the reset after NaN shows: that test is skipped for
-    // the case until then.
-    const char* knownNanResetFault = nullptr;
 };
 
 void PrintTo (const StageCase& stageCase, std::ostream* out) { *out << stageCase.name; }
@@ -86,12 +83,6 @@ constexpr float crossfeedRounding = 2.0e-6f;
 // The tape's two-channel path keeps its tone sections in double from one to the next; its mono
 // path rounds to float between them. About -100 dBFS, measured up to 1.6e-5.
 constexpr float tapeMonoRounding = 4.0e-5f;
-
-// The de-esser's reset clears its dynamics but keeps the cut design of the last run; a new design
-// comes only when the reduction moves 0.5 dB or the frequency 100 Hz from it. At 44.1 kHz the run
-// after the NaN block ends with a -0.34 dB cut near 7 kHz, so the next run keeps that cut where a
-// fresh instance designs 0 dB.
-constexpr const char* deEsserResetKeepsTheCut = "reset keeps the cut design of the previous run";
 
 const std::vector<StageCase>& stageCases()
 {
@@ -119,8 +110,8 @@ const std::vector<StageCase>& stageCases()
                   { "LP_ON", 1.0f },
                   { "LP_FREQ", 15000.0f },
               } },
-            { .name = "DeEsser", .make = make<DeEsserStage>, .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f } }, .knownNanResetFault = deEsserResetKeepsTheCut },
-            { .name = "DeEsserDelta", .make = make<DeEsserStage>, .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f }, { "DEESS_DELTA", 1.0f } }, .knownNanResetFault = deEsserResetKeepsTheCut },
+            { .name = "DeEsser", .make = make<DeEsserStage>, .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f } } },
+            { .name = "DeEsserDelta", .make = make<DeEsserStage>, .settings = { { "DEESS_BYPASS", 1.0f }, { "DEESS_AMOUNT", 100.0f }, { "DEESS_DELTA", 1.0f } } },
             { .name = "Compressor", .make = make<CompressorStage>, .settings = { { "COMP_BYPASS", 1.0f }, { "COMP_INPUT_GAIN_DB", 6.0f }, { "COMP_CEILING_DB", -24.0f }, { "COMP_DRY_MIX", 70.0f } } },
             { .name = "EnhancerAir", .make = make<EnhancerStage>, .settings = { { "MAGIC_AIR", 1.0f } } },
             { .name = "EnhancerAirAndWiden", .make = make<EnhancerStage>, .settings = { { "MAGIC_AIR", 1.0f }, { "MAGIC_WIDEN", 1.0f } }, .monoFormDiffers = "the width works on two channels only: a mono instance passes it by" },
@@ -323,8 +314,6 @@ TEST_P (ChainStageProperty, ResetGivesTheOutputOfAFreshInstance)
 
 TEST_P (ChainStageProperty, ResetAfterNanAndInfinitiesGivesTheOutputOfAFreshInstance)
 {
-    if (GetParam().knownNanResetFault != nullptr)
-        GTEST_SKIP() << GetParam().knownNanResetFault;
     expectResetMatchesFreshInstance ([] (Rig& rig, Configuration configuration) {
         auto left = programme (configuration, 13), right = programme (configuration, 14);
         const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
