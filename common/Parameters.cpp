@@ -1,83 +1,113 @@
 #include "common/Parameters.h"
 #include "common/RequiredParameter.h"
 
+#include <cmath>
+#include <utility>
+
 namespace vornel
 {
+ParameterHandle::ParameterHandle (const juce::AudioProcessorValueTreeState& store, const char* id)
+    : value (params::requireRawValue (store, id)), parameterId (id)
+{
+}
+
 namespace
 {
-/** Every member with its ID, once: binding and lookup walk the same table. */
-template <typename ParametersType, typename Visit>
-void forEachMember (ParametersType& p, Visit&& visit)
+int lastChoiceIndex (const juce::AudioProcessorValueTreeState& store, const char* id)
 {
-    visit (p.frame.inputGain, ids::inputGain);
-    visit (p.frame.outputGain, ids::outputGain);
-    visit (p.frame.outputProtectOn, ids::outputProtectOn);
-    visit (p.frame.outputCeilingDb, ids::outputCeilingDb);
-    visit (p.equaliser.on, ids::eqBypass);
-    visit (p.frame.masterBypass, ids::masterBypass);
-    visit (p.frame.osFactor, ids::osFactor);
-    visit (p.equaliser.post, ids::eqPost);
-    visit (p.equaliser.highPassSlope, ids::hpSlope);
-    visit (p.equaliser.lowPassSlope, ids::lpSlope);
-    for (size_t b = 0; b < ids::bands.size(); ++b)
-    {
-        visit (p.equaliser.bands[b].on, ids::bands[b].on);
-        visit (p.equaliser.bands[b].freq, ids::bands[b].freq);
-        visit (p.equaliser.bands[b].q, ids::bands[b].q);
-        visit (p.equaliser.bands[b].gain, ids::bands[b].gain);
-    }
+    // A choice's range runs from 0 to its last index.
+    return juce::jmax (0, (int) std::lround (params::requireParameter (store, id).getNormalisableRange().end));
+}
 
-    visit (p.tape.machine, ids::satMachine);
-    visit (p.tape.inputDb, ids::satInputDb);
-    visit (p.tape.drive, ids::satDrive);
-    visit (p.tape.character, ids::satChar);
-    visit (p.tape.memory, ids::satMem);
-    visit (p.tape.compression, ids::satComp);
-    visit (p.tape.speed, ids::satSpeed);
-    visit (p.tape.hfSoft, ids::satHfSoft);
-    visit (p.tape.lfBump, ids::satLfBump);
-    visit (p.tape.mix, ids::satMix);
-    visit (p.tape.levelMatchOn, ids::satLevelMatchOn);
-    visit (p.tape.outputDb, ids::satOutputDb);
-    visit (p.tape.on, ids::satBypass);
+Parameters::Band makeBand (const juce::AudioProcessorValueTreeState& store, const ids::BandIds& band)
+{
+    return { { store, band.on }, { store, band.freq }, { store, band.q }, { store, band.gain } };
+}
 
-    visit (p.distortion.style, ids::distStyle);
-    visit (p.distortion.drive, ids::distDrive);
-    visit (p.distortion.tone, ids::distTone);
-    visit (p.distortion.mix, ids::distMix);
-    visit (p.distortion.on, ids::distBypass);
-
-    visit (p.compressor.inputGainDb, ids::compInputGainDb);
-    visit (p.compressor.ceilingDb, ids::compCeilingDb);
-    visit (p.compressor.attackReleaseMs, ids::compAttackReleaseMs);
-    visit (p.compressor.releaseMs, ids::compReleaseMs);
-    visit (p.compressor.outputGainDb, ids::compOutputGainDb);
-    visit (p.compressor.dryMix, ids::compDryMix);
-    visit (p.compressor.on, ids::compBypass);
-
-    visit (p.console.mode, ids::consoleMode);
-    visit (p.console.amount, ids::consoleAmount);
-    visit (p.enhancer.air, ids::magicAir);
-    visit (p.enhancer.widen, ids::magicWiden);
-
-    visit (p.deEsser.amount, ids::deEssAmount);
-    visit (p.deEsser.on, ids::deEssBypass);
-    visit (p.deEsser.delta, ids::deEssDelta);
+template <size_t... Index>
+std::array<Parameters::Band, sizeof...(Index)> makeBands (const juce::AudioProcessorValueTreeState& store,
+                                                          std::index_sequence<Index...>)
+{
+    return { makeBand (store, ids::bands[Index])... };
 }
 } // namespace
 
-Parameters::Parameters (const juce::AudioProcessorValueTreeState& store)
+ChoiceHandle::ChoiceHandle (const juce::AudioProcessorValueTreeState& store, const char* id)
+    : ParameterHandle (store, id), lastIndex (lastChoiceIndex (store, id))
 {
-    forEachMember (*this, [&store] (RawValue& member, const char* id) { member = params::requireRawValue (store, id); });
 }
 
-RawValue Parameters::find (const juce::String& id) const noexcept
+// In host order, so the first ID the store lacks is the one named.
+Parameters::Parameters (const Store& s)
+    : frame { { s, ids::inputGain }, { s, ids::outputGain }, { s, ids::outputProtectOn }, { s, ids::outputCeilingDb }, { s, ids::masterBypass }, { s, ids::osFactor } },
+      equaliser { { s, ids::eqBypass },
+                  { s, ids::eqPost },
+                  { s, ids::hpSlope },
+                  { s, ids::lpSlope },
+                  makeBands (s, std::make_index_sequence<ids::bands.size()>()) },
+      tape { { s, ids::satBypass }, { s, ids::satMachine }, { s, ids::satInputDb }, { s, ids::satDrive }, { s, ids::satChar }, { s, ids::satMem }, { s, ids::satComp }, { s, ids::satSpeed }, { s, ids::satHfSoft }, { s, ids::satLfBump }, { s, ids::satMix }, { s, ids::satLevelMatchOn }, { s, ids::satOutputDb } },
+      distortion { { s, ids::distBypass }, { s, ids::distStyle }, { s, ids::distDrive }, { s, ids::distTone }, { s, ids::distMix } },
+      compressor { { s, ids::compBypass }, { s, ids::compInputGainDb }, { s, ids::compCeilingDb }, { s, ids::compAttackReleaseMs }, { s, ids::compReleaseMs }, { s, ids::compOutputGainDb }, { s, ids::compDryMix } },
+      console { { s, ids::consoleMode }, { s, ids::consoleAmount } },
+      enhancer { { s, ids::magicAir }, { s, ids::magicWiden } },
+      deEsser { { s, ids::deEssBypass }, { s, ids::deEssAmount }, { s, ids::deEssDelta } }
 {
-    RawValue found = nullptr;
-    forEachMember (*this, [&] (const RawValue& member, const char* memberId) {
-        if (found == nullptr && id == memberId)
-            found = member;
-    });
-    return found;
+}
+
+const std::atomic<float>* Parameters::find (const juce::String& id) const noexcept
+{
+    const ParameterHandle* const handles[] {
+        &frame.inputGain,
+        &frame.outputGain,
+        &frame.outputProtectOn,
+        &frame.outputCeilingDb,
+        &frame.masterBypass,
+        &frame.osFactor,
+        &equaliser.on,
+        &equaliser.post,
+        &equaliser.highPassSlope,
+        &equaliser.lowPassSlope,
+        &tape.on,
+        &tape.machine,
+        &tape.inputDb,
+        &tape.drive,
+        &tape.character,
+        &tape.memory,
+        &tape.compression,
+        &tape.speed,
+        &tape.hfSoft,
+        &tape.lfBump,
+        &tape.mix,
+        &tape.levelMatchOn,
+        &tape.outputDb,
+        &distortion.on,
+        &distortion.style,
+        &distortion.drive,
+        &distortion.tone,
+        &distortion.mix,
+        &compressor.on,
+        &compressor.inputGainDb,
+        &compressor.ceilingDb,
+        &compressor.attackReleaseMs,
+        &compressor.releaseMs,
+        &compressor.outputGainDb,
+        &compressor.dryMix,
+        &console.mode,
+        &console.amount,
+        &enhancer.air,
+        &enhancer.widen,
+        &deEsser.on,
+        &deEsser.amount,
+        &deEsser.delta,
+    };
+    for (const auto* handle : handles)
+        if (id == handle->id())
+            return &handle->rawValue();
+    for (const auto& band : equaliser.bands)
+        for (const ParameterHandle* handle : { (const ParameterHandle*) &band.on, (const ParameterHandle*) &band.freq,
+                                               (const ParameterHandle*) &band.q, (const ParameterHandle*) &band.gain })
+            if (id == handle->id())
+                return &handle->rawValue();
+    return nullptr;
 }
 } // namespace vornel

@@ -17,12 +17,11 @@ constexpr float defaultReleaseMs = 150.0f;
 constexpr float defaultDryMix = 50.0f;
 
 using vornel::rawparameter::fractionFromPercent;
-using vornel::rawparameter::readRaw;
 } // namespace
 
 void CompressorStage::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.compressor;
+    parameters.emplace (store.compressor);
 }
 
 void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
@@ -93,9 +92,9 @@ void CompressorStage::resetForOversamplingChoice (int osIndex) noexcept
 
 void CompressorStage::applyCompressorParameters() noexcept
 {
-    const auto threshold = readRaw (parameters.ceilingDb, defaultCeilingDb);
-    const auto attackSeconds = readRaw (parameters.attackReleaseMs, defaultAttackMs) * 0.001f;
-    const auto releaseSeconds = readRaw (parameters.releaseMs, defaultReleaseMs) * 0.001f;
+    const auto threshold = parameters->ceilingDb.get();
+    const auto attackSeconds = parameters->attackReleaseMs.get() * 0.001f;
+    const auto releaseSeconds = parameters->releaseMs.get() * 0.001f;
 
     for (auto& comp : ceilingCompressors)
         comp.setParameters (threshold, attackSeconds, releaseSeconds);
@@ -104,23 +103,23 @@ void CompressorStage::applyCompressorParameters() noexcept
 void CompressorStage::resetSmoothers (double chainRate) noexcept
 {
     compInputGainSmoother.reset (chainRate, 0.02);
-    compInputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.inputGainDb, 0.0f)));
+    compInputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (parameters->inputGainDb.get()));
     compDryMixSmoother.reset (chainRate, 0.02);
-    compDryMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (parameters.dryMix, defaultDryMix)));
+    compDryMixSmoother.setCurrentAndTargetValue (fractionFromPercent (parameters->dryMix.get()));
     compOutputGainSmoother.reset (chainRate, 0.02);
-    compOutputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.outputGainDb, 0.0f)));
+    compOutputGainSmoother.setCurrentAndTargetValue (vornel::decibels::gainFromDbOrSilence (parameters->outputGainDb.get()));
 }
 
 void CompressorStage::setSmootherTargets() noexcept
 {
-    compInputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.inputGainDb, 0.0f)));
-    compOutputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (readRaw (parameters.outputGainDb, 0.0f)));
-    compDryMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.dryMix, defaultDryMix)));
+    compInputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (parameters->inputGainDb.get()));
+    compOutputGainSmoother.setTargetValue (vornel::decibels::gainFromDbOrSilence (parameters->outputGainDb.get()));
+    compDryMixSmoother.setTargetValue (fractionFromPercent (parameters->dryMix.get()));
 }
 
 bool CompressorStage::isOn() const noexcept
 {
-    return readRaw (parameters.on, 1.0f) > 0.5f;
+    return parameters->on.isOn();
 }
 
 float CompressorStage::getGainReductionDb (int osIndex) const noexcept

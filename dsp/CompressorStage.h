@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -80,5 +81,6 @@ private:
     std::array<std::vector<float>, 2> compressorDryBuffers;
     StageSmoother compInputGainSmoother, compDryMixSmoother, compOutputGainSmoother;
 
-    vornel::Parameters::Compressor parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::Compressor> parameters;
 };

@@ -44,7 +44,7 @@ int clampedChoice (int osIndex) noexcept
 
 void ConsoleStage::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.console;
+    parameters.emplace (store.console);
 }
 
 void ConsoleStage::prepare (const ChainSetup& setup)
@@ -244,8 +244,8 @@ void ConsoleStage::process (float* const* channels, int numChannels, int n, int 
 {
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
 
-    const int mode = parameters.mode != nullptr ? std::clamp ((int) std::round (parameters.mode->load()), 0, 3) : clean;
-    const float amount = parameters.amount != nullptr ? std::clamp (parameters.amount->load() * 0.01f, 0.0f, 1.0f) : 0.0f;
+    const int mode = parameters->mode.index();
+    const float amount = std::clamp (parameters->amount.get() * 0.01f, 0.0f, 1.0f);
 
     if (mode == clean || amount <= 0.001f)
     {

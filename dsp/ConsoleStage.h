@@ -8,6 +8,7 @@
 #include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
+#include <optional>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -100,7 +101,8 @@ private:
     void accumulate (int start, int length, int numChannels) noexcept;
     void closeWindow (int numChannels) noexcept;
 
-    vornel::Parameters::Console parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::Console> parameters;
     std::atomic<float> consoleLevelDb { -100.0f };
 
     std::array<juce::dsp::Compressor<float>, 3> punchCompressors;

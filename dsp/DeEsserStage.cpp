@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using vornel::rawparameter::readRaw;
-
 int DeEsserStage::lookaheadSamples (double hostRate) noexcept
 {
     return std::max (0, vornel::compat::roundHalfAway (0.005 * hostRate));
@@ -16,7 +14,7 @@ int DeEsserStage::lookaheadSamples (double hostRate) noexcept
 
 void DeEsserStage::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.deEsser;
+    parameters.emplace (store.deEsser);
 }
 
 void DeEsserStage::prepare (const ChainSetup& setup)
@@ -63,9 +61,8 @@ void DeEsserStage::process (float* const* channels, int numChannels, int n, int 
 {
     auto& deEsser = core (osIndex);
 
-    // A missing parameter reads as the layout's default: switched off, amount 0.
-    deEsser.setParameters (readRaw (parameters.amount, 0.0f), readRaw (parameters.on, 0.0f),
-                           readRaw (parameters.delta, 0.0f));
+    deEsser.setParameters (parameters->amount.get(), parameters->on.isOn() ? 1.0f : 0.0f,
+                           parameters->delta.isOn() ? 1.0f : 0.0f);
     deEsser.process (channels, numChannels, n);
 
     // The core reports 0 for a bypassed sub-block.

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <array>
 #include <atomic>
 
@@ -53,6 +54,7 @@ private:
 
     std::array<vndess::DeEsserCore, numOversamplingChoices> deEssers;
 
-    vornel::Parameters::DeEsser parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::DeEsser> parameters;
     std::atomic<float> reductionDb { 0.0f };
 };

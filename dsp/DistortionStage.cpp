@@ -16,7 +16,6 @@ namespace
 {
 using vornel::decibels::gainFromDbOrSilence;
 using vornel::rawparameter::fractionFromPercent;
-using vornel::rawparameter::readRaw;
 
 // The three tanh waveshapes for one float or four at once (vornel::lanes::Float4): the same
 // operations lane by lane, so a block shaped four samples at a time is the same to the bit.
@@ -90,7 +89,7 @@ DistortionStage::Waveshape DistortionStage::waveshapeForStyle (float styleValue)
 
 void DistortionStage::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.distortion;
+    parameters.emplace (store.distortion);
 }
 
 void DistortionStage::prepare (const ChainSetup& setup)
@@ -121,7 +120,7 @@ void DistortionStage::update (const BlockContext& context) noexcept
 void DistortionStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     // Called every sub-block: while off its smoothers still advance.
-    process (channels, numChannels, numSamples, currentSetup.chainRate, readRaw (parameters.on, 0.0f) > 0.5f);
+    process (channels, numChannels, numSamples, currentSetup.chainRate, parameters->on.isOn());
 }
 
 void DistortionStage::clearFilters() noexcept
@@ -140,18 +139,18 @@ void DistortionStage::updateDcBlockFilters (double chainRate) noexcept
 void DistortionStage::resetSmoothers (double chainRate) noexcept
 {
     distDriveSmoother.reset (chainRate, 0.02);
-    distDriveSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (readRaw (parameters.drive, 0.0f)));
+    distDriveSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (parameters->drive.get()));
     distMixSmoother.reset (chainRate, 0.02);
-    distMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
+    distMixSmoother.setCurrentAndTargetValue (fractionFromPercent (parameters->mix.get()));
     distToneSmoother.reset (chainRate, 0.02);
-    distToneSmoother.setCurrentAndTargetValue (readRaw (parameters.tone, 0.0f));
+    distToneSmoother.setCurrentAndTargetValue (parameters->tone.get());
 }
 
 void DistortionStage::setSmootherTargets() noexcept
 {
-    distDriveSmoother.setTargetValue (gainFromDbOrSilence (readRaw (parameters.drive, 0.0f)));
-    distToneSmoother.setTargetValue (readRaw (parameters.tone, 0.0f));
-    distMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
+    distDriveSmoother.setTargetValue (gainFromDbOrSilence (parameters->drive.get()));
+    distToneSmoother.setTargetValue (parameters->tone.get());
+    distMixSmoother.setTargetValue (fractionFromPercent (parameters->mix.get()));
 }
 
 namespace
@@ -200,7 +199,7 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
     if (n <= 0)
         return;
 
-    const auto shape = waveshapeForStyle (readRaw (parameters.style, 0.0f));
+    const auto shape = waveshapeForStyle ((float) parameters->style.index());
     numChannels = std::clamp (numChannels, 0, 2);
 
     if (! on || numChannels == 0)

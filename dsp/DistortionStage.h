@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <array>
 #include <atomic>
 
@@ -70,5 +71,6 @@ private:
 
     StageSmoother distDriveSmoother, distMixSmoother, distToneSmoother;
 
-    vornel::Parameters::Distortion parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::Distortion> parameters;
 };

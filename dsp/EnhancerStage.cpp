@@ -15,7 +15,6 @@
 namespace
 {
 using vornel::analysis::audible;
-using vornel::rawparameter::readRaw;
 
 using Placeholder = juce::dsp::IIR::ArrayCoefficients<float>;
 
@@ -71,7 +70,7 @@ constexpr int passLength = 64;
 
 void EnhancerStage::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.enhancer;
+    parameters.emplace (store.enhancer);
 }
 
 void EnhancerStage::prepare (const ChainSetup& setup)
@@ -106,8 +105,8 @@ void EnhancerStage::update (const BlockContext&) noexcept
 
 void EnhancerStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    const auto air = readRaw (parameters.air, 0.0f) > 0.5f;
-    const auto widen = readRaw (parameters.widen, 0.0f) > 0.5f;
+    const auto air = parameters->air.isOn();
+    const auto widen = parameters->widen.isOn();
     if (air || widen)
         process (channels, numChannels, numSamples, air, widen);
 }

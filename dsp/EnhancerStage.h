@@ -6,6 +6,7 @@
 #include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
+#include <optional>
 #include <array>
 #include <vector>
 
@@ -86,5 +87,6 @@ private:
     float airAmount = 0.5f, widthCorrelation = 0.0f;
     int analysisWindow = 1024;
 
-    vornel::Parameters::Enhancer parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::Enhancer> parameters;
 };

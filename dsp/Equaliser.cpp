@@ -21,7 +21,7 @@ constexpr double kPassQ = 0.707;
 
 void Equaliser::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.equaliser;
+    parameters.emplace (store.equaliser);
 }
 
 void Equaliser::prepare (const ChainSetup& setup)
@@ -40,7 +40,7 @@ void Equaliser::changeOversampling (const ChainSetup& setup) noexcept
 
 void Equaliser::update (const BlockContext& context) noexcept
 {
-    sectionOn = isOn (parameters.on);
+    sectionOn = parameters->on.isOn();
     listenOn = sectionOn && context.listenOn;
     listenFrequency = context.listenFrequency;
 
@@ -67,13 +67,13 @@ void Equaliser::parameterChanged (const juce::String& parameterId) noexcept
 
 void Equaliser::HighPassStage::update (const BlockContext&) noexcept
 {
-    sectionOn = isOn (owner.parameters.on);
+    sectionOn = owner.parameters->on.isOn();
 }
 
 void Equaliser::HighPassStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     // The first high-pass section per channel (the slope choice does not change it).
-    if (sectionOn && isOn (owner.parameters.bands[highPassBand].on))
+    if (sectionOn && owner.parameters->bands[highPassBand].on.isOn())
         owner.processHighPass (channels, numChannels, numSamples);
 }
 
@@ -176,8 +176,7 @@ float Equaliser::designQ (int band, float q, float gainDb) noexcept
 
 float Equaliser::rawFrequency (int band) const noexcept
 {
-    const auto* value = parameters.bands[(size_t) std::clamp (band, 0, numBands - 1)].freq;
-    return value != nullptr ? value->load() : 1000.0f;
+    return parameters->bands[(size_t) std::clamp (band, 0, numBands - 1)].freq.get();
 }
 
 void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double chainRate) noexcept
@@ -192,11 +191,11 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
 
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& values = parameters.bands[(size_t) b];
+        const auto& values = parameters->bands[(size_t) b];
         const auto design = clampBand (b,
-                                       values.freq != nullptr ? values.freq->load() : 1000.0f,
-                                       values.q != nullptr ? values.q->load() : 1.0f,
-                                       values.gain != nullptr ? values.gain->load() : 0.0f,
+                                       values.freq.get(),
+                                       values.q.get(),
+                                       values.gain.get(),
                                        ceiling);
         eqCurrentFreq[(size_t) b] = design.frequency;
         eqCurrentQ[(size_t) b] = design.q;
@@ -250,11 +249,6 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
     }
 }
 
-bool Equaliser::isOn (const std::atomic<float>* value) noexcept
-{
-    return value != nullptr && value->load() > 0.5f;
-}
-
 template <int Channels>
 void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n) noexcept
 {
@@ -287,7 +281,7 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
 
 void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept
 {
-    if (numChannels <= 0 || n <= 0 || ! isOn (parameters.bands[highPassBand].on))
+    if (numChannels <= 0 || n <= 0 || ! parameters->bands[highPassBand].on.isOn())
         return;
 
     if (numChannels > 1)
@@ -304,14 +298,14 @@ void Equaliser::processBands (float* const* channels, int n) noexcept
         auto& left = eqFilters[0][(size_t) b];
         auto& right = eqFilters[1][(size_t) b];
         // A 0 dB band with no state left returns its input bit for bit: skipped.
-        if (! isOn (parameters.bands[(size_t) b].on)
+        if (! parameters->bands[(size_t) b].on.isOn()
             || (left.isPassThrough() && (Channels == 1 || right.isPassThrough())))
             continue;
 
         run<Channels> (left, right, channels, n);
     }
 
-    if (isOn (parameters.bands[lowPassBand].on))
+    if (parameters->bands[lowPassBand].on.isOn())
         run<Channels> (lowPassFilters[0].running, lowPassFilters[1].running, channels, n);
 }
 

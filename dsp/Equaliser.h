@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <optional>
 #include <array>
 #include <atomic>
 
@@ -135,7 +136,6 @@ private:
     /** One section per channel over the block; with one channel `right` is not touched. */
     template <int Channels>
     static void run (Filter& left, Filter& right, float* const* channels, int n) noexcept;
-    static bool isOn (const std::atomic<float>* value) noexcept;
 
     EqListenProbe listenProbe;
     juce::AudioBuffer<float> listenBuffer;
@@ -146,7 +146,8 @@ private:
 
     std::array<float, numBands> eqCurrentFreq {}, eqCurrentQ {}, eqCurrentGain {};
 
-    vornel::Parameters::Equaliser parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::Equaliser> parameters;
 
     class HighPassStage : public ChainStage
     {

@@ -1,17 +1,10 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 
-/** Reading the parameter store's raw values on the audio thread. */
+/** Parameter values in the units the stages use. */
 namespace vornel::rawparameter
 {
-/** The value behind a raw parameter pointer, or the fallback where none was bound. */
-inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
-
 /** A percentage as a fraction clamped to 0..1. */
 inline float fractionFromPercent (float percent) noexcept
 {

@@ -9,7 +9,6 @@
 
 namespace
 {
-using vornel::rawparameter::readRaw;
 } // namespace
 
 //==============================================================================
@@ -67,7 +66,7 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     }
 
     machine = std::clamp (machine, 0, 2);
-    const bool levelMatchOn = readRaw (parameters.levelMatchOn, 0.0f) > 0.5f;
+    const bool levelMatchOn = parameters->levelMatchOn.isOn();
     const auto rate = getChainRate();
     const auto alpha = static_cast<float> (std::exp (-1.0 / std::max (1.0, 0.05 * rate))); // 50 ms
     const auto beta = 1.0f - alpha;

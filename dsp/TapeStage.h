@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -218,7 +219,8 @@ private:
     std::vector<float> scratch;
     int scratchCapacity = 0;
 
-    vornel::Parameters::Tape parameters {};
+    // Bound once before the first prepare; never empty after.
+    std::optional<vornel::Parameters::Tape> parameters;
 
     // The block's reading of the switch, the machine and the live settings, for every sub-block.
     bool blockTapeOn = false;

@@ -17,23 +17,10 @@ constexpr std::array<float, 6> flatSecondOrder { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0
 
 using vornel::decibels::gainFromDbOrSilence;
 using vornel::rawparameter::fractionFromPercent;
-using vornel::rawparameter::readRaw;
 
 float inverseGainFromDb (float v) noexcept
 {
     return v < 100.0f ? vornel::decibels::gainFromDb (-v) : 0.0f;
-}
-
-int clampedIndex (float value, int maximum) noexcept
-{
-    if (! std::isfinite (value))
-        return 0;
-    return std::clamp (vornel::compat::roundHalfAway (std::clamp (value, -16.0f, 16.0f)), 0, maximum);
-}
-
-int roundedIndex (float value) noexcept
-{
-    return std::isfinite (value) ? vornel::compat::roundHalfAway (std::clamp (value, -16.0f, 16.0f)) : 0;
 }
 
 double shelfAmplitude (double gainDb) noexcept
@@ -133,12 +120,12 @@ double TapeStage::hfSofteningFrequency (int machine, int speed, double chainRate
 //==============================================================================
 void TapeStage::bindParameters (const vornel::Parameters& store)
 {
-    parameters = store.tape;
+    parameters.emplace (store.tape);
 }
 
 int TapeStage::selectedMachine() const noexcept
 {
-    return clampedIndex (readRaw (parameters.machine, 0.0f), 2);
+    return parameters->machine.index();
 }
 
 void TapeStage::initialiseMachineStates() noexcept
@@ -216,13 +203,13 @@ void TapeStage::updateDcBlockFilters (double chainRate) noexcept
 
 void TapeStage::resetSmoothers (double chainRate) noexcept
 {
-    const auto inputDb = readRaw (parameters.inputDb, 0.0f);
+    const auto inputDb = parameters->inputDb.get();
     tapeInputGainSmoother.reset (chainRate, 0.02);
     tapeInputGainSmoother.setCurrentAndTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.reset (chainRate, 0.02);
     tapeOutputGainSmoother.setCurrentAndTargetValue (inverseGainFromDb (inputDb));
     tapeMixSmoother.reset (chainRate, 0.02);
-    tapeMixSmoother.setCurrentAndTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
+    tapeMixSmoother.setCurrentAndTargetValue (fractionFromPercent (parameters->mix.get()));
     tapeLevelMatchSmoother.reset (chainRate, 0.2);
     tapeLevelMatchSmoother.setCurrentAndTargetValue (1.0f);
     tapeLevelMatchInputPower = 1e-6f;
@@ -231,11 +218,11 @@ void TapeStage::resetSmoothers (double chainRate) noexcept
 
 void TapeStage::setSmootherTargets() noexcept
 {
-    const auto inputDb = readRaw (parameters.inputDb, 0.0f);
+    const auto inputDb = parameters->inputDb.get();
     tapeInputGainSmoother.setTargetValue (gainFromDbOrSilence (inputDb));
     tapeOutputGainSmoother.setTargetValue (inverseGainFromDb (inputDb));
-    tapeMixSmoother.setTargetValue (fractionFromPercent (readRaw (parameters.mix, 0.0f)));
-    if (! (readRaw (parameters.levelMatchOn, 0.0f) > 0.5f))
+    tapeMixSmoother.setTargetValue (fractionFromPercent (parameters->mix.get()));
+    if (! parameters->levelMatchOn.isOn())
         tapeLevelMatchSmoother.setTargetValue (1.0f);
 }
 
@@ -244,10 +231,10 @@ void TapeStage::updateTapeSaturationParams() noexcept
 {
     dirty.exchange (false);
 
-    const auto drive = readRaw (parameters.drive, 0.0f);
-    const auto character = readRaw (parameters.character, 0.0f);
-    const auto memory = readRaw (parameters.memory, 0.0f);
-    const auto compression = readRaw (parameters.compression, 0.0f);
+    const auto drive = parameters->drive.get();
+    const auto character = parameters->character.get();
+    const auto memory = parameters->memory.get();
+    const auto compression = parameters->compression.get();
     const auto m = selectedMachine();
 
     for (auto& channel : tapeMachineStates)
@@ -259,9 +246,9 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
     toneDirty.exchange (false);
 
     const auto m = selectedMachine();
-    const auto sp = roundedIndex (readRaw (parameters.speed, 1.0f));
-    const auto hf = readRaw (parameters.hfSoft, 0.0f);
-    const auto lf = readRaw (parameters.lfBump, 0.0f);
+    const auto sp = parameters->speed.index();
+    const auto hf = parameters->hfSoft.get();
+    const auto lf = parameters->lfBump.get();
 
     if (m == toneCacheMachine && sp == toneCacheSpeed
         && std::abs (hf - toneCacheHfSoft) < 1e-6f && std::abs (lf - toneCacheLfBump) < 1e-6f)
@@ -381,13 +368,13 @@ void TapeStage::cancelTapeCrossfade() noexcept
 TapeMachineSnapshot TapeStage::readLiveSnapshot() const noexcept
 {
     TapeMachineSnapshot snapshot;
-    snapshot.drive = parameters.drive->load();
-    snapshot.character = parameters.character->load();
-    snapshot.memory = parameters.memory->load();
-    snapshot.compression = parameters.compression->load();
-    snapshot.hfSoft = parameters.hfSoft->load();
-    snapshot.lfBump = parameters.lfBump->load();
-    snapshot.speed = vornel::compat::roundHalfAway (parameters.speed->load()) > 0 ? 1 : 0;
+    snapshot.drive = parameters->drive.get();
+    snapshot.character = parameters->character.get();
+    snapshot.memory = parameters->memory.get();
+    snapshot.compression = parameters->compression.get();
+    snapshot.hfSoft = parameters->hfSoft.get();
+    snapshot.lfBump = parameters->lfBump.get();
+    snapshot.speed = parameters->speed.index() > 0 ? 1 : 0;
     return snapshot;
 }
 
@@ -439,7 +426,7 @@ void TapeStage::parameterChanged (const juce::String& parameterId) noexcept
 
 void TapeStage::update (const BlockContext& context) noexcept
 {
-    blockTapeOn = readRaw (parameters.on, 0.0f) > 0.5f;
+    blockTapeOn = parameters->on.isOn();
     blockMachine = selectedMachine();
     blockSnapshot = readLiveSnapshot();
 

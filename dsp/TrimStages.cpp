@@ -18,13 +18,12 @@ void snapTo (StageSmoother& smoother, double rate, float value) noexcept
 //==============================================================================
 void InputTrimStage::bindParameters (const vornel::Parameters& store)
 {
-    gainDb = store.frame.inputGain;
-    eqOn = store.equaliser.on;
+    parameters.emplace (Bound { store.frame.inputGain, store.equaliser.on });
 }
 
 void InputTrimStage::snap() noexcept
 {
-    snapTo (gainSmoother, currentSetup.chainRate, trimGainFromDb (gainDb->load()));
+    snapTo (gainSmoother, currentSetup.chainRate, trimGainFromDb (parameters->gainDb.get()));
 }
 
 void InputTrimStage::prepare (const ChainSetup& setup)
@@ -40,10 +39,10 @@ void InputTrimStage::reset() noexcept
 
 void InputTrimStage::update (const BlockContext& context) noexcept
 {
-    sectionOn = vornel::Parameters::isOn (eqOn);
+    sectionOn = parameters->eqOn.isOn();
     if (context.snapSmoothers)
         snap();
-    gainSmoother.setTargetValue (trimGainFromDb (gainDb->load()));
+    gainSmoother.setTargetValue (trimGainFromDb (parameters->gainDb.get()));
 }
 
 void InputTrimStage::process (float* const* channels, int numChannels, int n) noexcept
@@ -75,15 +74,13 @@ void InputTrimStage::process (float* const* channels, int numChannels, int n) no
 //==============================================================================
 void OutputTrimStage::bindParameters (const vornel::Parameters& store)
 {
-    trimDb = store.frame.outputGain;
-    ceilingDb = store.frame.outputCeilingDb;
-    protectOn = store.frame.outputProtectOn;
+    parameters.emplace (Bound { store.frame.outputGain, store.frame.outputCeilingDb, store.frame.outputProtectOn });
 }
 
 void OutputTrimStage::snap() noexcept
 {
-    snapTo (trimSmoother, currentSetup.chainRate, trimGainFromDb (trimDb->load()));
-    snapTo (ceilingSmoother, currentSetup.chainRate, trimGainFromDb (ceilingDb->load()));
+    snapTo (trimSmoother, currentSetup.chainRate, trimGainFromDb (parameters->trimDb.get()));
+    snapTo (ceilingSmoother, currentSetup.chainRate, trimGainFromDb (parameters->ceilingDb.get()));
 }
 
 void OutputTrimStage::prepare (const ChainSetup& setup)
@@ -101,13 +98,13 @@ void OutputTrimStage::update (const BlockContext& context) noexcept
 {
     if (context.snapSmoothers)
         snap();
-    trimSmoother.setTargetValue (trimGainFromDb (trimDb->load()));
-    ceilingSmoother.setTargetValue (trimGainFromDb (ceilingDb->load()));
+    trimSmoother.setTargetValue (trimGainFromDb (parameters->trimDb.get()));
+    ceilingSmoother.setTargetValue (trimGainFromDb (parameters->ceilingDb.get()));
 }
 
 void OutputTrimStage::process (float* const* channels, int numChannels, int n) noexcept
 {
-    const auto protect = vornel::Parameters::isOn (protectOn);
+    const auto protect = parameters->protectOn.isOn();
 
     if (! trimSmoother.isSmoothing() && ! ceilingSmoother.isSmoothing())
     {

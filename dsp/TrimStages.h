@@ -4,6 +4,8 @@
 #include "dsp/ChainStage.h"
 #include "dsp/StageSmoother.h"
 
+#include <optional>
+
 /** `x` held within +-ceiling (the output protection's hard clip); NaN passes. */
 inline float clampToCeiling (float x, float ceiling) noexcept
 {
@@ -27,7 +29,12 @@ private:
 
     StageSmoother gainSmoother;
     bool sectionOn = true;
-    vornel::RawValue gainDb {}, eqOn {};
+    struct Bound
+    {
+        vornel::FloatHandle gainDb;
+        vornel::SwitchHandle eqOn;
+    };
+    std::optional<Bound> parameters; // bound once before the first prepare
 };
 
 /** The output trim ("OUTPUT_GAIN") and, while "OUTPUT_PROTECT_ON" is on, the hard ceiling
@@ -46,5 +53,10 @@ private:
     void snap() noexcept;
 
     StageSmoother trimSmoother, ceilingSmoother;
-    vornel::RawValue trimDb {}, ceilingDb {}, protectOn {};
+    struct Bound
+    {
+        vornel::FloatHandle trimDb, ceilingDb;
+        vornel::SwitchHandle protectOn;
+    };
+    std::optional<Bound> parameters; // bound once before the first prepare
 };

@@ -271,7 +271,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     latencyDirty.store (true);
     reportedLatency = -1;
 
-    osIndex = choiceIndex (parameters.frame.osFactor, 2);
+    osIndex = parameters.frame.osFactor.index();
     blockSize = std::max (8192, samplesPerBlock);
     const auto lookahead = vornel::compat::roundHalfAway (0.005 * sampleRate);
 
@@ -411,7 +411,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto numChannels = std::min ({ totalIn, 2, buffer.getNumChannels() });
 
     // Master bypass: the switch is read once per block.
-    const auto bypassOn = isOn (parameters.frame.masterBypass);
+    const auto bypassOn = parameters.frame.masterBypass.isOn();
     if (bypassFadeState == 0 && bypassOn)
     {
         bypassFadeState = 1;
@@ -460,7 +460,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto releasedDrySamples = captureReleasedDry (buffer, numChannels, numSamples);
     writeDryDelay (buffer, numChannels, numSamples);
 
-    const auto newIndex = choiceIndex (parameters.frame.osFactor, 2);
+    const auto newIndex = parameters.frame.osFactor.index();
     if (newIndex != osIndex)
         applyOversamplingChange (newIndex);
 
@@ -469,9 +469,9 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     context.snapSmoothers = resetSmoothersRequested.exchange (false);
     context.listenOn = listenActive.load();
     const auto band = (size_t) std::clamp (listenBand.load(), 1, 6);
-    context.listenFrequency = parameters.equaliser.bands[band].freq->load();
+    context.listenFrequency = parameters.equaliser.bands[band].freq.get();
 
-    const auto& chain = isOn (parameters.equaliser.post) ? equaliserPostOrder : equaliserPreOrder;
+    const auto& chain = parameters.equaliser.post.isOn() ? equaliserPostOrder : equaliserPreOrder;
     for (auto* stage : chain)
         stage->update (context);
 
@@ -483,7 +483,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     processSubBlocks (buffer, numChannels, numSamples, chain);
 
-    if (isOn (parameters.frame.outputProtectOn))
+    if (parameters.frame.outputProtectOn.isOn())
         applyOutputProtection (buffer, numChannels, numSamples);
 
     applyBypassFade (buffer, numChannels, numSamples, releasedDrySamples);

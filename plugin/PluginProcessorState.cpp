@@ -297,7 +297,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         }
     }
 
-    const auto machine = std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2);
+    const auto machine = parameters.tape.machine.index();
     currentTapeMachine.store (machine);
 
     // The listener recorded every loaded "SAT_" value into the current machine's snapshot while
@@ -575,7 +575,7 @@ void VornelAudioProcessor::presetApplied()
     listenActive.store (false);
     setTapeMachineSnapshots (defaultTapeMachineSnapshots());
 
-    const auto machine = std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2);
+    const auto machine = parameters.tape.machine.index();
     currentTapeMachine.store (machine);
 
     std::array<TapeMachineSnapshot, 3> rebuilt;
@@ -668,7 +668,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
         writeParameter (id, found->second);
     }
 
-    currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (parameters.tape.machine->load()), 0, 2));
+    currentTapeMachine.store (parameters.tape.machine.index());
 
     // The slot's snapshots go in after the writes, which the listener filed into the live ones.
     undoManager.perform (new RecallSnapshotsAction (*this, snapshotsBefore, snapshots));

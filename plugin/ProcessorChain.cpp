@@ -111,5 +111,5 @@ void VornelAudioProcessor::publishStageMeters() noexcept
     consoleLevelDb.store (consoleStage.meter());
     tapeLevelDb.store (tapeStage.meter());
     deEssReductionDb.store (deEsserStage.meter());
-    compGainReductionDb.store (isOn (parameters.compressor.on) ? compressorStage.meter() : 0.0f);
+    compGainReductionDb.store (parameters.compressor.on.isOn() ? compressorStage.meter() : 0.0f);
 }

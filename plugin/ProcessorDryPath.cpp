@@ -84,7 +84,7 @@ void VornelAudioProcessor::passThroughDryDelay (juce::AudioBuffer<float>& buffer
 
 void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    const auto ceiling = trimGainFromDb (parameters.frame.outputCeilingDb->load());
+    const auto ceiling = trimGainFromDb (parameters.frame.outputCeilingDb.get());
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);

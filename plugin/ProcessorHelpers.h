@@ -16,17 +16,6 @@ namespace vornel::processor
 {
 using vornel::decibels::trimGainFromDb;
 
-inline bool isOn (const std::atomic<float>* value) noexcept
-{
-    return value != nullptr && value->load() > 0.5f;
-}
-
-inline int choiceIndex (const std::atomic<float>* value, int maxIndex) noexcept
-{
-    const auto v = value != nullptr ? value->load() : 0.0f;
-    return std::clamp (vornel::compat::roundHalfAway (v), 0, maxIndex);
-}
-
 inline float levelDb (float level) noexcept
 {
     return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;

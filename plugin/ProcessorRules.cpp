@@ -8,8 +8,6 @@
 
 // The product's rules: they run on the message thread and hold whether or not an editor is open.
 
-using vornel::processor::isOn;
-
 bool VornelAudioProcessor::undo()
 {
     if (! undoManager.canUndo())
@@ -53,13 +51,13 @@ void VornelAudioProcessor::resetTape()
 
 int VornelAudioProcessor::selectedTapeMachine() const noexcept
 {
-    return vornel::processor::choiceIndex (parameters.tape.machine, 2);
+    return parameters.tape.machine.index();
 }
 
 void VornelAudioProcessor::applySwitchRules()
 {
     // Delta plays what the de-esser removes: with the de-esser out it would play silence.
-    if (! isOn (parameters.deEsser.on) && isOn (parameters.deEsser.delta))
+    if (! parameters.deEsser.on.isOn() && parameters.deEsser.delta.isOn())
         writeParameterOutsideHistory (vornel::ids::deEssDelta, 0.0f);
 }
 

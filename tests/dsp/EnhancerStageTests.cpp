@@ -20,6 +20,8 @@ struct EnhancerFixture
     EnhancerStage enhancer;
     vornel::test::StageDriver driver;
     bool air, widen;
+    std::atomic<float>* airValue = params.apvts.getRawParameterValue (vornel::ids::magicAir);
+    std::atomic<float>* widenValue = params.apvts.getRawParameterValue (vornel::ids::magicWiden);
 
     EnhancerFixture (bool airOn, bool widenOn, double rate = 48000.0) : driver (enhancer, rate), air (airOn), widen (widenOn)
     {
@@ -29,8 +31,9 @@ struct EnhancerFixture
 
     void process (std::vector<float>& left, std::vector<float>& right, int numChannels, int subBlock = 512)
     {
-        params.parameters.enhancer.air->store (air ? 1.0f : 0.0f);
-        params.parameters.enhancer.widen->store (widen ? 1.0f : 0.0f);
+        // Straight into the store, as the tests switch between runs without allocating.
+        airValue->store (air ? 1.0f : 0.0f);
+        widenValue->store (widen ? 1.0f : 0.0f);
         driver.run (left, right, numChannels, subBlock);
     }
 };
