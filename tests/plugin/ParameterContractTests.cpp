@@ -88,7 +88,9 @@ void compareWithRecording (const char* name, const juce::MemoryBlock& bytes)
     ASSERT_TRUE (file.loadFileAsData (recorded)) << file.getFullPathName();
     EXPECT_TRUE (recorded == bytes) << name << " differs from " << file.getFullPathName();
     if (! (recorded == bytes))
+    {
         EXPECT_EQ (recorded.toString().toStdString(), bytes.toString().toStdString());
+    }
 }
 } // namespace
 
