@@ -11,6 +11,20 @@
     windows still close, so after silence the results are those of silence. */
 namespace vornel::analysis
 {
+/** The window: 20 ms of the chain rate, at least one sample, ties to even as it has always been
+    rounded: 882, 1764 and 3528 samples at 44.1 kHz x 1, 2, 4. */
+inline int windowLength (double chainRate) noexcept
+{
+    return std::max (1, static_cast<int> (std::nearbyint (0.02 * chainRate)));
+}
+
+/** How dull a window sounded, from the energy of its samples and of their steps from one sample to
+    the next: 1 - min (1, 3.8 sqrt (step energy / energy)), 1 for silence. */
+inline double darkness (double energy, double stepEnergy) noexcept
+{
+    return 1.0 - std::min (1.0, 3.8 * std::sqrt (stepEnergy / (energy + 1e-9)));
+}
+
 /** Samples at or below -200 dBFS count as silence: far under a 24-bit recording's last bit
     (-144 dBFS), and reached within seconds by the decaying tails of the stages before, which
     flush to exact zero only much later. */

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dsp/Decibels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <type_traits>
@@ -56,6 +59,66 @@ struct BiquadDesign
     static std::array<Sample, 6> lowPass (double rate, double frequency, double q) noexcept
     {
         return in<Sample> (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (rate, frequency, q));
+    }
+
+    /** The same cookbook designs unnormalised (b0, b1, b2, a0, a1, a2) from a gain in dB, for double
+        sections that normalise them as they take them (the tape's tone shaping: float coefficients
+        moved its 38 to 72 Hz bump by up to 4 dB at 20 Hz and its 100 Hz shelves by 1 dB at 768 kHz).
+        A = sqrt (linear gain) with the linear gain floored at 1e-15; frequencies are at least 2 Hz. */
+    static std::array<double, 6> highShelfUnnormalised (double rate, double frequency, double q, double gainDb) noexcept
+    {
+        return juce::dsp::IIR::ArrayCoefficients<double>::makeHighShelf (rate, frequency, q, linearGain (gainDb));
+    }
+
+    static std::array<double, 6> lowShelfUnnormalised (double rate, double frequency, double q, double gainDb) noexcept
+    {
+        return juce::dsp::IIR::ArrayCoefficients<double>::makeLowShelf (rate, frequency, q, linearGain (gainDb));
+    }
+
+    static std::array<double, 6> peakUnnormalised (double rate, double frequency, double q, double gainDb) noexcept
+    {
+        return juce::dsp::IIR::ArrayCoefficients<double>::makePeakFilter (rate, frequency, q, linearGain (gainDb));
+    }
+
+    /** Five-coefficient float designs (b0, b1, b2, a1, a2), designed in double, for the de-esser's
+        lane sections. A band-pass with a constant 0 dB peak: */
+    static void bandPass (float* c, double rate, double frequency, double q) noexcept
+    {
+        const auto w = 2.0 * pi * frequency / rate;
+        const auto alpha = std::sin (w) / (2.0 * q);
+        const auto norm = 1.0 / (1.0 + alpha);
+        c[0] = static_cast<float> (alpha * norm);
+        c[1] = 0.0f;
+        c[2] = static_cast<float> (-alpha * norm);
+        c[3] = static_cast<float> (-2.0 * std::cos (w) * norm);
+        c[4] = static_cast<float> ((1.0 - alpha) * norm);
+    }
+
+    /** The parts of a peaking design that only frequency and Q set: alpha and -2 cos(w). The
+        de-esser's cut keeps both for a whole sub-block and redesigns only its depth. */
+    struct PeakShape
+    {
+        double alpha;
+        double minusTwoCos;
+    };
+
+    static PeakShape peakShape (double rate, double frequency, double q) noexcept
+    {
+        const auto w = 2.0 * pi * frequency / rate;
+        return { std::sin (w) / (2.0 * q), -2.0 * std::cos (w) };
+    }
+
+    /** A peaking filter of the given shape and gain (A = 10^(dB/40)). */
+    static void peak (float* c, const PeakShape& shape, double gainDb) noexcept
+    {
+        const auto a = std::pow (10.0, gainDb / 40.0);
+        const auto alpha = shape.alpha;
+        const auto a0 = 1.0 + alpha / a;
+        c[0] = static_cast<float> ((1.0 + alpha * a) / a0);
+        c[1] = static_cast<float> (shape.minusTwoCos / a0);
+        c[2] = static_cast<float> ((1.0 - alpha * a) / a0);
+        c[3] = c[1];
+        c[4] = static_cast<float> ((1.0 - alpha / a) / a0);
     }
 
     /** b0, b1, b2, a0, a1, a2 (any a0) normalised to a0 = 1 in double; a design that cannot be
@@ -121,6 +184,13 @@ struct BiquadDesign
     }
 
 private:
+    static constexpr double pi = 3.14159265358979323846;
+
+    static double linearGain (double gainDb) noexcept
+    {
+        return std::max (1e-15, vornel::decibels::gainFromDbPrecise (gainDb));
+    }
+
     template <typename Sample>
     static std::array<Sample, 6> in (const std::array<double, 6>& design) noexcept
     {

@@ -142,15 +142,9 @@ void ConsoleStage::reset (double chainRate) noexcept
     resetAnalysis (chainRate);
 }
 
-int ConsoleStage::analysisWindowFor (double chainRate) noexcept
-{
-    // Ties to even, as the window has always been rounded.
-    return std::max (1, static_cast<int> (std::nearbyint (0.02 * chainRate)));
-}
-
 void ConsoleStage::resetAnalysis (double chainRate) noexcept
 {
-    analysisWindow = analysisWindowFor (chainRate);
+    analysisWindow = vornel::analysis::windowLength (chainRate);
     consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
     consolePeak = consolePrevLeft = consolePrevRight = 0.0f;
     consoleCount = 0;
@@ -323,8 +317,7 @@ void ConsoleStage::closeWindow (int numChannels) noexcept
 
     consoleCrest = std::clamp ((peakDb - rmsDb) / 20.0f, 0.0f, 1.0f);
 
-    const double brightness = 3.8 * std::sqrt (consoleDiffEnergy / (consoleEnergy + 1e-9));
-    consoleDarkness = static_cast<float> (1.0 - std::min (1.0, brightness));
+    consoleDarkness = static_cast<float> (vornel::analysis::darkness (consoleEnergy, consoleDiffEnergy));
 
     consoleMidRatio = numChannels == 2
                           ? static_cast<float> (std::clamp (consoleMidEnergy / (consoleMidEnergy + consoleSideEnergy + 1e-9), 0.0, 1.0))

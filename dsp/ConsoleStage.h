@@ -80,9 +80,6 @@ public:
     int getAnalysisWindow() const noexcept { return analysisWindow; }
     int getWindowCount() const noexcept { return consoleCount; }
 
-    /** max(1, 0.02 x rate), ties to even: 882, 1764 and 3528 samples at 44.1 kHz x 1, 2, 4. */
-    static int analysisWindowFor (double chainRate) noexcept;
-
     /** "Focus" saturator: v = gain x, held at the polynomial's turning point 1/sqrt(3h) so the
         curve never folds back, p = v - h v^3, q = p + 0.06 h p v^4, clamped to +-1.3. */
     static float focusSaturate (float v, float h) noexcept;

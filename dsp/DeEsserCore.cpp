@@ -1,4 +1,5 @@
 #include "dsp/DeEsserCore.h"
+#include "dsp/BiquadDesign.h"
 #include "dsp/DeEsserDesign.h"
 
 #include "dsp/AnalysisWindow.h"
@@ -240,8 +241,8 @@ void DeEsserCore::processActive (float* const* channelData, int numCh, int numSa
     const auto f0 = limitDesignFrequency (frequencyHz);
     block.designFrequencyHz = f0;
     splitQ = splitQForFrequency (f0);
-    designBandPass (splitCoeffs, f0, splitQ, sampleRate);
-    const auto shape = peakShape (f0, splitQ, sampleRate);
+    BiquadDesign::bandPass (splitCoeffs, sampleRate, f0, splitQ);
+    const auto shape = BiquadDesign::peakShape (sampleRate, f0, splitQ);
     block.peakAlpha = shape.alpha;
     block.peakMinusTwoCos = shape.minusTwoCos;
 
@@ -490,7 +491,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
     const auto splitA1 = splitCoeffs[3], splitA2 = splitCoeffs[4];
 
     const auto f0 = block.designFrequencyHz;
-    const PeakShape shape { block.peakAlpha, block.peakMinusTwoCos };
+    const BiquadDesign::PeakShape shape { block.peakAlpha, block.peakMinusTwoCos };
     const auto attack = reductionAttack;
     const auto release = reductionRelease;
     const auto deltaOn = delta;
@@ -519,7 +520,7 @@ float DeEsserCore::processActiveChunk (float* const* channelData, int start, int
 
             if (std::abs (f0 - s.cutFrequencyHz) >= 100.0f || std::abs (r - s.cutDepthDb) >= 0.5f)
             {
-                designPeak (s.cutCoeffs, shape, static_cast<double> (-r));
+                BiquadDesign::peak (s.cutCoeffs, shape, static_cast<double> (-r));
                 s.cutFrequencyHz = f0;
                 s.cutDepthDb = r;
                 if constexpr (sharedReduction)

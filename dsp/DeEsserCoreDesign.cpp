@@ -1,4 +1,5 @@
 #include "dsp/DeEsserCore.h"
+#include "dsp/BiquadDesign.h"
 #include "dsp/DeEsserDesign.h"
 
 #include "dsp/Decibels.h"
@@ -84,7 +85,7 @@ void DeEsserCore::prepare (double newSampleRate, int /*maxBlockSize*/, int newNu
         band.centreHz = static_cast<float> (centre);
         if (centre < designLimitHz)
         {
-            designBandPass (band.coeffs, centre, 1.0, sampleRate);
+            BiquadDesign::bandPass (band.coeffs, sampleRate, centre, 1.0);
             numUsableBands = k + 1;
         }
         else
@@ -94,8 +95,8 @@ void DeEsserCore::prepare (double newSampleRate, int /*maxBlockSize*/, int newNu
     }
 
     const auto startFrequency = limitDesignFrequency (restingFrequencyHz);
-    designBandPass (splitCoeffs, startFrequency, splitQ, sampleRate);
-    designPeak (restingCutCoeffs, peakShape (startFrequency, splitQ, sampleRate), -6.0);
+    BiquadDesign::bandPass (splitCoeffs, sampleRate, startFrequency, splitQ);
+    BiquadDesign::peak (restingCutCoeffs, BiquadDesign::peakShape (sampleRate, startFrequency, splitQ), -6.0);
     restingCutFrequencyHz = startFrequency;
     restHold = static_cast<int> (restSeconds * sampleRate);
 

@@ -6,10 +6,10 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
+#include "dsp/Lanes.h"
 #include "dsp/RawParameter.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -322,11 +322,8 @@ void DistortionStage::process (float* const* channels, int numChannels, int n, d
                 int i = 0;
                 for (; i + 4 <= length; i += 4)
                 {
-                    Float4 x, scale;
-                    std::memcpy (&x, shaped[c] + i, sizeof (x));
-                    std::memcpy (&scale, norms + i, sizeof (scale));
-                    x = waveshape (x) * scale;
-                    std::memcpy (shaped[c] + i, &x, sizeof (x));
+                    const Float4 x = waveshape (vornel::lanes::load4 (shaped[c] + i)) * vornel::lanes::load4 (norms + i);
+                    vornel::lanes::store4 (shaped[c] + i, x);
                 }
                 for (; i < length; ++i)
                     shaped[c][i] = waveshape (shaped[c][i]) * norms[i];

@@ -3,7 +3,6 @@
 #include "dsp/AnalysisWindow.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/BlockPieces.h"
-#include "dsp/ConsoleStage.h"
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
 #include "dsp/RawParameter.h"
@@ -139,7 +138,7 @@ void EnhancerStage::reset (double chainRate) noexcept
 
 void EnhancerStage::resetAnalysis (double chainRate) noexcept
 {
-    analysisWindow = ConsoleStage::analysisWindowFor (chainRate);
+    analysisWindow = vornel::analysis::windowLength (chainRate);
     enhancerEnergy = enhancerDiffEnergy = 0.0;
     enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
     enhancerPrevLeft = enhancerPrevRight = 0.0f;
@@ -399,7 +398,7 @@ void EnhancerStage::processPiece (float* const* channels, int numChannels, int n
 
         if (enhancerCount >= analysisWindow)
         {
-            airAmount = static_cast<float> (1.0 - std::min (1.0, 3.8 * std::sqrt (enhancerDiffEnergy / (enhancerEnergy + 1e-9))));
+            airAmount = static_cast<float> (vornel::analysis::darkness (enhancerEnergy, enhancerDiffEnergy));
             widthCorrelation = numChannels == 2
                                    ? static_cast<float> (std::clamp (enhancerCrossEnergy / std::sqrt (enhancerLeftEnergy * enhancerRightEnergy + 1e-9), -1.0, 1.0))
                                    : 1.0f;

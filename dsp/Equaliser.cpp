@@ -89,7 +89,6 @@ void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
     const auto rate = hostRate > 0.0 ? hostRate : 44100.0;
     const auto placeholderFrequency = static_cast<float> (std::min (1000.0, 0.25 * rate));
     const auto secondOrder = Design::makeAllPass (rate, placeholderFrequency, juce::MathConstants<float>::sqrt2 * 0.5f);
-    const auto firstOrder = Design::makeFirstOrderAllPass (rate, placeholderFrequency);
 
     for (size_t c = 0; c < maxChannels; ++c)
     {
@@ -99,20 +98,11 @@ void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
             filter.reset();
         }
 
-        for (auto* set : { &highPassFilters[c], &lowPassFilters[c] })
+        for (auto* filter : { &highPassFilters[c], &lowPassFilters[c] })
         {
-            set->running.setCoefficients (secondOrder);
-            set->secondSection.setCoefficients (secondOrder);
-            set->firstOrder.setCoefficients (firstOrder);
-            set->running.reset();
-            set->secondSection.reset();
-            set->firstOrder.reset();
+            filter->setCoefficients (secondOrder);
+            filter->reset();
         }
-
-        bell4Companions[c].setCoefficients (secondOrder);
-        liftCompanions[c].setCoefficients (secondOrder);
-        bell4Companions[c].reset();
-        liftCompanions[c].reset();
     }
 }
 
@@ -130,15 +120,8 @@ void Equaliser::clearFilterStates() noexcept
         for (auto& filter : eqFilters[c])
             filter.reset();
 
-        for (auto* set : { &highPassFilters[c], &lowPassFilters[c] })
-        {
-            set->running.reset();
-            set->secondSection.reset();
-            set->firstOrder.reset();
-        }
-
-        bell4Companions[c].reset();
-        liftCompanions[c].reset();
+        highPassFilters[c].reset();
+        lowPassFilters[c].reset();
     }
 }
 
@@ -225,27 +208,10 @@ void Equaliser::updateCoefficients (int /*numSamples*/, bool /*force*/, double c
     const auto highPass = BiquadDesign::highPass<double> (chainRate, highPassFrequency, kPassQ);
     const auto lowPass = BiquadDesign::lowPass<double> (chainRate, lowPassFrequency, kPassQ);
 
-    // The idle sections follow the running ones so they always hold a valid, stable design.
-    using DoubleDesign = juce::dsp::IIR::ArrayCoefficients<double>;
-    const auto highPassFirstOrder = DoubleDesign::makeFirstOrderHighPass (chainRate, highPassFrequency);
-    const auto lowPassFirstOrder = DoubleDesign::makeFirstOrderLowPass (chainRate, lowPassFrequency);
-    const auto bell4Companion = BiquadDesign::highPass<double> (chainRate,
-                                                                std::min (std::clamp (0.45 * eqCurrentFreq[bell4Band], 1800.0, 7500.0), (double) ceiling),
-                                                                0.62);
-    const auto liftCompanion = BiquadDesign::highPass<double> (chainRate,
-                                                               std::min (std::clamp (0.38 * eqCurrentFreq[liftBand], 3200.0, 12000.0), (double) ceiling),
-                                                               0.58);
-
     for (size_t c = 0; c < maxChannels; ++c)
     {
-        highPassFilters[c].running.setCoefficients (highPass);
-        highPassFilters[c].secondSection.setCoefficients (highPass);
-        highPassFilters[c].firstOrder.setCoefficients (highPassFirstOrder);
-        lowPassFilters[c].running.setCoefficients (lowPass);
-        lowPassFilters[c].secondSection.setCoefficients (lowPass);
-        lowPassFilters[c].firstOrder.setCoefficients (lowPassFirstOrder);
-        bell4Companions[c].setCoefficients (bell4Companion);
-        liftCompanions[c].setCoefficients (liftCompanion);
+        highPassFilters[c].setCoefficients (highPass);
+        lowPassFilters[c].setCoefficients (lowPass);
     }
 }
 
@@ -285,9 +251,9 @@ void Equaliser::processHighPass (float* const* channels, int numChannels, int n)
         return;
 
     if (numChannels > 1)
-        run<2> (highPassFilters[0].running, highPassFilters[1].running, channels, n);
+        run<2> (highPassFilters[0], highPassFilters[1], channels, n);
     else
-        run<1> (highPassFilters[0].running, highPassFilters[1].running, channels, n);
+        run<1> (highPassFilters[0], highPassFilters[1], channels, n);
 }
 
 template <int Channels>
@@ -306,7 +272,7 @@ void Equaliser::processBands (float* const* channels, int n) noexcept
     }
 
     if (parameters->bands[lowPassBand].on.isOn())
-        run<Channels> (lowPassFilters[0].running, lowPassFilters[1].running, channels, n);
+        run<Channels> (lowPassFilters[0], lowPassFilters[1], channels, n);
 }
 
 void Equaliser::processSlot (float* const* channels,

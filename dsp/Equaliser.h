@@ -76,8 +76,7 @@ public:
     /** Silences the band-listen probe at once (equaliser off, offline render, host bypass). */
     void clearListenProbe() noexcept;
 
-    /** Designs every running filter (and the idle companions) for the chain rate from the clamped
-        band parameters. Clears the stage's flag first. Every design is immediate:
+    /** Designs every filter for the chain rate from the clamped band parameters. Clears the stage's flag first. Every design is immediate:
         numSamples and force are accepted for the driver's call shape and do not change the result. */
     void updateCoefficients (int numSamples, bool force, double chainRate) noexcept;
 
@@ -122,12 +121,6 @@ private:
     // 176.4 kHz) and float rounding alone put noise into the output (-61 dB RMS in one case).
     using Filter = IirSection<2, double>;
 
-    struct PassFilterSet
-    {
-        Filter running, secondSection;
-        IirSection<1, double> firstOrder;
-    };
-
     /** LS, B1, B2, B3, B4, HS and then the low-pass, each when its switch is on and it is not a
         pass-through (a 0 dB band), band by band over the block with the channels side by side. */
     template <int Channels>
@@ -141,8 +134,8 @@ private:
     juce::AudioBuffer<float> listenBuffer;
 
     std::array<std::array<Filter, numBands>, maxChannels> eqFilters;
-    std::array<PassFilterSet, maxChannels> highPassFilters, lowPassFilters;
-    std::array<Filter, maxChannels> bell4Companions, liftCompanions;
+    // Bands 0 and 7 of eqFilters stay unused: the high-pass and low-pass have their own sections.
+    std::array<Filter, maxChannels> highPassFilters, lowPassFilters;
 
     std::array<float, numBands> eqCurrentFreq {}, eqCurrentQ {}, eqCurrentGain {};
 

@@ -1,11 +1,11 @@
 #include "dsp/TapeStage.h"
 
+#include "dsp/Lanes.h"
 #include "dsp/RawParameter.h"
 #include "dsp/SectionPair.h"
 #include "dsp/TapeLanes.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -453,16 +453,14 @@ void TapeStage::blendLevelMatched (float* const* channels, int numChannels, int 
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        Float4 a, b;
-        std::memcpy (&a, inputPower + i, sizeof (a));
-        std::memcpy (&b, outputPower + i, sizeof (b));
+        const Float4 a = vornel::lanes::load4 (inputPower + i), b = vornel::lanes::load4 (outputPower + i);
         const Float4 quotient = (a + 1e-10f) / (b + 1e-10f);
         const auto root = vornel::lanes::squareRoot (quotient);
         // std::clamp: below the lowest, else above the highest, else the value (NaN passes).
         const Int32x4 low = root < lowest, high = highest < root;
         const Float4 clamped = (Float4) ((low & (Int32x4) (Float4 {} + lowest))
                                          | (~low & ((high & (Int32x4) (Float4 {} + highest)) | (~high & (Int32x4) root))));
-        std::memcpy (inputPower + i, &clamped, sizeof (clamped));
+        vornel::lanes::store4 (inputPower + i, clamped);
     }
     for (; i < n; ++i)
         inputPower[i] = std::clamp (std::sqrt ((inputPower[i] + 1e-10f) / (outputPower[i] + 1e-10f)), lowest, highest);

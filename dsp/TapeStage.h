@@ -40,14 +40,6 @@ public:
         float heldSamples[2] {};
     };
 
-    /** Audio EQ Cookbook second-order designs as b0, b1, b2, a0, a1, a2 (normalised by a0 when a
-        section takes them), with A = sqrt (linear gain) and the linear gain floored at 1e-15. In
-        double, as the sections run: float coefficients moved the 38 to 72 Hz bump by up to 4 dB
-        at 20 Hz and the 100 Hz shelves by 1 dB at 768 kHz (192 kHz at 4x). */
-    static std::array<double, 6> designHighShelf (double rate, double frequency, double q, double gainDb) noexcept;
-    static std::array<double, 6> designLowShelf (double rate, double frequency, double q, double gainDb) noexcept;
-    static std::array<double, 6> designPeak (double rate, double frequency, double q, double gainDb) noexcept;
-
     /** The HF-softening shelf's design frequency for a machine and speed index (above 0 = 30 ips),
         kept below half the chain rate so low host rates without oversampling stay stable. */
     static double hfSofteningFrequency (int machine, int speed, double chainRate) noexcept;

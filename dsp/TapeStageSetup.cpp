@@ -2,6 +2,7 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
+#include "dsp/BiquadDesign.h"
 #include "dsp/DcBlocker.h"
 #include "dsp/Decibels.h"
 #include "dsp/RawParameter.h"
@@ -21,11 +22,6 @@ using vornel::rawparameter::fractionFromPercent;
 float inverseGainFromDb (float v) noexcept
 {
     return v < 100.0f ? vornel::decibels::gainFromDb (-v) : 0.0f;
-}
-
-double shelfAmplitude (double gainDb) noexcept
-{
-    return std::sqrt (std::max (1e-15, vornel::decibels::gainFromDbPrecise (gainDb)));
 }
 
 struct LfBumpVoice
@@ -66,48 +62,6 @@ constexpr double voicingQ = 0.707;
 } // namespace
 
 //==============================================================================
-std::array<double, 6> TapeStage::designHighShelf (double rate, double frequency, double q, double gainDb) noexcept
-{
-    const auto a = shelfAmplitude (gainDb);
-    const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
-    const auto cosW = std::cos (w);
-    const auto beta = std::sin (w) * std::sqrt (a) / q;
-    return { a * ((a + 1.0) + (a - 1.0) * cosW + beta),
-             -2.0 * a * ((a - 1.0) + (a + 1.0) * cosW),
-             a * ((a + 1.0) + (a - 1.0) * cosW - beta),
-             (a + 1.0) - (a - 1.0) * cosW + beta,
-             2.0 * ((a - 1.0) - (a + 1.0) * cosW),
-             (a + 1.0) - (a - 1.0) * cosW - beta };
-}
-
-std::array<double, 6> TapeStage::designLowShelf (double rate, double frequency, double q, double gainDb) noexcept
-{
-    const auto a = shelfAmplitude (gainDb);
-    const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
-    const auto cosW = std::cos (w);
-    const auto beta = std::sin (w) * std::sqrt (a) / q;
-    return { a * ((a + 1.0) - (a - 1.0) * cosW + beta),
-             2.0 * a * ((a - 1.0) - (a + 1.0) * cosW),
-             a * ((a + 1.0) - (a - 1.0) * cosW - beta),
-             (a + 1.0) + (a - 1.0) * cosW + beta,
-             -2.0 * ((a - 1.0) + (a + 1.0) * cosW),
-             (a + 1.0) + (a - 1.0) * cosW - beta };
-}
-
-std::array<double, 6> TapeStage::designPeak (double rate, double frequency, double q, double gainDb) noexcept
-{
-    const auto a = shelfAmplitude (gainDb);
-    const auto w = juce::MathConstants<double>::twoPi * frequency / rate;
-    const auto cosW = std::cos (w);
-    const auto alpha = std::sin (w) / (2.0 * q);
-    return { 1.0 + alpha * a,
-             -2.0 * cosW,
-             1.0 - alpha * a,
-             1.0 + alpha / a,
-             -2.0 * cosW,
-             1.0 - alpha / a };
-}
-
 double TapeStage::hfSofteningFrequency (int machine, int speed, double chainRate) noexcept
 {
     const auto& voice = hfSofteningTable[std::clamp (machine, 0, 2)];
@@ -259,11 +213,11 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
     auto& set = currentFilters();
 
     const auto& hfVoice = hfSofteningTable[m];
-    const auto shelf = designHighShelf (rate, hfSofteningFrequency (m, sp, rate), 0.707,
-                                        -hfVoice.k * static_cast<double> (hf));
+    const auto shelf = BiquadDesign::highShelfUnnormalised (rate, hfSofteningFrequency (m, sp, rate), 0.707,
+                                                            -hfVoice.k * static_cast<double> (hf));
     const auto& lfVoice = lfBumpTable[m];
-    const auto bump = designPeak (rate, std::max (2.0, fast ? lfVoice.frequencyFast : lfVoice.frequencySlow),
-                                  lfVoice.q, (fast ? lfVoice.scaleFast : lfVoice.scaleSlow) * static_cast<double> (lf));
+    const auto bump = BiquadDesign::peakUnnormalised (rate, std::max (2.0, fast ? lfVoice.frequencyFast : lfVoice.frequencySlow),
+                                                      lfVoice.q, (fast ? lfVoice.scaleFast : lfVoice.scaleSlow) * static_cast<double> (lf));
     for (int c = 0; c < 2; ++c)
     {
         set.hfSoftening[c].setCoefficients (shelf);
@@ -279,10 +233,10 @@ void TapeStage::updateTapeToneFiltersIfNeeded() noexcept
     {
         voicedMachine = m;
         const auto& voice = voicingTable[m];
-        const auto preShelf = designHighShelf (rate, voice.shelfFrequency, voicingQ, voice.preShelfDb);
-        const auto deShelf = designHighShelf (rate, voice.shelfFrequency, voicingQ, voice.deShelfDb);
-        const auto preLow = designLowShelf (rate, voicingLowShelfFrequency, voicingQ, voice.preLowShelfDb);
-        const auto deLow = designLowShelf (rate, voicingLowShelfFrequency, voicingQ, voice.deLowShelfDb);
+        const auto preShelf = BiquadDesign::highShelfUnnormalised (rate, voice.shelfFrequency, voicingQ, voice.preShelfDb);
+        const auto deShelf = BiquadDesign::highShelfUnnormalised (rate, voice.shelfFrequency, voicingQ, voice.deShelfDb);
+        const auto preLow = BiquadDesign::lowShelfUnnormalised (rate, voicingLowShelfFrequency, voicingQ, voice.preLowShelfDb);
+        const auto deLow = BiquadDesign::lowShelfUnnormalised (rate, voicingLowShelfFrequency, voicingQ, voice.deLowShelfDb);
         for (int c = 0; c < 2; ++c)
         {
             set.preEmphasisShelf[c].setCoefficients (preShelf);

@@ -1,5 +1,7 @@
 #include "plugin/StateBlock.h"
 
+#include "common/Json.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -107,67 +109,6 @@ bool isTagNameStart (char c) noexcept
            || byte == '_' || byte == '-' || byte == ':' || byte == '.' || byte >= 0x80;
 }
 } // namespace
-
-bool isValidUtf8 (const char* text, size_t numBytes) noexcept
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-    size_t i = 0;
-
-    while (i < numBytes)
-    {
-        const auto lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra = 0;
-        uint32_t codePoint = 0;
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-        {
-            extra = 1;
-            codePoint = lead & 0x1fu;
-        }
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            extra = 2;
-            codePoint = lead & 0x0fu;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            extra = 3;
-            codePoint = lead & 0x07u;
-        }
-        else
-        {
-            return false;
-        }
-
-        if (numBytes - i <= extra)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = bytes[i + k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-
-        if ((extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000)
-            || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-
-        i += extra + 1;
-    }
-
-    return true;
-}
 
 BlockError checkXmlMarkup (const char* text, size_t numBytes) noexcept
 {
@@ -346,7 +287,7 @@ BlockContents readStateBlock (const void* data, int sizeInBytes, juce::StringRef
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
     const auto textLength = zero != nullptr ? static_cast<size_t> (zero - text) : length;
 
-    if (! isValidUtf8 (text, textLength))
+    if (! json::isValidUtf8 (text, textLength))
     {
         result.error = BlockError::invalidUtf8;
         return result;

@@ -47,9 +47,6 @@ int nestingDepth (const juce::XmlElement& element) noexcept;
 /** Replaces dest's content with the element as one line of XML in the block layout. */
 void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& dest);
 
-/** Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence. */
-bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
-
 /** Scans XML text (without zero bytes) for what the parser must not see: declarations,
     nesting deeper than maxElementDepth, entities other than the five named ones and numeric
     character references of real characters, and tags the parser would read differently. */

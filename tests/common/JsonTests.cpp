@@ -378,7 +378,8 @@ TEST (UpdateJson, TextOfNonStrings)
     EXPECT_EQ (updatejson::textOf ((*parsed)["a"]), "[\"x\"]");
 }
 
-TEST (UpdateJson, Utf8Validation)
+// One validator serves the state blocks, preset files and the update notifier.
+TEST (Json, Utf8Validation)
 {
     struct Case
     {
@@ -388,14 +389,26 @@ TEST (UpdateJson, Utf8Validation)
     const Case cases[] = {
         { "plain", true },
         { "\xc3\xa9", true },
+        { "\xe2\x82\xac", true },
         { "\xf0\x9f\x8e\xb5", true },
+        { "\xf4\x8f\xbf\xbf", true },  // U+10FFFF
         { "\xc3", false },             // truncated
+        { "\xe2\x82", false },         // truncated
+        { "\xc3\x28", false },         // bad continuation
+        { "\x80", false },             // lone continuation
         { "\xc0\xaf", false },         // overlong
+        { "\xc1\xbf", false },         // overlong
+        { "\xe0\x80\x80", false },     // overlong
         { "\xed\xa0\x80", false },     // surrogate
         { "\xf4\x90\x80\x80", false }, // above U+10FFFF
+        { "\xf5\x80\x80\x80", false },
         { "\xff", false },
     };
 
     for (const auto& c : cases)
+    {
+        EXPECT_EQ (vornel::json::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << testing::PrintToString (c.bytes);
         EXPECT_EQ (updatejson::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << testing::PrintToString (c.bytes);
+        EXPECT_EQ (presetjson::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << testing::PrintToString (c.bytes);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 
 namespace
@@ -65,4 +66,40 @@ TEST (BiquadDesign, AnUnusableDesignBecomesAPassThrough)
 {
     const auto design = BiquadDesign::toFloat ({ 1.0, 2.0, 1.0, 0.0, 1.0, 1.0 });
     EXPECT_EQ (design, (BiquadDesign::Array { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }));
+}
+
+// The de-esser's five-coefficient designs (b0, b1, b2, a1, a2) against JUCE's double designs of the
+// same filters: the band-pass as the tangent form of the same prototype, the peak with its depth
+// redesigned from a kept shape.
+TEST (BiquadDesign, FiveCoefficientDesignsMatchTheDoubleDesigns)
+{
+    const auto responseDb = [] (const std::array<double, 6>& c, double rate, double frequency) {
+        const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / rate);
+        return 20.0 * std::log10 (std::abs ((c[0] + c[1] * z + c[2] * z * z) / (c[3] + c[4] * z + c[5] * z * z)));
+    };
+    const auto widen = [] (const float* c) {
+        return std::array<double, 6> { c[0], c[1], c[2], 1.0, c[3], c[4] };
+    };
+
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        for (const double centre : { 3000.0, 7000.0, 12000.0 })
+        {
+            float bandPass[5], cut[5];
+            BiquadDesign::bandPass (bandPass, rate, centre, 1.4);
+            const auto shape = BiquadDesign::peakShape (rate, centre, 1.4);
+            const auto bandPassReference = DoubleDesign::makeBandPass (rate, centre, 1.4);
+
+            for (const double f : { 0.25 * centre, centre, 1.7 * centre })
+                EXPECT_NEAR (responseDb (widen (bandPass), rate, f), responseDb (bandPassReference, rate, f), 1e-3) << rate << " " << f;
+            EXPECT_NEAR (responseDb (widen (bandPass), rate, centre), 0.0, 1e-4);
+
+            for (const double depthDb : { -12.0, -3.0, 0.0 })
+            {
+                BiquadDesign::peak (cut, shape, depthDb);
+                const auto reference = DoubleDesign::makePeakFilter (rate, centre, 1.4, std::pow (10.0, depthDb / 20.0));
+                for (const double f : { 0.25 * centre, centre, 1.7 * centre })
+                    EXPECT_NEAR (responseDb (widen (cut), rate, f), responseDb (reference, rate, f), 1e-3) << rate << " " << f;
+                EXPECT_NEAR (responseDb (widen (cut), rate, centre), depthDb, 1e-3);
+            }
+        }
 }

@@ -1,5 +1,6 @@
 #include "dsp/ConsoleStage.h"
 
+#include "dsp/AnalysisWindow.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
@@ -113,7 +114,7 @@ TEST (ConsoleStage, EveryActiveModeColoursTheSignal)
 TEST (ConsoleStage, AnalysisMeasuresMidRatioCrestAndDarkness)
 {
     constexpr double rate = 48000.0;
-    const int window = ConsoleStage::analysisWindowFor (rate);
+    const int window = vornel::analysis::windowLength (rate);
     ASSERT_EQ (window, 960);
 
     struct Case
@@ -170,7 +171,7 @@ TEST (ConsoleStage, WindowsCloseEveryTwentyMillisecondsAcrossOddSubBlocks)
     for (const int os : { 0, 1, 2 })
     {
         const double hostRate = 44100.0;
-        const int window = ConsoleStage::analysisWindowFor (hostRate * (1 << os));
+        const int window = vornel::analysis::windowLength (hostRate * (1 << os));
         EXPECT_EQ (window, 882 * (1 << os));
 
         for (int mode = 1; mode < 4; ++mode)

@@ -1,5 +1,6 @@
 #include "dsp/TapeStage.h"
 
+#include "dsp/BiquadDesign.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
@@ -87,20 +88,20 @@ TEST (TapeStageFilters, DesignsReachTheirGainsAtTheBandEdgesAndCentre)
     const double rate = 48000.0;
     for (const double gainDb : { -13.2, -4.0, 0.0, 1.5, 6.72 })
     {
-        const auto high = TapeStage::designHighShelf (rate, 3000.0, 0.707, gainDb);
+        const auto high = BiquadDesign::highShelfUnnormalised (rate, 3000.0, 0.707, gainDb);
         EXPECT_NEAR (responseDb (high, rate, 5.0), 0.0, 0.01);
         EXPECT_NEAR (responseDb (high, rate, 23999.0), gainDb, 0.01);
 
-        const auto low = TapeStage::designLowShelf (rate, 100.0, 0.707, gainDb);
+        const auto low = BiquadDesign::lowShelfUnnormalised (rate, 100.0, 0.707, gainDb);
         EXPECT_NEAR (responseDb (low, rate, 1.0), gainDb, 0.02);
         EXPECT_NEAR (responseDb (low, rate, 20000.0), 0.0, 0.01);
 
-        const auto peak = TapeStage::designPeak (rate, 54.0, 0.82, gainDb);
+        const auto peak = BiquadDesign::peakUnnormalised (rate, 54.0, 0.82, gainDb);
         EXPECT_NEAR (responseDb (peak, rate, 54.0), gainDb, 0.01);
         EXPECT_NEAR (responseDb (peak, rate, 5000.0), 0.0, 0.01);
     }
     // A shelf at a half-power gain has half the gain (in dB) at its corner.
-    EXPECT_NEAR (responseDb (TapeStage::designHighShelf (rate, 3000.0, 0.707, -12.0), rate, 3000.0), -6.0, 0.05);
+    EXPECT_NEAR (responseDb (BiquadDesign::highShelfUnnormalised (rate, 3000.0, 0.707, -12.0), rate, 3000.0), -6.0, 0.05);
 }
 
 TEST (TapeStageFilters, BumpAndLowShelvesKeepTheirShapeAtTheHighestChainRates)
@@ -150,8 +151,8 @@ TEST (TapeStageFilters, BumpAndLowShelvesKeepTheirShapeAtTheHighestChainRates)
         for (const auto& c : cases)
         {
             IirSection<2, double> section;
-            section.setCoefficients (c.shelf ? TapeStage::designLowShelf (rate, c.f0, c.q, c.gainDb)
-                                             : TapeStage::designPeak (rate, c.f0, c.q, c.gainDb));
+            section.setCoefficients (c.shelf ? BiquadDesign::lowShelfUnnormalised (rate, c.f0, c.q, c.gainDb)
+                                             : BiquadDesign::peakUnnormalised (rate, c.f0, c.q, c.gainDb));
             for (double hz = 20.0; hz <= 20000.0; hz *= 1.1)
                 EXPECT_NEAR (sectionDb (section, rate, hz), cookbookDb (c.shelf, rate, c.f0, c.q, c.gainDb, hz), 0.01)
                     << (c.shelf ? "shelf " : "bump ") << c.f0 << " Hz, " << c.gainDb << " dB at " << rate << ", " << hz << " Hz";
@@ -181,7 +182,7 @@ TEST (TapeStageFilters, HfSofteningStaysBelowNyquistAtLowRatesAndUnchangedElsewh
             {
                 const auto f = TapeStage::hfSofteningFrequency (machine, speed, rate);
                 EXPECT_LT (f, 0.5 * rate);
-                const auto shelf = TapeStage::designHighShelf (rate, f, 0.707, -13.2);
+                const auto shelf = BiquadDesign::highShelfUnnormalised (rate, f, 0.707, -13.2);
                 EXPECT_LT (largestPoleRadius (shelf), 1.0) << "machine " << machine << " rate " << rate;
             }
         }

@@ -1,4 +1,4 @@
-#include "dsp/ConsoleStage.h"
+#include "dsp/AnalysisWindow.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
@@ -133,7 +133,7 @@ TEST_P (RepeatableRender, OutputAfterLongSilenceIgnoresItsLengthAndWhatCameBefor
 
     // The 20 ms windows (and the de-esser's 5 ms ones) stand at another phase in each.
     const auto offset = (second.samplesBefore - first.samplesBefore) << c.oversampling;
-    ASSERT_NE (offset % ConsoleStage::analysisWindowFor (c.rate * (1 << c.oversampling)), 0);
+    ASSERT_NE (offset % vornel::analysis::windowLength (c.rate * (1 << c.oversampling)), 0);
     ASSERT_NE (offset % static_cast<int> (0.005 * c.rate * (1 << c.oversampling)), 0);
 
     const auto difference = differenceDb (first.output, second.output);

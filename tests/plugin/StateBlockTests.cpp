@@ -103,30 +103,3 @@ TEST (StateBlock, AcceptedVariations)
     contents = read (makeStateBlock (vornel::test::nested ("PARAMETERS", maxElementDepth)));
     EXPECT_NE (contents.xml, nullptr);
 }
-
-TEST (StateBlock, Utf8Validation)
-{
-    struct Case
-    {
-        const char* bytes;
-        bool valid;
-    };
-
-    const Case cases[] = {
-        { "plain", true },
-        { "\xc3\xa9", true },
-        { "\xe2\x82\xac", true },
-        { "\xf0\x9f\x8e\xb8", true },
-        { "\xf4\x8f\xbf\xbf", true },  // U+10FFFF
-        { "\xf4\x90\x80\x80", false }, // above U+10FFFF
-        { "\xe0\x80\x80", false },     // overlong
-        { "\xc1\xbf", false },         // overlong
-        { "\x80", false },             // lone continuation
-        { "\xc3", false },             // cut
-        { "\xc3\x28", false },         // bad continuation
-        { "\xff", false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (isValidUtf8 (c.bytes, std::strlen (c.bytes)), c.valid) << juce::String::toHexString (c.bytes, (int) std::strlen (c.bytes));
-}
