@@ -10,12 +10,6 @@
 
 namespace
 {
-// Defaults of the layout, used only if a parameter is missing from the store.
-constexpr float defaultCeilingDb = -20.0f;
-constexpr float defaultAttackMs = 10.0f;
-constexpr float defaultReleaseMs = 150.0f;
-constexpr float defaultDryMix = 50.0f;
-
 using vornel::rawparameter::fractionFromPercent;
 } // namespace
 

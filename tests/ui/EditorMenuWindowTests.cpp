@@ -131,7 +131,7 @@ TEST_F (EditorMenuWindowTest, TheUpdateMenuOpensWholeAndCheckNowAnswers)
 }
 
 /** The desktop window other than `menu` that shows an item with this text (an open submenu). */
-juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
+static juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
