@@ -6,12 +6,6 @@
 
 #include "ui/WindowSystem.h"
 
-#if JUCE_LINUX || JUCE_BSD
-#include <X11/Xproto.h>
-
-#include <atomic>
-#endif
-
 namespace vornel::ui
 {
 namespace
@@ -59,7 +53,8 @@ private:
     // Any thread: Xlib calls the handler on the thread whose request failed.
     static int handleError (::Display* display, XErrorEvent* error)
     {
-        if (display == ownDisplay.load() && error->error_code == BadWindow && error->request_code == X_QueryTree)
+        constexpr unsigned char queryTree = 15; // X_QueryTree in the core protocol
+        if (display == ownDisplay.load() && error->error_code == BadWindow && error->request_code == queryTree)
             return 0;
         return previous != nullptr ? previous (display, error) : 0;
     }
