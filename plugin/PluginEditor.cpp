@@ -38,6 +38,9 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
       deEsser (p),
       output (p)
 {
+    // The window and its dialogs must not end the host when a window closes at the wrong moment.
+    vornel::ui::ignoreLookupsOfClosedWindows();
+
     // JUCE lays out for this size at once. Limits equal to it keep a wrapper that sizes the
     // editor through its constrainer (the Standalone window) from stretching it.
     setSize (faceWidth, faceHeight);

@@ -22,6 +22,51 @@ constexpr int kCheckIntervalMs = 15;
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     return system != nullptr ? system->getDisplay() : nullptr;
 }
+
+/** Installed over the process's X error handler while JUCE's windowing is up; put back when JUCE
+    shuts it down, before JUCE closes the display (objects deleted at shutdown go in the reverse
+    order of their creation, and this one is made after the window system). */
+class ClosedWindowLookups final : private juce::DeletedAtShutdown
+{
+public:
+    static void install()
+    {
+        if (instance == nullptr)
+            if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+                instance = new ClosedWindowLookups (display);
+    }
+
+private:
+    explicit ClosedWindowLookups (::Display* display)
+    {
+        ownDisplay.store (display);
+        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (&handleError);
+    }
+
+    ~ClosedWindowLookups() override
+    {
+        // Another handler installed over this one keeps it: taking it out would take that one out too.
+        auto* x = juce::X11Symbols::getInstance();
+        const auto current = x->xSetErrorHandler (previous);
+        if (current != &handleError)
+            x->xSetErrorHandler (current);
+        ownDisplay.store (nullptr);
+        instance = nullptr;
+    }
+
+    // Any thread: Xlib calls the handler on the thread whose request failed.
+    static int handleError (::Display* display, XErrorEvent* error)
+    {
+        constexpr unsigned char queryTree = 15; // X_QueryTree in the core protocol
+        if (display == ownDisplay.load() && error->error_code == BadWindow && error->request_code == queryTree)
+            return 0;
+        return previous != nullptr ? previous (display, error) : 0;
+    }
+
+    static inline ClosedWindowLookups* instance = nullptr;
+    static inline std::atomic<::Display*> ownDisplay { nullptr };
+    static inline XErrorHandler previous = nullptr;
+};
 #endif
 } // namespace
 
@@ -91,6 +136,13 @@ bool holdWindowSize (juce::ComponentPeer& peer)
 #else
     juce::ignoreUnused (peer);
     return false;
+#endif
+}
+
+void ignoreLookupsOfClosedWindows()
+{
+#if JUCE_LINUX || JUCE_BSD
+    ClosedWindowLookups::install();
 #endif
 }
 

@@ -34,6 +34,21 @@ private:
     True when the hints were written (an X11 window on a display). */
 bool holdWindowSize (juce::ComponentPeer& peer);
 
+/** Keeps the process alive when a window JUCE asks the display about has just been destroyed.
+
+    JUCE 7 asks about windows other programs own, in two steps with the display free in between:
+    it asks which window holds the keyboard focus, then walks up from it to see whether it is one
+    of ours (each time a component takes the focus or a window comes to the front), and it walks
+    up from its own windows through the window manager's frames. A program closing its focused
+    window, or the window manager dropping a frame, between the two steps makes the second fail
+    with BadWindow. JUCE's own applications ignore such errors; in a plug-in or any other process
+    the handler of the process decides, and Xlib's default one, like many hosts', ends it.
+
+    From the first call until JUCE shuts its windowing down, that failure on JUCE's display is
+    ignored (the walk then finds no window of ours, right for a window that is gone); every other
+    error goes to the handler the process had before. Message thread only. */
+void ignoreLookupsOfClosedWindows();
+
 /** Whether this process can open windows: false with no display to show them on (no X server,
     or DISPLAY unset). */
 bool canShowWindows();

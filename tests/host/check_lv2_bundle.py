@@ -167,7 +167,8 @@ def check_with_lilv(bundle, plugin_uri):
     # The schemas too: lilv knows the plug-in classes from them.
     environment = dict(os.environ, LV2_PATH=str(bundle.resolve().parent) + ":/usr/lib/lv2")
     result = subprocess.run(["lv2info", plugin_uri], capture_output=True, text=True, env=environment, check=False)
-    if result.returncode != 0 or "error" in result.stderr.lower() or "error" in result.stdout.lower():
+    # lilv reports on stderr; stdout names the bundle's folder, which may hold any word ("xerror").
+    if result.returncode != 0 or "error" in result.stderr.lower():
         fail("lv2info: exit %d\n%s%s" % (result.returncode, result.stdout, result.stderr))
         return
     if "Author Email:      " + EMAIL not in result.stdout:

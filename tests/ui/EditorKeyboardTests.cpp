@@ -4,6 +4,7 @@
 #include "EditorUserSupport.h"
 
 #include "support/FakeDesktopServices.h"
+#include "ui/ClosingWindow.h"
 
 namespace
 {
@@ -209,6 +210,27 @@ TEST_F (EditorKeyboardTest, TabVisitsEveryValueBoxOnScreenInReadingOrderAndNothi
         for (const auto& [id, value] : before)
             EXPECT_EQ (after.at (id), value) << id;
     }
+}
+
+TEST_F (EditorKeyboardTest, AnotherProgramClosingItsFocusedWindowAsABoxOpensLeavesTheEditorWorking)
+{
+    // Closing a window is no error of the editor's: the process (a host, in real use) must go on,
+    // and the box Tab opens must still take the keyboard.
+    auto& e = *editor;
+    const juce::Point<int> bareFace { 208, 200 };
+    ASSERT_EQ (e.getComponentAt (bareFace), &e);
+    clickAt (e, bareFace);
+    ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false); }));
+
+    WindowClosingDuringFocusQuery other;
+    ASSERT_TRUE (other.isReady()) << "no second connection to the display";
+    pressKey (*e.getPeer(), juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (other.closedDuringQuery()) << "the box opened without asking the display who has the focus";
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (dynamic_cast<juce::TextEditor*> (focused), nullptr) << "Tab opens a value box for typing";
+    EXPECT_TRUE (e.isParentOf (focused));
+    EXPECT_TRUE (pumpUntil ([&e] { return e.getPeer()->isFocused(); })) << "the window has the keyboard again";
 }
 
 TEST_F (EditorKeyboardTest, SaveAsTakesTypedNameAndReturnAndRefusesAnEmptyOneVisibly)
