@@ -162,15 +162,22 @@ inline bool makeActiveApplication (juce::Component& window)
     given), through the window's own event entry, after moving the pointer there. The release
     carries the time a hand lets go, as the window system stamps it, however late the loop gets to
     it: JUCE 7 takes a release stamped more than 300 ms after the press for a long press, and a
-    value box opens on a click only. */
+    value box opens on a click only. The button is held down in JUCE's record of the buttons, as
+    the window system's press handling does: a pointer event the server sends meanwhile (a
+    crossing, a motion) then carries the held button instead of ending the press itself, at the
+    server's time, which this process reads with an offset taken at its first event. */
 inline void clickAt (juce::Component& c, std::optional<juce::Point<int>> where = std::nullopt)
 {
     constexpr juce::int64 heldFor = 60; // milliseconds, a quick click
     const auto local = where.value_or (c.getLocalBounds().getCentre());
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    auto& buttons = juce::ModifierKeys::currentModifiers;
     moveMouseTo (c, local);
     const auto pressedAt = juce::Time::currentTimeMillis();
-    sendMouse (c, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), pressedAt);
+    buttons = buttons.withFlags (left);
+    sendMouse (c, local, juce::ModifierKeys (left), pressedAt);
     pump (10);
+    buttons = buttons.withoutFlags (left);
     sendMouse (c, local, juce::ModifierKeys(), pressedAt + heldFor);
     pump (40);
 }
