@@ -130,6 +130,8 @@ TEST_F (EditorMenuWindowTest, TheUpdateMenuOpensWholeAndCheckNowAnswers)
     EXPECT_TRUE (indicator.getTooltip().containsIgnoreCase ("disabled")) << indicator.getTooltip();
 }
 
+namespace
+{
 /** The desktop window other than `menu` that shows an item with this text (an open submenu). */
 static juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
 {
@@ -139,6 +141,7 @@ static juce::Component* otherMenuShowing (juce::Component* menu, const juce::Str
             return c;
     return nullptr;
 }
+} // namespace
 
 TEST_F (EditorMenuWindowTest, ThePresetMenuAndItsSubmenusOpenWhole)
 {

@@ -107,15 +107,17 @@ inline juce::Image snapshot (juce::Component& c)
 //==============================================================================
 // The pointer and the keyboard.
 
-/** Sends one mouse event to the window holding a component, at a point of that component. */
-inline void sendMouse (juce::Component& c, juce::Point<int> local, juce::ModifierKeys modifiers)
+/** Sends one mouse event to the window holding a component, at a point of that component, with
+    the time the window system would stamp it with (now, unless given). */
+inline void sendMouse (juce::Component& c, juce::Point<int> local, juce::ModifierKeys modifiers,
+                       std::optional<juce::int64> stampedAt = std::nullopt)
 {
     auto* peer = c.getPeer();
     ASSERT_NE (peer, nullptr) << "the component is not on the screen";
     const auto inPeer = peer->getComponent().getLocalPoint (&c, local).toFloat();
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, modifiers,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+                            stampedAt.value_or (juce::Time::currentTimeMillis()));
 }
 
 /** Moves the pointer to a point of a component, as a hand on the mouse does: the screen's
@@ -157,14 +159,26 @@ inline bool makeActiveApplication (juce::Component& window)
 }
 
 /** Presses and releases the left button at a point of a component (its centre when none is
-    given), through the window's own event entry, after moving the pointer there. */
+    given), through the window's own event entry, after moving the pointer there. The release
+    carries the time a hand lets go, as the window system stamps it, however late the loop gets to
+    it: JUCE 7 takes a release stamped more than 300 ms after the press for a long press, and a
+    value box opens on a click only. The button is held down in JUCE's record of the buttons, as
+    the window system's press handling does: a pointer event the server sends meanwhile (a
+    crossing, a motion) then carries the held button instead of ending the press itself, at the
+    server's time, which this process reads with an offset taken at its first event. */
 inline void clickAt (juce::Component& c, std::optional<juce::Point<int>> where = std::nullopt)
 {
+    constexpr juce::int64 heldFor = 60; // milliseconds, a quick click
     const auto local = where.value_or (c.getLocalBounds().getCentre());
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    auto& buttons = juce::ModifierKeys::currentModifiers;
     moveMouseTo (c, local);
-    sendMouse (c, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    const auto pressedAt = juce::Time::currentTimeMillis();
+    buttons = buttons.withFlags (left);
+    sendMouse (c, local, juce::ModifierKeys (left), pressedAt);
     pump (10);
-    sendMouse (c, local, juce::ModifierKeys());
+    buttons = buttons.withoutFlags (left);
+    sendMouse (c, local, juce::ModifierKeys(), pressedAt + heldFor);
     pump (40);
 }
 
