@@ -133,7 +133,7 @@ TEST_F (EditorMenuWindowTest, TheUpdateMenuOpensWholeAndCheckNowAnswers)
 namespace
 {
 /** The desktop window other than `menu` that shows an item with this text (an open submenu). */
-static juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
+juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
