@@ -8,7 +8,7 @@
 - the plug-in is of the LV2 classes of its VST3 categories (dynamics, equaliser) and nothing else;
   its maintainer and release sit on the project node it refers to (lv2:project, a doap:Project);
 - lilv (lv2info) loads the bundle without an error and files the plug-in under one of its classes;
-- sord_validate, against the LV2 specification's schemas (not other vendors' bundles), reports
+- sord_validate, against LV2's own standard schemas (not other vendors' bundles), reports
   nothing but JUCE's own way of marking enumerated parameters (lv2:portProperty on an
   lv2:Parameter, which hosts read).
 
@@ -181,24 +181,24 @@ def check_with_lilv(bundle, plugin_uri):
         fail("lv2info found the plug-in outside the built bundle")
 
 
-# The LV2 specification's own bundles (Debian's lv2-dev): the schemas the bundle is checked
+# LV2's own standard bundles (Debian's lv2-dev): the schemas the bundle is checked
 # against. Other vendors' bundles in the LV2 path are not schemas, and their faults are not ours.
-LV2_SPECIFICATIONS = ("atom", "buf-size", "core", "data-access", "dynmanifest", "event", "instance-access",
+LV2_STANDARD_BUNDLES = ("atom", "buf-size", "core", "data-access", "dynmanifest", "event", "instance-access",
                       "log", "midi", "morph", "options", "parameters", "patch", "port-groups", "port-props",
                       "presets", "resize-port", "schemas", "state", "time", "ui", "units", "uri-map", "urid",
                       "worker")
 
 
 def lv2_schemas():
-    """The specification bundles' Turtle files, each bundle taken from the first folder of the LV2
+    """The standard bundles' Turtle files, each bundle taken from the first folder of the LV2
     path that holds it, then from /usr/lib/lv2, where lv2-dev installs them."""
     path = os.environ.get("LV2_PATH") or "~/.lv2:/usr/local/lib/lv2:/usr/lib/lv2"
     folders = [Path(f).expanduser() for f in path.split(":") if f] + [Path("/usr/lib/lv2")]
     schemas = []
-    for name in LV2_SPECIFICATIONS:
+    for name in LV2_STANDARD_BUNDLES:
         bundles = [f / (name + ".lv2") for f in folders if (f / (name + ".lv2") / "manifest.ttl").is_file()]
         if not bundles:
-            fail("the LV2 specification bundle %s.lv2 is in none of %s (lv2-dev installs it)" % (name, path))
+            fail("the LV2 standard bundle %s.lv2 is in none of %s (lv2-dev installs it)" % (name, path))
             continue
         schemas += sorted(str(p) for p in bundles[0].glob("*.ttl"))
     return schemas
