@@ -5,6 +5,7 @@
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ struct OpenEditor
 {
     explicit OpenEditor (bool dark)
     {
-        processor.uiThemeDark.store (dark);
+        processor.setDarkTheme (dark);
         editor.reset (dynamic_cast<VornelAudioProcessorEditor*> (processor.createEditor()));
         VornelEditorTestAccess::stopTimer (*editor);
         for (int i = 0; i < 30; ++i) // let any theme fade finish
@@ -40,18 +41,21 @@ struct OpenEditor
     void moveMeters (int step)
     {
         const float wobble = (float) std::sin (step * 0.37);
+        vornel::editor::MeterReadings readings;
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            processor.inputRmsDb[ch].store (-18.0f + 6.0f * wobble);
-            processor.inputPeakDb[ch].store (-9.0f + 6.0f * wobble);
-            processor.outputRmsDb[ch].store (-14.0f + 6.0f * wobble);
-            processor.outputPeakDb[ch].store (-6.0f + 6.0f * wobble);
+            readings.rmsDb[ch] = -18.0f + 6.0f * wobble;
+            readings.peakDb[ch] = -9.0f + 6.0f * wobble;
+            readings.rmsDb[ch + 2] = -14.0f + 6.0f * wobble;
+            readings.peakDb[ch + 2] = -6.0f + 6.0f * wobble;
         }
-        processor.compGainReductionDb.store (-4.0f - 3.0f * wobble);
-        processor.consoleLevelDb.store (-20.0f + 10.0f * wobble);
-        processor.tapeLevelDb.store (-18.0f + 10.0f * wobble);
-        processor.deEssReductionDb.store (3.0f + 2.0f * wobble);
-        processor.lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+        readings.compGainDb = -4.0f - 3.0f * wobble;
+        readings.consoleLevelDb = -20.0f + 10.0f * wobble;
+        readings.tapeLevelDb = -18.0f + 10.0f * wobble;
+        readings.deEssReductionDb = 3.0f + 2.0f * wobble;
+        auto& meters = VornelProcessorTestAccess (processor).meters();
+        meters.publish (readings);
+        meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
     }
 
     VornelAudioProcessor processor;

@@ -27,7 +27,7 @@ bool isOn (float rawValue) noexcept
 VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
-      valueTreeState (p.apvts),
+      valueTreeState (p.getParameterStore()),
       header (p),
       levelMeters (p),
       tape (p),
@@ -52,7 +52,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         addAndMakeVisible (*section);
 
     // Theme switch.
-    darkTheme = processorRef.uiThemeDark.load();
+    darkTheme = processorRef.isDarkTheme();
     auto& themeButton = header.themeButton;
     themeButton.setToggleState (darkTheme, juce::dontSendNotification);
     themeButton.onClick = [this] {
@@ -65,7 +65,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         }
 
         darkTheme = wantsDark;
-        processorRef.uiThemeDark.store (wantsDark);
+        processorRef.setDarkTheme (wantsDark);
         fadeFromPalette = currentPalette;
         themeFadeProgress = 0.0f;
         applyUxTheme();
@@ -112,7 +112,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
 VornelAudioProcessorEditor::~VornelAudioProcessorEditor()
 {
     vblankAttachment = juce::VBlankAttachment();
-    processorRef.listenActive.store (false);
+    processorRef.setListening (false);
     setLookAndFeel (nullptr);
 }
 
@@ -263,27 +263,14 @@ void VornelAudioProcessorEditor::syncSectionControlStates()
 //==============================================================================
 vornel::editor::MeterReadings VornelAudioProcessorEditor::readMeters() const
 {
-    vornel::editor::MeterReadings r;
+    auto r = processorRef.getMeters().read();
     r.audioFlowing = audioFlowing();
-    for (size_t i = 0; i < 2; ++i)
-    {
-        r.rmsDb[i] = processorRef.inputRmsDb[i].load();
-        r.rmsDb[i + 2] = processorRef.outputRmsDb[i].load();
-        r.peakDb[i] = processorRef.inputPeakDb[i].load();
-        r.peakDb[i + 2] = processorRef.outputPeakDb[i].load();
-        r.clipped[i] = processorRef.inputClipped[i].load();
-        r.clipped[i + 2] = processorRef.outputClipped[i].load();
-    }
-    r.compGainDb = processorRef.compGainReductionDb.load();
-    r.deEssReductionDb = processorRef.deEssReductionDb.load();
-    r.consoleLevelDb = processorRef.consoleLevelDb.load();
-    r.tapeLevelDb = processorRef.tapeLevelDb.load();
     return r;
 }
 
 bool VornelAudioProcessorEditor::audioFlowing() const
 {
-    return vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
+    return vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.getMeters().lastBlockTimeMs(),
                                              juce::Time::getMillisecondCounterHiRes());
 }
 
@@ -322,7 +309,7 @@ void VornelAudioProcessorEditor::timerCallback()
     }
 
     // A state load may have changed the theme while the window is open.
-    if (const bool processorDark = processorRef.uiThemeDark.load(); processorDark != darkTheme)
+    if (const bool processorDark = processorRef.isDarkTheme(); processorDark != darkTheme)
     {
         darkTheme = processorDark;
         fadeFromPalette = currentPalette;

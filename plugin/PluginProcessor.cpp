@@ -6,6 +6,7 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/StateKeys.h"
 #include "presets/FactoryPresets.h"
+#include "updates/Config.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,8 +25,6 @@ VornelAudioProcessor::VornelAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, vornel::state::keys::parametersType, createParameterLayout())
 {
-    setTapeMachineSnapshots (defaultTapeMachineSnapshots());
-    bindParameterValues();
     hostStreamMarks = std::make_unique<std::atomic<juce::int64>[]> ((size_t) getParameters().size());
     clearHostStreamMarks();
 
@@ -67,25 +66,19 @@ VornelAudioProcessor::~VornelAudioProcessor()
         apvts.removeParameterListener (id, this);
 }
 
-void VornelAudioProcessor::bindParameterValues()
-{
-    inputTrim.bindParameters (parameters);
-    equaliser.bindParameters (parameters);
-    consoleStage.bindParameters (parameters);
-    deEsserStage.bindParameters (parameters);
-    distortionStage.bindParameters (parameters);
-    tapeStage.bindParameters (parameters);
-    compressorStage.bindParameters (parameters);
-    enhancerStage.bindParameters (parameters);
-    outputTrim.bindParameters (parameters);
-}
-
 //==============================================================================
 // Host-facing operations
 
 juce::AudioProcessorEditor* VornelAudioProcessor::createEditor()
 {
     return new VornelAudioProcessorEditor (*this);
+}
+
+hvk::updates::Service& VornelAudioProcessor::getUpdateService()
+{
+    if (updateService == nullptr)
+        updateService = std::make_unique<hvk::updates::Service> (hvk::updates::makeVornelConfig (wrapperType));
+    return *updateService;
 }
 
 bool VornelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -145,24 +138,22 @@ void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
 
-    const auto owner = parameterOwners.find (parameterID);
-    if (owner == parameterOwners.end())
+    if (! chain.ownsParameter (parameterID))
         return;
 
     if (parameterID == vornel::ids::osFactor)
     {
-        markAllDirty();
+        chain.markAllDirty();
         latencyDirty.store (true);
         return;
     }
 
     if (parameterID == vornel::ids::satMachine)
-        currentTapeMachine.store (std::clamp (vornel::compat::roundHalfAway (newValue), 0, 2));
+        tapeMemory.setCurrentMachine (std::clamp (vornel::compat::roundHalfAway (newValue), 0, 2));
     else if (parameterID.startsWith ("SAT_"))
         recordTapeSetting (parameterID, newValue);
 
-    if (owner->second != nullptr)
-        owner->second->parameterChanged (parameterID);
+    chain.parameterChanged (parameterID);
 }
 
 void VornelAudioProcessor::recordTapeSetting (const juce::String& parameterID, float newValue)
@@ -173,90 +164,7 @@ void VornelAudioProcessor::recordTapeSetting (const juce::String& parameterID, f
     if (juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo())
         return;
 
-    auto& snapshot = tapeMachineSnapshots[(size_t) std::clamp (currentTapeMachine.load(), 0, 2)];
-    if (parameterID == vornel::ids::satDrive)
-        storeRelaxed (snapshot.drive, newValue);
-    else if (parameterID == vornel::ids::satChar)
-        storeRelaxed (snapshot.character, newValue);
-    else if (parameterID == vornel::ids::satMem)
-        storeRelaxed (snapshot.memory, newValue);
-    else if (parameterID == vornel::ids::satComp)
-        storeRelaxed (snapshot.compression, newValue);
-    else if (parameterID == vornel::ids::satHfSoft)
-        storeRelaxed (snapshot.hfSoft, newValue);
-    else if (parameterID == vornel::ids::satLfBump)
-        storeRelaxed (snapshot.lfBump, newValue);
-    else if (parameterID == vornel::ids::satSpeed)
-        storeRelaxed (snapshot.speed, vornel::compat::roundHalfAway (newValue) > 0 ? 1 : 0);
-}
-
-void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
-{
-    // A misspelled ID is a programming error: say so before anything changes.
-    for (const auto& id : ids)
-        vornel::params::requireParameter (apvts, id);
-
-    if (undoName.isNotEmpty())
-    {
-        flushParameterUndo();
-        undoManager.beginNewTransaction (undoName);
-    }
-
-    for (const auto& id : ids)
-    {
-        auto& parameter = vornel::params::requireParameter (apvts, id);
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (parameter.getDefaultValue());
-        parameter.endChangeGesture();
-    }
-
-    flushParameterUndo();
-}
-
-void VornelAudioProcessor::writeParameter (const juce::String& id, float plainValue)
-{
-    auto& parameter = vornel::params::requireParameter (apvts, id);
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
-    parameter.endChangeGesture();
-}
-
-void VornelAudioProcessor::flushParameterUndo()
-{
-    apvts.copyState();
-}
-
-void VornelAudioProcessor::announceValuesToLv2Host()
-{
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    // The wrapper flags a parameter for its notify port when the processor's listeners hear of it;
-    // the store's own adapters ignore a value they already hold, so nothing else reacts.
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-}
-
-void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id, float plainValue)
-{
-    writeParameter (id, plainValue);
-    settleStoreTreeOutsideHistory (id);
-}
-
-void VornelAudioProcessor::settleStoreTreeOutsideHistory (const juce::String& id)
-{
-    // The store records a step when its timer or copyState finds a parameter differing from its
-    // tree, into whatever transaction is open then: a later user action, or a nameless step of
-    // its own. Writing the tree first, with no undo manager, leaves that flush nothing to record.
-    // Only this parameter: a user's change still pending elsewhere must reach the history.
-    using namespace vornel::state::keys;
-    auto child = apvts.state.getChildWithProperty (idProperty, id);
-    auto* value = apvts.getRawParameterValue (id);
-    if (! child.isValid() || value == nullptr)
-        return;
-    const auto* held = child.getPropertyPointer (valueProperty);
-    if (held == nullptr || (float) *held != value->load())
-        child.setProperty (valueProperty, value->load(), nullptr);
+    tapeMemory.record (parameterID, newValue);
 }
 
 //==============================================================================
@@ -267,38 +175,14 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     hostStreamWindow.store ((juce::int64) sampleRate);
     prepared = true;
-    lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+    meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
     latencyDirty.store (true);
     reportedLatency = -1;
 
-    osIndex = parameters.frame.osFactor.index();
-    blockSize = std::max (8192, samplesPerBlock);
-    const auto lookahead = vornel::compat::roundHalfAway (0.005 * sampleRate);
+    chain.prepare (sampleRate, samplesPerBlock, getTotalNumInputChannels(), parameters.frame.osFactor.index());
+    const auto latency = chain.latencySamples();
+    bypass.prepare (sampleRate, chain.longestLatencySamples(), latency);
 
-    oversamplers[0].reset();
-    for (int choice = 1; choice <= 2; ++choice)
-    {
-        oversamplers[(size_t) choice].reset();
-        // Room for two channels, whatever the bus layout: a mono instance hands it one.
-        auto os = std::make_unique<Oversampler>();
-        os->prepare (choice, blockSize);
-        oversamplers[(size_t) choice] = std::move (os);
-    }
-
-    const auto latencyOf = [this, lookahead] (int choice) {
-        return std::max (0, vornel::compat::roundHalfAway (oversamplers[(size_t) choice]->getLatencyInSamples())) + lookahead;
-    };
-    const auto longestDelay = std::max (latencyOf (1), latencyOf (2));
-    dryDelayLeft.assign ((size_t) longestDelay + 1, 0.0f);
-    dryDelayRight.assign ((size_t) longestDelay + 1, 0.0f);
-
-    const auto setup = chainSetup();
-    for (auto* stage : equaliserPreOrder)
-        stage->prepare (setup);
-
-    const auto latency = computeLatencySamples();
-    dryDelayLength = latency;
-    dryDelayWriteIndex = 0;
     if (latency != reportedLatency)
     {
         setLatencySamples (latency);
@@ -306,11 +190,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     }
     // The latency timer must never report a latency from before this preparation.
     pendingLatency.store (latency);
-
-    bypassFadeLength = std::max (1, (int) (0.005 * sampleRate));
-    for (auto& scratch : bypassReleaseScratch)
-        scratch.assign ((size_t) (longestDelay + bypassFadeLength), 0.0f);
-    restMeters();
+    meters.rest();
 
     // The LV2 wrapper prepares once, as soon as it listens: the values the constructor set reach
     // the host with the first block.
@@ -320,8 +200,9 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
 void VornelAudioProcessor::releaseResources()
 {
     prepared = false;
-    restMeters();
-    lastProcessTimeMs.store (0.0);
+    bypass.release();
+    meters.rest();
+    meters.stampBlock (0.0);
 }
 
 void VornelAudioProcessor::reset()
@@ -329,140 +210,68 @@ void VornelAudioProcessor::reset()
     if (! prepared)
         return;
 
-    for (auto* stage : equaliserPreOrder)
-        stage->reset();
-
-    for (auto& os : oversamplers)
-        if (os != nullptr)
-            os->reset();
-    std::fill (dryDelayLeft.begin(), dryDelayLeft.end(), 0.0f);
-    std::fill (dryDelayRight.begin(), dryDelayRight.end(), 0.0f);
-    dryDelayWriteIndex = 0;
-
-    bypassFadeState = 0;
-    bypassWetGain = 1.0f;
-    bypassDryGain = 1.0f;
-    bypassFadeInRequested = false;
-    bypassReleaseGain = 0.0f;
-    bypassReleaseHold = 0;
-
-    restMeters();
-}
-
-int VornelAudioProcessor::computeLatencySamples() const noexcept
-{
-    int oversamplerLatency = 0;
-    if (osIndex > 0 && oversamplers[(size_t) osIndex] != nullptr)
-        oversamplerLatency = std::max (0, vornel::compat::roundHalfAway (oversamplers[(size_t) osIndex]->getLatencyInSamples()));
-    return oversamplerLatency + vornel::compat::roundHalfAway (0.005 * sampleRate);
+    chain.reset();
+    bypass.reset();
+    meters.rest();
 }
 
 //==============================================================================
-// Block processing and master bypass
+// Block processing
 
 void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
-    lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+    meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
 
     const auto numSamples = buffer.getNumSamples();
 
     if (isNonRealtime())
     {
         listenActive.store (false);
-        equaliser.clearListenProbe();
+        chain.clearListenProbe();
     }
 
-    if (bypassFadeInRequested)
-    {
-        bypassFadeInRequested = false;
-        bypassFadeState = 3;
-        bypassWetGain = 0.0f;
-    }
+    bypass.beginBlock();
 
     const auto totalIn = getTotalNumInputChannels();
     for (auto ch = totalIn; ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, numSamples);
 
     sanitiseInput (buffer, totalIn);
-    updateInputMeters (buffer);
+    meters.measureInput (buffer, totalIn);
 
     if (totalIn <= 0 || buffer.getNumChannels() <= 0)
     {
-        for (size_t side = 0; side < 2; ++side)
-        {
-            outputPeakDb[side].store (-100.0f);
-            outputRmsDb[side].store (-100.0f);
-            outputClipped[side].store (false);
-        }
-        consoleLevelDb.store (-100.0f);
-        tapeLevelDb.store (-100.0f);
-        compGainReductionDb.store (0.0f);
-        deEssReductionDb.store (0.0f);
+        meters.restOutput();
+        meters.restStages();
         return;
     }
 
     // Nothing is sized before preparation (or after a release): leave the audio as it came.
-    if (! prepared || dryDelayLeft.empty())
+    if (! prepared || ! bypass.isPrepared())
         return;
 
     const auto numChannels = std::min ({ totalIn, 2, buffer.getNumChannels() });
 
     // Master bypass: the switch is read once per block.
-    const auto bypassOn = parameters.frame.masterBypass.isOn();
-    if (bypassFadeState == 0 && bypassOn)
+    if (bypass.followSwitch (parameters.frame.masterBypass.isOn()))
     {
-        bypassFadeState = 1;
-    }
-    else if (bypassFadeState == 1 && ! bypassOn)
-    {
-        bypassFadeState = 3;
-    }
-    else if (bypassFadeState == 2 && ! bypassOn)
-    {
-        bypassFadeState = 3;
-        bypassReleaseGain = bypassDryGain;
-        releaseDryPath();
-    }
-    else if (bypassFadeState == 3 && bypassOn)
-    {
-        bypassFadeState = 1;
-    }
-
-    if (bypassFadeState == 2)
-    {
-        passThroughDryDelay (buffer, numChannels, numSamples);
-
-        if (bypassDryGain < 1.0f)
-        {
-            const auto step = 1.0f / (float) bypassFadeLength;
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                auto g = bypassDryGain;
-                auto* samples = buffer.getWritePointer (ch);
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    g = std::clamp (g + step, 0.0f, 1.0f);
-                    samples[i] *= g;
-                }
-            }
-            bypassDryGain = std::clamp (bypassDryGain + step * (float) numSamples, 0.0f, 1.0f);
-        }
-
-        updateBypassedMeters (buffer);
+        bypass.playDry (buffer, numChannels, numSamples);
+        meters.measureOutput (buffer, totalIn);
+        meters.restStages();
         return;
     }
 
-    // The dry ring sees every input sample, bypassed or not, so the dry path never starts on
-    // stale audio. A dry signal still fading out is taken from it before this block goes in.
-    const auto releasedDrySamples = captureReleasedDry (buffer, numChannels, numSamples);
-    writeDryDelay (buffer, numChannels, numSamples);
+    const auto releasedDrySamples = bypass.takeInput (buffer, numChannels, numSamples);
 
-    const auto newIndex = parameters.frame.osFactor.index();
-    if (newIndex != osIndex)
-        applyOversamplingChange (newIndex);
+    if (chain.followOversampling (parameters.frame.osFactor.index(), totalIn))
+    {
+        bypass.setLatency (chain.latencySamples());
+        pendingLatency.store (bypass.latency());
+        latencyDirty.store (true);
+    }
 
     BlockContext context;
     context.numSamples = numSamples;
@@ -471,26 +280,57 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto band = (size_t) std::clamp (listenBand.load(), 1, 6);
     context.listenFrequency = parameters.equaliser.bands[band].freq.get();
 
-    const auto& chain = parameters.equaliser.post.isOn() ? equaliserPostOrder : equaliserPreOrder;
-    for (auto* stage : chain)
-        stage->update (context);
+    const auto equaliserPost = parameters.equaliser.post.isOn();
+    chain.update (context, equaliserPost);
 
     if (latencyDirty.exchange (false))
-    {
-        pendingLatency.store (computeLatencySamples());
-        latencyChanged.store (true);
-    }
+        noteLatency();
 
-    processSubBlocks (buffer, numChannels, numSamples, chain);
+    chain.process (buffer, numChannels, numSamples, equaliserPost);
 
     if (parameters.frame.outputProtectOn.isOn())
         applyOutputProtection (buffer, numChannels, numSamples);
 
-    applyBypassFade (buffer, numChannels, numSamples, releasedDrySamples);
+    bypass.mixOutput (buffer, numChannels, numSamples, releasedDrySamples);
 
-    updateOutputMeters (buffer);
+    meters.measureOutput (buffer, totalIn);
     if (numSamples > 0)
         publishStageMeters();
+}
+
+void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
+    listenActive.store (false);
+    chain.clearListenProbe();
+
+    sanitiseInput (buffer, getTotalNumInputChannels());
+    const auto numChannels = std::min ({ getTotalNumInputChannels(), 2, buffer.getNumChannels() });
+    bypass.playHostBypassed (buffer, numChannels, buffer.getNumSamples());
+}
+
+void VornelAudioProcessor::noteLatency() noexcept
+{
+    pendingLatency.store (chain.latencySamples());
+    latencyChanged.store (true);
+}
+
+void VornelAudioProcessor::applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    const auto ceiling = trimGainFromDb (parameters.frame.outputCeilingDb.get());
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = clampToCeiling (samples[i], ceiling);
+    }
+}
+
+void VornelAudioProcessor::publishStageMeters() noexcept
+{
+    meters.publishStages (chain.consoleMeter(), chain.tapeMeter(), chain.deEsserMeter(),
+                          parameters.compressor.on.isOn() ? chain.compressorMeter() : 0.0f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,18 +4,13 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "common/Parameters.h"
-#include "dsp/ChainStage.h"
-#include "dsp/CompressorStage.h"
-#include "dsp/ConsoleStage.h"
-#include "dsp/DeEsserStage.h"
-#include "dsp/DistortionStage.h"
-#include "dsp/EnhancerStage.h"
-#include "dsp/Equaliser.h"
-#include "dsp/Oversampler.h"
-#include "dsp/TapeMachine.h"
 #include "dsp/TapeMachineSnapshot.h"
-#include "dsp/TapeStage.h"
-#include "dsp/TrimStages.h"
+#include "plugin/ComparisonSlots.h"
+#include "plugin/MasterBypass.h"
+#include "plugin/ProcessorChain.h"
+#include "plugin/ProcessorMeters.h"
+#include "plugin/SavedState.h"
+#include "plugin/TapeMachineMemory.h"
 #include "presets/PresetManager.h"
 #include "updates/Service.h"
 
@@ -27,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-/** The plug-in's processor: owns the parameter store, the stages of the chain in signal order,
-    the oversamplers, the master-bypass dry path, the meters, the A/B slots and the tape-machine
-    memory, and drives the chain block by block. Every stage is a ChainStage: the processor
-    prepares, resets and updates them all alike and runs them in order on each sub-block. */
+/** The plug-in's processor: owns the parameter store and the collaborators that do the work (the
+    chain, the master bypass with its dry path, the meters, the tape-machine memory, the A/B slots
+    and the saved state), answers the host, and keeps the product's rules, which hold whether or
+    not an editor is open. */
 class VornelAudioProcessor : public juce::AudioProcessor,
                              public juce::VST3ClientExtensions,
                              private juce::AudioProcessorValueTreeState::Listener,
@@ -171,132 +166,64 @@ public:
     bool recallABSlot (bool slotB);
 
     //==============================================================================
-    // The editor reaches these directly.
-    std::unique_ptr<hvk::updates::Service> updateService;
+    // What the editor and the tests reach, through the collaborators that hold it.
+    juce::AudioProcessorValueTreeState& getParameterStore() noexcept { return apvts; }
+    const juce::AudioProcessorValueTreeState& getParameterStore() const noexcept { return apvts; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    PresetManager& getPresetManager() noexcept { return *presetManager; }
+    /** The update notifier the editor's indicator talks to, started when first asked for
+        (message thread). */
+    hvk::updates::Service& getUpdateService();
+    bool hasUpdateService() const noexcept { return updateService != nullptr; }
+    const ProcessorMeters& getMeters() const noexcept { return meters; }
+    const TapeMachineMemory& getTapeMachineMemory() const noexcept { return tapeMemory; }
+    const ComparisonSlots& getComparisonSlots() const noexcept { return slots; }
 
-    const std::array<BandDefinition, 8> bandDefinitions = getBandDefinitions();
+    /** The editor's theme, true = dark; kept with the state, as a host may load one on its own
+        thread while the editor reads it. */
+    bool isDarkTheme() const noexcept { return darkTheme.load(); }
+    void setDarkTheme (bool dark) noexcept { darkTheme.store (dark); }
 
-    std::atomic<bool> listenActive { false };
-    std::atomic<int> listenBand { 3 };
-
-    std::array<TapeMachineSnapshot, 3> tapeMachineSnapshots {};
-    std::array<TapeMachineSnapshot, 3> slotATapeSnapshots {};
-    std::array<TapeMachineSnapshot, 3> slotBTapeSnapshots {};
+    /** The equaliser's band-listen probe: on or off, and the band it sounds (1 to 6). */
+    bool isListening() const noexcept { return listenActive.load(); }
+    void setListening (bool on) noexcept { listenActive.store (on); }
+    int getListenBand() const noexcept { return listenBand.load(); }
+    void setListenBand (int band) noexcept { listenBand.store (band); }
 
 private:
-    // Tape change memory of the block driver: the machine and live settings of the last block.
+    // Declared first, so destroyed last: the service may outlive nothing it could reach.
+    std::unique_ptr<hvk::updates::Service> updateService;
 
-    // Master-bypass dry path: every input sample passes through this ring, so the dry signal is
-    // the input delayed by exactly the reported latency whenever the bypass fades it in.
-    std::vector<float> dryDelayLeft, dryDelayRight;
-    int dryDelayWriteIndex = 0;
-    int dryDelayLength = 0;
-
-    // The stages. The de-esser's 5 ms lookahead is always in the path and is part of the
-    // reported latency.
-    InputTrimStage inputTrim;
-    Equaliser equaliser;
-    ConsoleStage consoleStage;
-    DeEsserStage deEsserStage;
-    DistortionStage distortionStage;
-    TapeStage tapeStage;
-    CompressorStage compressorStage;
-    EnhancerStage enhancerStage;
-    OutputTrimStage outputTrim;
-
-    static constexpr size_t numStages = 10;
-    using StageOrder = std::array<ChainStage*, numStages>;
-
-    /** The chain in signal order, with the equaliser before the de-esser or after the compressor. */
-    const StageOrder equaliserPreOrder { &inputTrim, &equaliser.highPass(), &consoleStage, &equaliser, &deEsserStage,
-                                         &distortionStage, &tapeStage, &compressorStage, &enhancerStage, &outputTrim };
-    const StageOrder equaliserPostOrder { &inputTrim, &equaliser.highPass(), &consoleStage, &deEsserStage, &distortionStage,
-                                          &tapeStage, &compressorStage, &equaliser, &enhancerStage, &outputTrim };
-
-    std::array<std::unique_ptr<Oversampler>, 3> oversamplers;
-
-public:
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState apvts;
     /** Every parameter as a typed pointer into apvts, bound once at construction. */
     const vornel::Parameters parameters { apvts };
 
-private:
-    /** The stage that owns each parameter ID; null for the processor's own. Built once. */
-    const std::map<juce::String, ChainStage*> parameterOwners = buildParameterOwners();
-    std::map<juce::String, ChainStage*> buildParameterOwners();
+    ProcessorChain chain { parameters };
+    MasterBypass bypass;
+    ProcessorMeters meters;
+    TapeMachineMemory tapeMemory;
+    ComparisonSlots slots;
+    std::unique_ptr<PresetManager> presetManager;
+    std::atomic<bool> darkTheme { false };
+    SavedState savedState { apvts, tapeMemory, slots, presetManager, darkTheme };
 
-public:
-    /** The editor's theme, true = dark; atomic because a host may load a state on its own
-        thread while the editor reads it. */
-    std::atomic<bool> uiThemeDark { false };
+    std::atomic<bool> listenActive { false };
+    std::atomic<int> listenBand { 3 };
 
-private:
     double sampleRate = 44100.0;
     bool prepared = false;
-    int osIndex = 0;
-    int blockSize = 0;
     int reportedLatency = -1;
     std::atomic<int> pendingLatency { -1 };
     std::atomic<bool> latencyChanged { false };
     LatencyPollTimer latencyPollTimer { *this };
     SwitchRuleTimer switchRuleTimer { *this };
 
-public:
     // Raised by the listener and by state changes, consumed by the audio thread: report the
     // latency again, and snap every stage's smoothers (after a state load).
     std::atomic<bool> latencyDirty { true };
     std::atomic<bool> resetSmoothersRequested { false };
 
-    // Meters, written by the audio thread, read by the editor.
-    std::atomic<float> compGainReductionDb { 0.0f };
-    std::array<std::atomic<float>, 2> inputPeakDb { -100.0f, -100.0f };
-    std::array<std::atomic<float>, 2> inputRmsDb { -100.0f, -100.0f };
-    std::array<std::atomic<float>, 2> outputPeakDb { -100.0f, -100.0f };
-    std::array<std::atomic<float>, 2> outputRmsDb { -100.0f, -100.0f };
-    std::array<std::atomic<bool>, 2> inputClipped { false, false };
-    std::array<std::atomic<bool>, 2> outputClipped { false, false };
-    std::atomic<float> consoleLevelDb { -100.0f };
-    std::atomic<float> tapeLevelDb { -100.0f };
-    std::atomic<float> deEssReductionDb { 0.0f };
-    std::atomic<double> lastProcessTimeMs { 0.0 };
-
-    /** The machine whose snapshot live "SAT_" changes update. */
-    std::atomic<int> currentTapeMachine { Classic };
-
-private:
-    // Master-bypass fade: 0 processing, 1 fading out, 2 bypassed, 3 fading in.
-    int bypassFadeState = 0;
-    float bypassWetGain = 1.0f;
-    float bypassDryGain = 1.0f;
-    int bypassFadeLength = 220;
-    bool bypassFadeInRequested = false;
-    // When the dry path stops (bypass released, or the host's own bypass ends) the dry signal
-    // is not cut: it keeps sounding for one latency, while the chain refills with fresh input,
-    // then crossfades with the processed signal fading in. Both carry the same latency, so the
-    // sum has no step.
-    float bypassReleaseGain = 0.0f;
-    int bypassReleaseHold = 0;
-    std::array<std::vector<float>, 2> bypassReleaseScratch;
-
-public:
-    // A/B comparison slots: read and written only under slotLock (tests read them directly).
-    juce::ValueTree slotAState, slotBState;
-    bool hasSlotA = false, hasSlotB = false;
-    PresetManager::Source slotAPresetSource = PresetManager::Source::Factory;
-    int slotAPresetIndex = 0;
-    juce::String slotAPresetName;
-    bool slotAPresetFileBacked = false;
-    PresetManager::Source slotBPresetSource = PresetManager::Source::Factory;
-    int slotBPresetIndex = 0;
-    juce::String slotBPresetName;
-    bool slotBPresetFileBacked = false;
-
-    std::atomic<bool> tapeSnapshotsRestored { false };
-
-    std::unique_ptr<PresetManager> presetManager;
-
-private:
     //==============================================================================
     // A host's program changes (ProcessorHostPrograms.cpp).
     /** Forwards every call to one listener (a format wrapper, a host), except parameter values and
@@ -347,34 +274,6 @@ private:
     /** Files a live "SAT_" change into the selected machine's snapshot. */
     void recordTapeSetting (const juce::String& parameterID, float newValue);
 
-    // Saved state (PluginProcessorState.cpp).
-    /** Resets the theme, slots and live snapshots and reads them, and the preset identity, from
-        the tree's utility child; returns the live snapshots when the state carried some. */
-    std::optional<std::array<TapeMachineSnapshot, 3>> syncUtilityStateFromTree (const juce::ValueTree& state);
-    void writeTapeMachineSnapshotsToTree (juce::ValueTree& parent, const juce::Identifier& containerType,
-                                          const std::array<TapeMachineSnapshot, 3>& snapshots) const;
-    bool readTapeMachineSnapshotsFromTree (const juce::ValueTree& parent, const juce::Identifier& containerType,
-                                           std::array<TapeMachineSnapshot, 3>& snapshots) const;
-    void migrateState (juce::ValueTree& state) const;
-    std::array<TapeMachineSnapshot, 3> getTapeMachineSnapshots() const noexcept;
-
-    /** Guards the slot members against a host thread loading a state while the editor stores or
-        recalls a slot. Never held while parameters are written. */
-    juce::CriticalSection slotLock;
-    /** Fills slot A or B; the caller holds slotLock. */
-    void fillSlotLocked (bool slotB, const juce::ValueTree& tree, const std::array<TapeMachineSnapshot, 3>& snapshots,
-                         const PresetManager::Identity& identity);
-
-    void markAllDirty() noexcept
-    {
-        for (auto* stage : equaliserPreOrder)
-            stage->markDirty();
-    }
-
-    void bindParameterValues();
-    /** The next block with the tape on crossfades into a freshly started machine. */
-    void requestTapeRestart() noexcept { tapeStage.requestRestart(); }
-
     // The product's rules (ProcessorRules.cpp).
     void historyStepped();
     int selectedTapeMachine() const noexcept;
@@ -397,26 +296,15 @@ private:
     /** Makes the store's tree hold the parameter's value as the store will flush it, without
         recording anything: a flush then finds nothing to record for it. Message thread only. */
     void settleStoreTreeOutsideHistory (const juce::String& id);
+    /** The next block with the tape on crossfades into a freshly started machine. */
+    void requestTapeRestart() noexcept { chain.requestTapeRestart(); }
 
     //==============================================================================
-    // Block driver (ProcessorChain.cpp).
-    ChainSetup chainSetup() const noexcept;
-    double chainRate() const noexcept { return sampleRate * (double) (1 << osIndex); }
-    int computeLatencySamples() const noexcept;
-    void applyOversamplingChange (int newIndex);
-    void processSubBlocks (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const StageOrder& chain);
-    void processChain (juce::dsp::AudioBlock<float>& block, int numChannels, int n, const StageOrder& chain) noexcept;
-    void publishStageMeters() noexcept;
-    void passThroughDryDelay (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
-    void writeDryDelay (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    // Block processing (PluginProcessor.cpp).
+    /** The chain's latency after a change, for the latency timer to report. */
+    void noteLatency() noexcept;
     void applyOutputProtection (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
-    void releaseDryPath() noexcept;
-    int captureReleasedDry (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
-    void applyBypassFade (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int releasedDrySamples) noexcept;
-    void updateInputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
-    void updateOutputMeters (const juce::AudioBuffer<float>& buffer) noexcept;
-    void updateBypassedMeters (const juce::AudioBuffer<float>& buffer) noexcept;
-    void restMeters() noexcept;
+    void publishStageMeters() noexcept;
 
     friend class VornelProcessorTestAccess;
 

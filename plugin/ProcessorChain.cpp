@@ -1,16 +1,23 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorChain.h"
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
-#include "plugin/ProcessorHelpers.h"
 
 #include <algorithm>
-#include <cmath>
 
-using namespace vornel::processor;
+ProcessorChain::ProcessorChain (const vornel::Parameters& parameters) : parameterOwners (buildParameterOwners())
+{
+    inputTrim.bindParameters (parameters);
+    equaliser.bindParameters (parameters);
+    consoleStage.bindParameters (parameters);
+    deEsserStage.bindParameters (parameters);
+    distortionStage.bindParameters (parameters);
+    tapeStage.bindParameters (parameters);
+    compressorStage.bindParameters (parameters);
+    enhancerStage.bindParameters (parameters);
+    outputTrim.bindParameters (parameters);
+}
 
-// The block driver: the stages' ChainSetup, oversampling changes, the sub-blocks and the chain.
-
-std::map<juce::String, ChainStage*> VornelAudioProcessor::buildParameterOwners()
+std::map<juce::String, ChainStage*> ProcessorChain::buildParameterOwners()
 {
     std::map<juce::String, ChainStage*> owners;
     const auto own = [&owners] (const auto& ids, ChainStage* stage) {
@@ -31,47 +38,103 @@ std::map<juce::String, ChainStage*> VornelAudioProcessor::buildParameterOwners()
     return owners;
 }
 
-ChainSetup VornelAudioProcessor::chainSetup() const noexcept
+void ProcessorChain::prepare (double newHostRate, int samplesPerBlock, int numChannels, int oversamplingIndex)
 {
-    ChainSetup setup;
-    setup.hostRate = sampleRate;
-    setup.chainRate = chainRate();
-    setup.maxSubBlock = blockSize;
-    setup.numChannels = std::clamp (getTotalNumInputChannels(), 1, 2);
-    setup.oversamplingIndex = osIndex;
-    return setup;
+    hostRate = newHostRate;
+    osIndex = oversamplingIndex;
+    blockSize = std::max (8192, samplesPerBlock);
+
+    oversamplers[0].reset();
+    for (int choice = 1; choice <= 2; ++choice)
+    {
+        oversamplers[(size_t) choice].reset();
+        // Room for two channels, whatever the bus layout: a mono instance hands it one.
+        auto os = std::make_unique<Oversampler>();
+        os->prepare (choice, blockSize);
+        oversamplers[(size_t) choice] = std::move (os);
+    }
+
+    const auto chainSetup = setup (numChannels);
+    for (auto* stage : equaliserPreOrder)
+        stage->prepare (chainSetup);
 }
 
-void VornelAudioProcessor::applyOversamplingChange (int newIndex)
+void ProcessorChain::reset() noexcept
 {
+    for (auto* stage : equaliserPreOrder)
+        stage->reset();
+
+    for (auto& os : oversamplers)
+        if (os != nullptr)
+            os->reset();
+}
+
+ChainSetup ProcessorChain::setup (int numChannels) const noexcept
+{
+    ChainSetup chainSetup;
+    chainSetup.hostRate = hostRate;
+    chainSetup.chainRate = hostRate * (double) (1 << osIndex);
+    chainSetup.maxSubBlock = blockSize;
+    chainSetup.numChannels = std::clamp (numChannels, 1, 2);
+    chainSetup.oversamplingIndex = osIndex;
+    return chainSetup;
+}
+
+bool ProcessorChain::followOversampling (int newIndex, int numChannels)
+{
+    if (newIndex == osIndex)
+        return false;
+
     osIndex = newIndex;
     if (auto& os = oversamplers[(size_t) osIndex])
         os->reset();
 
-    const auto setup = chainSetup();
+    const auto chainSetup = setup (numChannels);
     for (auto* stage : equaliserPreOrder)
-        stage->changeOversampling (setup);
-
-    // The dry ring keeps its history: it always holds the input, so reading it with the new
-    // delay stays aligned with the new latency.
-    dryDelayLength = computeLatencySamples();
-
-    pendingLatency.store (dryDelayLength);
-    latencyDirty.store (true);
+        stage->changeOversampling (chainSetup);
+    return true;
 }
 
-void VornelAudioProcessor::processSubBlocks (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                                             const StageOrder& chain)
+int ProcessorChain::lookaheadSamples() const noexcept
+{
+    return vornel::compat::roundHalfAway (0.005 * hostRate);
+}
+
+int ProcessorChain::latencySamples() const noexcept
+{
+    int oversamplerLatency = 0;
+    if (osIndex > 0 && oversamplers[(size_t) osIndex] != nullptr)
+        oversamplerLatency = std::max (0, vornel::compat::roundHalfAway (oversamplers[(size_t) osIndex]->getLatencyInSamples()));
+    return oversamplerLatency + lookaheadSamples();
+}
+
+int ProcessorChain::longestLatencySamples() const noexcept
+{
+    int longest = 0;
+    for (const auto& os : oversamplers)
+        if (os != nullptr)
+            longest = std::max (longest, std::max (0, vornel::compat::roundHalfAway (os->getLatencyInSamples())));
+    return longest + lookaheadSamples();
+}
+
+void ProcessorChain::update (const BlockContext& context, bool equaliserPost) noexcept
+{
+    for (auto* stage : equaliserPost ? equaliserPostOrder : equaliserPreOrder)
+        stage->update (context);
+}
+
+void ProcessorChain::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool equaliserPost) noexcept
 {
     if (numSamples <= 0)
         return;
 
+    const auto& chain = equaliserPost ? equaliserPostOrder : equaliserPreOrder;
     juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     auto* oversampler = osIndex > 0 ? oversamplers[(size_t) osIndex].get() : nullptr;
 
     if (osIndex > 0 && oversampler == nullptr)
     {
-        processChain (hostBlock, numChannels, numSamples, chain);
+        processOversampled (hostBlock, numChannels, numSamples, chain);
         return;
     }
 
@@ -83,17 +146,17 @@ void VornelAudioProcessor::processSubBlocks (juce::AudioBuffer<float>& buffer, i
 
         if (oversampler == nullptr)
         {
-            processChain (subBlock, numChannels, n, chain);
+            processOversampled (subBlock, numChannels, n, chain);
             continue;
         }
 
         auto up = oversampler->processSamplesUp (subBlock);
-        processChain (up, numChannels, n << osIndex, chain);
+        processOversampled (up, numChannels, n << osIndex, chain);
         oversampler->processSamplesDown (subBlock);
     }
 }
 
-void VornelAudioProcessor::processChain (juce::dsp::AudioBlock<float>& block, int numChannels, int n,
+void ProcessorChain::processOversampled (juce::dsp::AudioBlock<float>& block, int numChannels, int n,
                                          const StageOrder& chain) noexcept
 {
     // Only the instance's own channels: an oversampled block always has two.
@@ -106,10 +169,18 @@ void VornelAudioProcessor::processChain (juce::dsp::AudioBlock<float>& block, in
         stage->process (channels, numChannels, n);
 }
 
-void VornelAudioProcessor::publishStageMeters() noexcept
+bool ProcessorChain::parameterChanged (const juce::String& parameterID)
 {
-    consoleLevelDb.store (consoleStage.meter());
-    tapeLevelDb.store (tapeStage.meter());
-    deEssReductionDb.store (deEsserStage.meter());
-    compGainReductionDb.store (parameters.compressor.on.isOn() ? compressorStage.meter() : 0.0f);
+    const auto owner = parameterOwners.find (parameterID);
+    if (owner == parameterOwners.end())
+        return false;
+    if (owner->second != nullptr)
+        owner->second->parameterChanged (parameterID);
+    return true;
+}
+
+void ProcessorChain::markAllDirty() noexcept
+{
+    for (auto* stage : equaliserPreOrder)
+        stage->markDirty();
 }

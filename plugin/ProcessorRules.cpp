@@ -3,10 +3,12 @@
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
 #include "plugin/ProcessorHelpers.h"
+#include "plugin/StateKeys.h"
 
 #include <algorithm>
 
-// The product's rules: they run on the message thread and hold whether or not an editor is open.
+// The product's rules: they run on the message thread and hold whether or not an editor is open;
+// and the ways the processor writes parameters for them.
 
 bool VornelAudioProcessor::undo()
 {
@@ -30,12 +32,12 @@ void VornelAudioProcessor::historyStepped()
 {
     // The history replays tape parameters in its own order, so nothing was filed into the machine
     // snapshots meanwhile: the machine now selected takes the restored values.
-    auto snapshots = getTapeMachineSnapshots();
+    auto snapshots = tapeMemory.getAll();
     snapshots[(size_t) selectedTapeMachine()] = readLiveTapeSnapshot();
-    setTapeMachineSnapshots (snapshots);
+    tapeMemory.setAll (snapshots);
 
     // Whatever the step touched, every stage recomputes and the latency is reported again.
-    markAllDirty();
+    chain.markAllDirty();
     latencyDirty.store (true);
 }
 
@@ -44,7 +46,7 @@ void VornelAudioProcessor::resetTape()
     resetParameterGroup (getTapeParameterIds(), "Reset Tape");
     auto snapshots = defaultTapeMachineSnapshots();
     snapshots[(size_t) selectedTapeMachine()] = readLiveTapeSnapshot();
-    setTapeMachineSnapshots (snapshots);
+    tapeMemory.setAll (snapshots);
     // The next block with the tape on crossfades into the fresh machine.
     requestTapeRestart();
 }
@@ -65,4 +67,72 @@ void VornelAudioProcessor::SwitchRuleTimer::timerCallback()
 {
     owner.applySwitchRules();
     owner.fileHostProgramUndoStep();
+}
+void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
+{
+    // A misspelled ID is a programming error: say so before anything changes.
+    for (const auto& id : ids)
+        vornel::params::requireParameter (apvts, id);
+
+    if (undoName.isNotEmpty())
+    {
+        flushParameterUndo();
+        undoManager.beginNewTransaction (undoName);
+    }
+
+    for (const auto& id : ids)
+    {
+        auto& parameter = vornel::params::requireParameter (apvts, id);
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (parameter.getDefaultValue());
+        parameter.endChangeGesture();
+    }
+
+    flushParameterUndo();
+}
+
+void VornelAudioProcessor::writeParameter (const juce::String& id, float plainValue)
+{
+    auto& parameter = vornel::params::requireParameter (apvts, id);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+    parameter.endChangeGesture();
+}
+
+void VornelAudioProcessor::flushParameterUndo()
+{
+    apvts.copyState();
+}
+
+void VornelAudioProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    // The wrapper flags a parameter for its notify port when the processor's listeners hear of it;
+    // the store's own adapters ignore a value they already hold, so nothing else reacts.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id, float plainValue)
+{
+    writeParameter (id, plainValue);
+    settleStoreTreeOutsideHistory (id);
+}
+
+void VornelAudioProcessor::settleStoreTreeOutsideHistory (const juce::String& id)
+{
+    // The store records a step when its timer or copyState finds a parameter differing from its
+    // tree, into whatever transaction is open then: a later user action, or a nameless step of
+    // its own. Writing the tree first, with no undo manager, leaves that flush nothing to record.
+    // Only this parameter: a user's change still pending elsewhere must reach the history.
+    using namespace vornel::state::keys;
+    auto child = apvts.state.getChildWithProperty (idProperty, id);
+    auto* value = apvts.getRawParameterValue (id);
+    if (! child.isValid() || value == nullptr)
+        return;
+    const auto* held = child.getPropertyPointer (valueProperty);
+    if (held == nullptr || (float) *held != value->load())
+        child.setProperty (valueProperty, value->load(), nullptr);
 }

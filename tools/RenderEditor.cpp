@@ -23,7 +23,7 @@ bool writePng (const juce::Image& image, const juce::File& file)
 bool renderFace (bool dark, bool advanced, const juce::File& folder)
 {
     VornelAudioProcessor processor;
-    processor.uiThemeDark.store (dark);
+    processor.setDarkTheme (dark);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
     // The advanced views of the tape and compressor sections, switched as a click would.

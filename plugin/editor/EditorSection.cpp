@@ -31,7 +31,7 @@ void Attachments::attach (const char* id, juce::ComboBox& control)
 
 //==============================================================================
 EditorSection::EditorSection (const juce::String& name, VornelAudioProcessor& p)
-    : juce::Component (name), processor (p), store (p.apvts)
+    : juce::Component (name), processor (p), store (p.getParameterStore())
 {
     // Clicks between the controls go to the window, as if the section were not there.
     setInterceptsMouseClicks (false, true);
@@ -78,7 +78,7 @@ void EditorSection::writeParameterNormalised (const char* parameterId, float nor
     // Parameter changes reach the history only when the store flushes: flush what is pending
     // into the step it belongs to, then open a fresh step, so one Undo reverts one click.
     store.copyState();
-    processor.undoManager.beginNewTransaction();
+    processor.getUndoManager().beginNewTransaction();
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (normalisedValue);
     parameter.endChangeGesture();

@@ -22,7 +22,7 @@ EqualiserSection::EqualiserSection (VornelAudioProcessor& p) : EditorSection ("E
     addAndMakeVisible (eqResetButton);
     eqResetButton.setButtonText ("RESET");
     eqResetButton.onClick = [this] {
-        processor.listenActive.exchange (false);
+        processor.setListening (false);
         processor.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ");
     };
 
@@ -48,8 +48,8 @@ EqualiserSection::EqualiserSection (VornelAudioProcessor& p) : EditorSection ("E
         band.listenButton.onClick = [this, &band, listenIndex] {
             const bool on = band.listenButton.getToggleState();
             // The band first: the audio thread must never listen to a stale band.
-            processor.listenBand.exchange (std::clamp (listenIndex, 1, 6));
-            processor.listenActive.exchange (on);
+            processor.setListenBand (std::clamp (listenIndex, 1, 6));
+            processor.setListening (on);
             if (onListenChanged)
                 onListenChanged();
         };
@@ -103,7 +103,7 @@ void EqualiserSection::showSwitchStates (const Dimming& dim)
         dimSection (eqOn, dim.section, { &band.freqSlider, &band.gainSlider, &band.qSlider }, { &band.nameLabel });
     dimSection (eqOn, dim.section, {}, { &eqPrePostButton });
 
-    const bool listening = processor.listenActive.load();
+    const bool listening = processor.isListening();
     for (size_t k = 0; k < bands.size(); ++k)
     {
         auto& button = bands[k].listenButton;
@@ -112,7 +112,7 @@ void EqualiserSection::showSwitchStates (const Dimming& dim)
         {
             button.setEnabled (true);
             button.setAlpha (1.0f);
-            lit = listening && processor.listenBand.load() == chainBand (k);
+            lit = listening && processor.getListenBand() == chainBand (k);
         }
         else
         {
@@ -135,8 +135,8 @@ void EqualiserSection::paintFace (juce::Graphics& g, const ui::face::Style& styl
 
 juce::uint32 EqualiserSection::switchStates() const
 {
-    const auto band = (juce::uint32) std::clamp (processor.listenBand.load(), 0, 7);
-    return (isOn (ids::eqBypass) ? 1u : 0u) | (processor.listenActive.load() ? 2u : 0u) | (band << 2);
+    const auto band = (juce::uint32) std::clamp (processor.getListenBand(), 0, 7);
+    return (isOn (ids::eqBypass) ? 1u : 0u) | (processor.isListening() ? 2u : 0u) | (band << 2);
 }
 
 void EqualiserSection::followParameters()

@@ -33,15 +33,13 @@ protected:
 };
 } // namespace
 
-HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p), presetBar (*p.presetManager)
+HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p), presetBar (p.getPresetManager())
 {
     addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
     addTextLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft, "CHANNEL ARCHITECTURE");
 
     // Update notifier: the first editor a processor ever has creates its service.
-    if (processor.updateService == nullptr)
-        processor.updateService = std::make_unique<hvk::updates::Service> (hvk::updates::makeVornelConfig (processor.wrapperType));
-    updateIndicator = std::make_unique<VornelUpdateIndicator> (*processor.updateService);
+    updateIndicator = std::make_unique<VornelUpdateIndicator> (processor.getUpdateService());
     addAndMakeVisible (*updateIndicator);
 
     themeButton.setClickingTogglesState (true);
@@ -162,12 +160,12 @@ void HeaderSection::paintFace (juce::Graphics& g, const ui::face::Style& style) 
 
 juce::uint32 HeaderSection::switchStates() const
 {
-    return (processor.undoManager.canUndo() ? 1u : 0u) | (processor.undoManager.canRedo() ? 2u : 0u);
+    return (processor.getUndoManager().canUndo() ? 1u : 0u) | (processor.getUndoManager().canRedo() ? 2u : 0u);
 }
 
 void HeaderSection::showSwitchStates (const Dimming&)
 {
-    undoButton.setEnabled (processor.undoManager.canUndo());
-    redoButton.setEnabled (processor.undoManager.canRedo());
+    undoButton.setEnabled (processor.getUndoManager().canUndo());
+    redoButton.setEnabled (processor.getUndoManager().canRedo());
 }
 } // namespace vornel::editor

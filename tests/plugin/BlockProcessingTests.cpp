@@ -180,7 +180,7 @@ TEST (BlockProcessing, BypassFadeReversesFromTheGainReached)
     EXPECT_LE (largestStep (output, 0, 400, 64 * 40), 0.8f / 240.0f + 1.0e-5f);
     EXPECT_NEAR (output.getSample (0, 12 * 64 - 1), 0.8f * (1.0f - 128.0f / 240.0f), 1.0e-3f);
     EXPECT_FLOAT_EQ (output.getSample (0, 40 * 64 - 1), 0.8f);
-    EXPECT_EQ (d.access.bypassFadeState(), 0);
+    EXPECT_EQ (d.access.bypassState(), MasterBypass::State::processing);
 }
 
 TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
@@ -189,14 +189,14 @@ TEST (BlockProcessing, HostBypassPassesTheDelayedInputThenCrossfadesBack)
     d.neutral();
     const auto input = sines (2, 128 * 14, 200.0, 44100.0, 0.5f);
     juce::AudioBuffer<float> output (input);
-    d.processor.listenActive.store (true);
+    d.processor.setListening (true);
     forEachBlock (output, { 128 }, [&] (juce::AudioBuffer<float>& view, int b) {
         if (b >= 4 && b < 8)
             d.processBlockBypassed (view);
         else
             d.processBlock (view);
     });
-    EXPECT_FALSE (d.processor.listenActive.load());
+    EXPECT_FALSE (d.processor.isListening());
 
     const auto latency = d.processor.getLatencySamples();
     for (int ch = 0; ch < 2; ++ch)
@@ -300,34 +300,34 @@ TEST (BlockProcessing, MetersMeasureInputAndOutputPerSide)
     auto& p = stereo.processor;
     for (int side = 0; side < 2; ++side)
     {
-        EXPECT_NEAR (p.inputPeakDb[(size_t) side].load(), peakDb (input, side, 0, 4800), 1.0e-3f);
-        EXPECT_NEAR (p.inputRmsDb[(size_t) side].load(), rmsDb (input, side, 0, 4800), 1.0e-3f);
-        EXPECT_NEAR (p.outputPeakDb[(size_t) side].load(), peakDb (output, side, 0, 4800), 1.0e-3f);
-        EXPECT_NEAR (p.outputRmsDb[(size_t) side].load(), rmsDb (output, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.getMeters().read().peakDb[(size_t) side], peakDb (input, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.getMeters().read().rmsDb[(size_t) side], rmsDb (input, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.getMeters().read().peakDb[2 + (size_t) side], peakDb (output, side, 0, 4800), 1.0e-3f);
+        EXPECT_NEAR (p.getMeters().read().rmsDb[2 + (size_t) side], rmsDb (output, side, 0, 4800), 1.0e-3f);
     }
-    EXPECT_NEAR (p.inputPeakDb[0].load(), -6.02f, 0.01f);
-    EXPECT_FALSE (p.inputClipped[0].load());
-    EXPECT_TRUE (p.inputClipped[1].load());
-    EXPECT_TRUE (p.outputClipped[1].load()); // the full-scale sample arrives delayed, unclamped
-    EXPECT_EQ (p.compGainReductionDb.load(), 0.0f);
+    EXPECT_NEAR (p.getMeters().read().peakDb[0], -6.02f, 0.01f);
+    EXPECT_FALSE (p.getMeters().read().clipped[0]);
+    EXPECT_TRUE (p.getMeters().read().clipped[1]);
+    EXPECT_TRUE (p.getMeters().read().clipped[2 + 1]); // the full-scale sample arrives delayed, unclamped
+    EXPECT_EQ (p.getMeters().read().compGainDb, 0.0f);
 
     // A mono instance shows its one channel on both sides.
     Driver mono (48000.0, 1, 480, 0);
     mono.neutral();
     mono.run (sines (1, 4800, 1000.0, 48000.0, 0.5f), { 4800 });
-    EXPECT_FLOAT_EQ (mono.processor.inputPeakDb[1].load(), mono.processor.inputPeakDb[0].load());
-    EXPECT_FLOAT_EQ (mono.processor.outputRmsDb[1].load(), mono.processor.outputRmsDb[0].load());
+    EXPECT_FLOAT_EQ (mono.processor.getMeters().read().peakDb[1], mono.processor.getMeters().read().peakDb[0]);
+    EXPECT_FLOAT_EQ (mono.processor.getMeters().read().rmsDb[2 + 1], mono.processor.getMeters().read().rmsDb[2 + 0]);
 
     // Silence and empty blocks rest at the floor.
     juce::AudioBuffer<float> empty (2, 0);
     stereo.processBlock (empty);
-    EXPECT_EQ (p.inputPeakDb[0].load(), -100.0f);
-    EXPECT_EQ (p.outputRmsDb[1].load(), -100.0f);
-    EXPECT_FALSE (p.inputClipped[1].load());
+    EXPECT_EQ (p.getMeters().read().peakDb[0], -100.0f);
+    EXPECT_EQ (p.getMeters().read().rmsDb[2 + 1], -100.0f);
+    EXPECT_FALSE (p.getMeters().read().clipped[1]);
 
     p.releaseResources();
-    EXPECT_EQ (p.inputPeakDb[0].load(), -100.0f);
-    EXPECT_EQ (p.lastProcessTimeMs.load(), 0.0);
+    EXPECT_EQ (p.getMeters().read().peakDb[0], -100.0f);
+    EXPECT_EQ (p.getMeters().lastBlockTimeMs(), 0.0);
 }
 
 TEST (BlockProcessing, LeavesAudioUntouchedBeforePreparationAndAfterRelease)
@@ -368,8 +368,8 @@ TEST (BlockProcessing, ListenBandIsClampedToTheSixBands)
     Driver d (44100.0, 2, 256, 0);
     for (int band : { -5, 0, 7, 1000 })
     {
-        d.processor.listenBand.store (band);
-        d.processor.listenActive.store (true);
+        d.processor.setListenBand (band);
+        d.processor.setListening (true);
         const auto output = d.run (noiseBuffer (2, 256, 0.5f, 7), { 256 });
         EXPECT_TRUE (std::isfinite (output.getSample (0, 255)));
     }
@@ -410,7 +410,7 @@ TEST (BlockProcessing, AllocatesNothingWhileSwitchingBypassOversamplingAndParame
     std::vector<float> normalised;
     for (const auto& c : changes)
     {
-        parameters.push_back (d.processor.apvts.getParameter (c.id));
+        parameters.push_back (d.processor.getParameterStore().getParameter (c.id));
         normalised.push_back (parameters.back()->convertTo0to1 (c.value));
     }
     VornelProcessorTestAccess (d.processor).requestTapeRestart();
@@ -456,7 +456,7 @@ TEST (BlockProcessing, OfflineRenderingSwitchesBandListenOff)
 {
     Driver d (44100.0, 2, 256, 0);
     d.processor.setNonRealtime (true);
-    d.processor.listenActive.store (true);
+    d.processor.setListening (true);
     d.run (noiseBuffer (2, 256, 0.1f, 7), { 256 });
-    EXPECT_FALSE (d.processor.listenActive.load());
+    EXPECT_FALSE (d.processor.isListening());
 }

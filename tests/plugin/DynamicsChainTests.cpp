@@ -32,8 +32,8 @@ struct DynamicsDriver : vornel::test::ProcessorDriver
         auto deEss = 0.0f, comp = 0.0f;
         vornel::test::forEachBlock (buffer, { block }, [&] (juce::AudioBuffer<float>& view, int) {
             processBlock (view);
-            deEss = std::max (deEss, processor.deEssReductionDb.load());
-            comp = std::min (comp, processor.compGainReductionDb.load());
+            deEss = std::max (deEss, processor.getMeters().read().deEssReductionDb);
+            comp = std::min (comp, processor.getMeters().read().compGainDb);
         });
         return { deEss, comp };
     }
@@ -87,8 +87,8 @@ TEST (DynamicsThroughProcessor, MetersFollowTheStagesAndTheirSwitches)
     d.set ("COMP_BYPASS", 0.0f);
     auto more = tone (4800, 7000.0, rate, 0.5f, 0.0);
     d.run (more, 480);
-    EXPECT_EQ (d.processor.deEssReductionDb.load(), 0.0f);
-    EXPECT_EQ (d.processor.compGainReductionDb.load(), 0.0f);
+    EXPECT_EQ (d.processor.getMeters().read().deEssReductionDb, 0.0f);
+    EXPECT_EQ (d.processor.getMeters().read().compGainDb, 0.0f);
 }
 
 TEST (DynamicsThroughProcessor, FiniteAtEveryHostRateAndOversamplingChoice)
@@ -119,8 +119,8 @@ TEST (DynamicsThroughProcessor, FiniteAtEveryHostRateAndOversamplingChoice)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < length; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << rate << " x" << (1 << choice) << " " << ch << ":" << i;
-            EXPECT_TRUE (std::isfinite (d.processor.deEssReductionDb.load()));
-            EXPECT_TRUE (std::isfinite (d.processor.compGainReductionDb.load()));
+            EXPECT_TRUE (std::isfinite (d.processor.getMeters().read().deEssReductionDb));
+            EXPECT_TRUE (std::isfinite (d.processor.getMeters().read().compGainDb));
         }
     }
 }

@@ -132,11 +132,11 @@ void spoil (juce::AudioBuffer<float>& audio, const Bad& bad)
 /** Every meter and readout the editor shows. */
 bool metersFinite (const VornelAudioProcessor& p)
 {
-    bool finite = std::isfinite (p.compGainReductionDb.load()) && std::isfinite (p.consoleLevelDb.load())
-                  && std::isfinite (p.tapeLevelDb.load()) && std::isfinite (p.deEssReductionDb.load());
+    bool finite = std::isfinite (p.getMeters().read().compGainDb) && std::isfinite (p.getMeters().read().consoleLevelDb)
+                  && std::isfinite (p.getMeters().read().tapeLevelDb) && std::isfinite (p.getMeters().read().deEssReductionDb);
     for (size_t side = 0; side < 2; ++side)
-        finite = finite && std::isfinite (p.inputPeakDb[side].load()) && std::isfinite (p.inputRmsDb[side].load())
-                 && std::isfinite (p.outputPeakDb[side].load()) && std::isfinite (p.outputRmsDb[side].load());
+        finite = finite && std::isfinite (p.getMeters().read().peakDb[side]) && std::isfinite (p.getMeters().read().rmsDb[side])
+                 && std::isfinite (p.getMeters().read().peakDb[2 + side]) && std::isfinite (p.getMeters().read().rmsDb[2 + side]);
     return finite;
 }
 

@@ -130,7 +130,7 @@ std::vector<Case> makeCases()
     for (const auto& band : { ids::bands[1], ids::bands[2], ids::bands[3], ids::bands[4], ids::bands[5] })
     {
         const Settings boosted { { band.gain, 6.0f } };
-        const auto frequency = defaults.apvts.getRawParameterValue (band.freq)->load();
+        const auto frequency = defaults.getParameterStore().getRawParameterValue (band.freq)->load();
         cases.push_back ({ band.on, boosted, 0.0f });
         cases.push_back ({ band.freq, boosted, frequency / 3.0f });
         cases.push_back ({ band.q, boosted, 0.3f });
@@ -177,7 +177,7 @@ juce::AudioBuffer<float> render (const Case& c, const juce::AudioBuffer<float>& 
     if (latency != nullptr)
         *latency = d.processor.getLatencySamples();
 
-    auto* parameter = d.processor.apvts.getParameter (c.id);
+    auto* parameter = d.processor.getParameterStore().getParameter (c.id);
     const auto initial = parameter->getValue();
     auto output = input;
     const std::vector<int> sizes { blockSize };

@@ -39,17 +39,17 @@ void loadFixture (VornelAudioProcessor& p, const char* name)
 
 float raw (VornelAudioProcessor& p, const char* id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.getParameterStore().getRawParameterValue (id)->load();
 }
 
 const juce::NormalisableRange<float>& rangeOf (VornelAudioProcessor& p, const char* id)
 {
-    return p.apvts.getParameter (id)->getNormalisableRange();
+    return p.getParameterStore().getParameter (id)->getNormalisableRange();
 }
 
 void set (VornelAudioProcessor& p, const char* id, float plainValue)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.getParameterStore().getParameter (id);
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     parameter->endChangeGesture();
@@ -241,18 +241,18 @@ TEST (ProcessorState, RoundTripIntoAFreshProcessorGivesIdenticalBytes)
 {
     VornelAudioProcessor source;
 
-    source.presetManager->loadFactoryPreset (3);
+    source.getPresetManager().loadFactoryPreset (3);
     source.selectTapeMachine (VornelAudioProcessor::Vintage);
     set (source, "SAT_DRIVE", 21.5f);
     source.storeABSlot (false);
 
-    source.presetManager->loadArtistPreset (2);
+    source.getPresetManager().loadArtistPreset (2);
     source.selectTapeMachine (VornelAudioProcessor::Master);
     set (source, "SAT_CHAR", 0.42f);
     source.storeABSlot (true);
 
     moveEveryParameterOffDefault (source);
-    source.uiThemeDark = true;
+    source.setDarkTheme (true);
 
     // The round trip only means something if every parameter really left its default.
     for (auto* parameter : source.getParameters())
@@ -273,17 +273,17 @@ TEST (ProcessorState, RoundTripIntoAFreshProcessorGivesIdenticalBytes)
                               << xmlOf (second)->toString();
 
     EXPECT_EQ (parameterValues (restored), parameterValues (source));
-    EXPECT_TRUE (restored.uiThemeDark.load());
+    EXPECT_TRUE (restored.isDarkTheme());
     expectSameSnapshots (liveSnapshots (restored), liveSnapshots (source));
-    EXPECT_EQ (restored.slotAPresetName, getFactoryPresets()[3].name);
-    EXPECT_EQ (restored.slotBPresetSource, PresetManager::Source::Artist);
-    EXPECT_EQ (restored.slotBPresetName, getArtistPresets()[2].name);
-    expectSameSnapshots (restored.slotATapeSnapshots, source.slotATapeSnapshots);
-    expectSameSnapshots (restored.slotBTapeSnapshots, source.slotBTapeSnapshots);
-    EXPECT_EQ (restored.currentTapeMachine.load(), source.currentTapeMachine.load());
-    EXPECT_FALSE (restored.undoManager.canUndo());
+    EXPECT_EQ (restored.getComparisonSlots().read (false).identity.name, getFactoryPresets()[3].name);
+    EXPECT_EQ (restored.getComparisonSlots().read (true).identity.source, PresetManager::Source::Artist);
+    EXPECT_EQ (restored.getComparisonSlots().read (true).identity.name, getArtistPresets()[2].name);
+    expectSameSnapshots (restored.getComparisonSlots().read (false).snapshots, source.getComparisonSlots().read (false).snapshots);
+    expectSameSnapshots (restored.getComparisonSlots().read (true).snapshots, source.getComparisonSlots().read (true).snapshots);
+    EXPECT_EQ (restored.getTapeMachineMemory().currentMachine(), source.getTapeMachineMemory().currentMachine());
+    EXPECT_FALSE (restored.getUndoManager().canUndo());
 
-    const auto identity = restored.presetManager->getCurrentIdentity();
+    const auto identity = restored.getPresetManager().getCurrentIdentity();
     EXPECT_EQ (identity.source, PresetManager::Source::Artist);
     EXPECT_EQ (identity.name, getArtistPresets()[2].name);
 }
@@ -294,49 +294,49 @@ TEST (ProcessorState, RefusedBlocksChangeNothingButTheListenStateAndTheResnap)
     processor.prepareToPlay (48000.0, 512);
     set (processor, "INPUT_GAIN", 5.0f);
     processor.storeABSlot (true);
-    processor.uiThemeDark = true;
+    processor.setDarkTheme (true);
     const auto before = save (processor);
 
     for (const auto& hostile : vornel::test::hostileStateBlocks())
     {
-        processor.listenActive = true;
-        for (auto* flag : { &processor.latencyDirty, &processor.resetSmoothersRequested })
+        processor.setListening (true);
+        for (auto* flag : { &VornelProcessorTestAccess (processor).latencyDirty(), &VornelProcessorTestAccess (processor).resetSmoothersRequested() })
             flag->store (false);
         VornelProcessorTestAccess (processor).clearStageFlags();
 
         load (processor, hostile.block);
 
         EXPECT_EQ (save (processor), before) << hostile.name;
-        EXPECT_FALSE (processor.listenActive.load()) << hostile.name;
+        EXPECT_FALSE (processor.isListening()) << hostile.name;
         // Prepared: the resnap of every load, and not the full recomputation of an applied one.
-        EXPECT_TRUE (processor.resetSmoothersRequested.load()) << hostile.name;
-        EXPECT_TRUE (processor.latencyDirty.load()) << hostile.name;
+        EXPECT_TRUE (VornelProcessorTestAccess (processor).resetSmoothersRequested().load()) << hostile.name;
+        EXPECT_TRUE (VornelProcessorTestAccess (processor).latencyDirty().load()) << hostile.name;
         EXPECT_FALSE (VornelProcessorTestAccess (processor).anyStageDirty()) << hostile.name;
     }
 
     // Not prepared: no flag at all.
     VornelAudioProcessor unprepared;
-    unprepared.latencyDirty = false;
+    VornelProcessorTestAccess (unprepared).latencyDirty() = false;
     load (unprepared, vornel::test::makeStateBlock ("<PRESET/>"));
-    EXPECT_FALSE (unprepared.latencyDirty.load());
-    EXPECT_FALSE (unprepared.resetSmoothersRequested.load());
+    EXPECT_FALSE (VornelProcessorTestAccess (unprepared).latencyDirty().load());
+    EXPECT_FALSE (VornelProcessorTestAccess (unprepared).resetSmoothersRequested().load());
 }
 
 TEST (ProcessorState, StateWithoutUtilityChild)
 {
     VornelAudioProcessor processor;
-    processor.presetManager->loadFactoryPreset (4);
-    processor.uiThemeDark = true;
+    processor.getPresetManager().loadFactoryPreset (4);
+    processor.setDarkTheme (true);
     processor.storeABSlot (true);
 
     loadFixture (processor, "no-utility.xml");
 
     EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), 4.0f);
-    EXPECT_FALSE (processor.uiThemeDark.load());
-    EXPECT_FALSE (processor.hasSlotB);
-    ASSERT_TRUE (processor.hasSlotA);
-    EXPECT_FLOAT_EQ ((float) processor.slotAState.getChildWithProperty ("id", "INPUT_GAIN")["value"], 4.0f);
-    EXPECT_EQ (processor.presetManager->getCurrentIdentity().index, 4);
+    EXPECT_FALSE (processor.isDarkTheme());
+    EXPECT_FALSE (processor.getComparisonSlots().read (true).filled);
+    ASSERT_TRUE (processor.getComparisonSlots().read (false).filled);
+    EXPECT_FLOAT_EQ ((float) processor.getComparisonSlots().read (false).tree.getChildWithProperty ("id", "INPUT_GAIN")["value"], 4.0f);
+    EXPECT_EQ (processor.getPresetManager().getCurrentIdentity().index, 4);
 
     // The machine defaults, except the loaded machine, which holds the loaded tape values.
     auto expected = defaultTapeMachineSnapshots();
@@ -344,7 +344,7 @@ TEST (ProcessorState, StateWithoutUtilityChild)
     EXPECT_FLOAT_EQ (expected[2].drive, 20.0f);
     EXPECT_EQ (expected[2].speed, 0);
     expectSameSnapshots (liveSnapshots (processor), expected);
-    EXPECT_EQ (processor.currentTapeMachine.load(), 2);
+    EXPECT_EQ (processor.getTapeMachineMemory().currentMachine(), 2);
 }
 
 TEST (ProcessorState, OddUtilityValuesAndNonFiniteNumbers)
@@ -362,9 +362,9 @@ TEST (ProcessorState, OddUtilityValuesAndNonFiniteNumbers)
     for (auto value : parameterValues (processor))
         ASSERT_TRUE (std::isfinite (value));
 
-    EXPECT_TRUE (processor.uiThemeDark.load());
+    EXPECT_TRUE (processor.isDarkTheme());
 
-    const auto identity = processor.presetManager->getCurrentIdentity();
+    const auto identity = processor.getPresetManager().getCurrentIdentity();
     EXPECT_EQ (static_cast<int> (identity.source), 7);
     EXPECT_EQ (identity.index, std::numeric_limits<int>::max());
     EXPECT_EQ (identity.name, "Odd");
@@ -380,24 +380,24 @@ TEST (ProcessorState, OddUtilityValuesAndNonFiniteNumbers)
 
     // "HAS_A" without a slot element: a slot without a tree, which the load leaves alone and
     // which recalls nothing.
-    EXPECT_TRUE (processor.hasSlotA);
-    EXPECT_FALSE (processor.slotAState.isValid());
+    EXPECT_TRUE (processor.getComparisonSlots().read (false).filled);
+    EXPECT_FALSE (processor.getComparisonSlots().read (false).tree.isValid());
     EXPECT_FALSE (processor.recallABSlot (false));
     EXPECT_FLOAT_EQ (raw (processor, "CONSOLE_AMOUNT"), 40.0f);
 
     // "HAS_B" 0 with a slot element: loaded, taking its "PARAMETERS" child wherever it stands.
-    ASSERT_TRUE (processor.hasSlotB);
-    EXPECT_TRUE (processor.slotBState.hasType ("PARAMETERS"));
+    ASSERT_TRUE (processor.getComparisonSlots().read (true).filled);
+    EXPECT_TRUE (processor.getComparisonSlots().read (true).tree.hasType ("PARAMETERS"));
     auto slotBExpected = defaultTapeMachineSnapshots();
     slotBExpected[2].drive = 33.0f;
-    expectSameSnapshots (processor.slotBTapeSnapshots, slotBExpected);
+    expectSameSnapshots (processor.getComparisonSlots().read (true).snapshots, slotBExpected);
 
     ASSERT_TRUE (processor.recallABSlot (true));
     EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), -7.0f);
     EXPECT_EQ (raw (processor, "OUTPUT_GAIN"), rangeOf (processor, "OUTPUT_GAIN").end);
-    EXPECT_EQ (processor.currentTapeMachine.load(), 0);
+    EXPECT_EQ (processor.getTapeMachineMemory().currentMachine(), 0);
     // The slot's empty name for an artist index is filled from the table.
-    EXPECT_EQ (processor.presetManager->getCurrentIdentity().name, getArtistPresets()[3].name);
+    EXPECT_EQ (processor.getPresetManager().getCurrentIdentity().name, getArtistPresets()[3].name);
 }
 
 TEST (ProcessorState, SlotWithoutParameterTreeNeverReachesTheStore)
@@ -406,21 +406,21 @@ TEST (ProcessorState, SlotWithoutParameterTreeNeverReachesTheStore)
     loadFixture (processor, "slot-without-parameters.xml");
 
     EXPECT_FLOAT_EQ (raw (processor, "INPUT_GAIN"), 2.0f);
-    ASSERT_TRUE (processor.hasSlotA);
-    EXPECT_FALSE (processor.slotAState.isValid());
+    ASSERT_TRUE (processor.getComparisonSlots().read (false).filled);
+    EXPECT_FALSE (processor.getComparisonSlots().read (false).tree.isValid());
 
-    processor.listenActive = true;
+    processor.setListening (true);
     EXPECT_FALSE (processor.recallABSlot (false));
-    EXPECT_FALSE (processor.listenActive.load());
-    EXPECT_TRUE (processor.apvts.copyState().hasType ("PARAMETERS"));
+    EXPECT_FALSE (processor.isListening());
+    EXPECT_TRUE (processor.getParameterStore().copyState().hasType ("PARAMETERS"));
 
     // The next project load still works: nothing foreign replaced the parameter tree.
     const auto saved = save (processor);
     VornelAudioProcessor next;
     load (next, saved);
     EXPECT_FLOAT_EQ (raw (next, "INPUT_GAIN"), 2.0f);
-    EXPECT_TRUE (next.hasSlotA);
-    EXPECT_EQ (next.slotAPresetName, "Broken");
+    EXPECT_TRUE (next.getComparisonSlots().read (false).filled);
+    EXPECT_EQ (next.getComparisonSlots().read (false).identity.name, "Broken");
 }
 
 TEST (ProcessorState, DeepestAcceptedStateStillLoadsAfterSaving)
@@ -439,7 +439,7 @@ TEST (ProcessorState, DeepestAcceptedStateStillLoadsAfterSaving)
     VornelAudioProcessor next;
     load (next, save (processor));
     EXPECT_FLOAT_EQ (raw (next, "INPUT_GAIN"), 3.0f);
-    EXPECT_TRUE (next.slotAState.getChildWithName ("X").isValid());
+    EXPECT_TRUE (next.getComparisonSlots().read (false).tree.getChildWithName ("X").isValid());
 
     VornelAudioProcessor tooDeep;
     load (tooDeep, vornel::test::makeStateBlock (text (deepest + 1)));
@@ -475,7 +475,7 @@ TEST (ProcessorState, OlderStatesAreMigratedOnLoad)
 TEST (ProcessorSlots, RecallRestoresTheSlotButKeepsTheGlobalSettings)
 {
     VornelAudioProcessor processor;
-    processor.presetManager->loadFactoryPreset (6);
+    processor.getPresetManager().loadFactoryPreset (6);
     set (processor, "B3_GAIN", 4.5f);
     set (processor, "MASTER_BYPASS", 1.0f);
     processor.selectTapeMachine (VornelAudioProcessor::Vintage);
@@ -483,15 +483,15 @@ TEST (ProcessorSlots, RecallRestoresTheSlotButKeepsTheGlobalSettings)
     const auto snapshotsAtStore = liveSnapshots (processor);
     processor.storeABSlot (false);
 
-    processor.presetManager->loadFactoryPreset (1);
+    processor.getPresetManager().loadFactoryPreset (1);
     set (processor, "B3_GAIN", -9.0f);
     processor.selectTapeMachine (VornelAudioProcessor::Classic);
     set (processor, "SAT_DRIVE", 3.0f);
     set (processor, "OS_FACTOR", 2.0f);
     set (processor, "OUTPUT_PROTECT_ON", 0.0f);
     set (processor, "OUTPUT_CEILING_DB", -6.0f);
-    processor.listenActive = true;
-    processor.latencyDirty = false;
+    processor.setListening (true);
+    VornelProcessorTestAccess (processor).latencyDirty() = false;
     VornelProcessorTestAccess (processor).clearStageFlags();
 
     ASSERT_TRUE (processor.recallABSlot (false));
@@ -500,32 +500,32 @@ TEST (ProcessorSlots, RecallRestoresTheSlotButKeepsTheGlobalSettings)
     EXPECT_EQ (raw (processor, "MASTER_BYPASS"), 1.0f);
     EXPECT_EQ (raw (processor, "SAT_MACHINE"), 2.0f);
     EXPECT_FLOAT_EQ (raw (processor, "SAT_DRIVE"), 17.0f);
-    EXPECT_EQ (processor.currentTapeMachine.load(), 2);
+    EXPECT_EQ (processor.getTapeMachineMemory().currentMachine(), 2);
     expectSameSnapshots (liveSnapshots (processor), snapshotsAtStore);
 
     EXPECT_EQ (raw (processor, "OS_FACTOR"), 2.0f);
     EXPECT_EQ (raw (processor, "OUTPUT_PROTECT_ON"), 0.0f);
     EXPECT_FLOAT_EQ (raw (processor, "OUTPUT_CEILING_DB"), -6.0f);
 
-    EXPECT_FALSE (processor.listenActive.load());
-    EXPECT_TRUE (processor.latencyDirty.load());
+    EXPECT_FALSE (processor.isListening());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).latencyDirty().load());
     EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
-    EXPECT_EQ (processor.presetManager->getCurrentIdentity().index, 6);
-    EXPECT_TRUE (processor.hasSlotA);
+    EXPECT_EQ (processor.getPresetManager().getCurrentIdentity().index, 6);
+    EXPECT_TRUE (processor.getComparisonSlots().read (false).filled);
 }
 
 TEST (ProcessorSlots, UnsetSlotRecallsNothing)
 {
     VornelAudioProcessor processor;
     set (processor, "INPUT_GAIN", 3.0f);
-    processor.listenActive = true;
-    processor.latencyDirty = false;
+    processor.setListening (true);
+    VornelProcessorTestAccess (processor).latencyDirty() = false;
     const auto before = save (processor);
 
     EXPECT_FALSE (processor.recallABSlot (true));
 
-    EXPECT_TRUE (processor.listenActive.load());
-    EXPECT_FALSE (processor.latencyDirty.load());
+    EXPECT_TRUE (processor.isListening());
+    EXPECT_FALSE (VornelProcessorTestAccess (processor).latencyDirty().load());
     EXPECT_EQ (save (processor), before);
 }
 
@@ -565,13 +565,13 @@ TEST (ProcessorSlots, UndoRightAfterARecallUndoesTheRecallAndNothingOlder)
         { "a flushed step, then a pending change",
           [] (VornelAudioProcessor& p) {
               set (p, "B2_GAIN", 5.0f);
-              p.apvts.copyState();
-              p.undoManager.beginNewTransaction();
+              p.getParameterStore().copyState();
+              p.getUndoManager().beginNewTransaction();
               set (p, "B2_GAIN", -5.0f);
           } },
         { "a preset, then a tape machine and a change",
           [] (VornelAudioProcessor& p) {
-              p.presetManager->loadFactoryPreset (4);
+              p.getPresetManager().loadFactoryPreset (4);
               p.selectTapeMachine (VornelAudioProcessor::Vintage);
               set (p, "SAT_DRIVE", 25.0f);
               set (p, "OUTPUT_CEILING_DB", -12.43f);
@@ -582,8 +582,8 @@ TEST (ProcessorSlots, UndoRightAfterARecallUndoesTheRecallAndNothingOlder)
     {
         VornelAudioProcessor processor;              // slot A holds "Default"
         set (processor, "OUTPUT_CEILING_DB", -3.0f); // an older step, which must survive
-        processor.apvts.copyState();
-        processor.undoManager.beginNewTransaction();
+        processor.getParameterStore().copyState();
+        processor.getUndoManager().beginNewTransaction();
 
         c.changeBeforeRecall (processor);
         const auto before = valuesById (processor);
@@ -595,24 +595,24 @@ TEST (ProcessorSlots, UndoRightAfterARecallUndoesTheRecallAndNothingOlder)
         EXPECT_EQ (recalled.at ("OUTPUT_PROTECT_ON"), before.at ("OUTPUT_PROTECT_ON")) << c.name;
         EXPECT_EQ (recalled.at ("OUTPUT_CEILING_DB"), before.at ("OUTPUT_CEILING_DB")) << c.name;
 
-        processor.apvts.copyState(); // the store's timer flushing meanwhile adds nothing to the step
-        EXPECT_EQ (processor.undoManager.getUndoDescription(), "Recall A") << c.name;
-        ASSERT_TRUE (processor.undoManager.undo()) << c.name;
-        processor.apvts.copyState();
+        processor.getParameterStore().copyState(); // the store's timer flushing meanwhile adds nothing to the step
+        EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Recall A") << c.name;
+        ASSERT_TRUE (processor.getUndoManager().undo()) << c.name;
+        processor.getParameterStore().copyState();
         EXPECT_EQ (valuesById (processor), before) << c.name;
         expectSameSnapshots (liveSnapshots (processor), snapshotsBefore);
 
-        ASSERT_TRUE (processor.undoManager.redo()) << c.name;
+        ASSERT_TRUE (processor.getUndoManager().redo()) << c.name;
         EXPECT_EQ (valuesById (processor), recalled) << c.name;
         expectSameSnapshots (liveSnapshots (processor), snapshotsRecalled);
 
         // A change after the recall is a step of its own.
         ASSERT_TRUE (processor.recallABSlot (false));
         set (processor, "LS_GAIN", 4.0f);
-        processor.apvts.copyState();
-        ASSERT_TRUE (processor.undoManager.undo());
+        processor.getParameterStore().copyState();
+        ASSERT_TRUE (processor.getUndoManager().undo());
         EXPECT_FLOAT_EQ (raw (processor, "LS_GAIN"), recalled.at ("LS_GAIN")) << c.name;
-        EXPECT_EQ (processor.undoManager.getUndoDescription(), "Recall A") << c.name;
+        EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Recall A") << c.name;
     }
 }
 
@@ -682,7 +682,7 @@ TEST (ProcessorState, EverySavedParameterCarriesItsValueAndResavesByteForByte)
         for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         {
             const auto id = child->getStringAttribute ("id");
-            if (first.apvts.getParameter (id) == nullptr)
+            if (first.getParameterStore().getParameter (id) == nullptr)
                 continue;
             ids.insert (id);
             EXPECT_TRUE (child->hasAttribute ("value")) << c.name << ": " << id;
@@ -695,7 +695,7 @@ TEST (ProcessorState, EverySavedParameterCarriesItsValueAndResavesByteForByte)
         ASSERT_NE (slot, nullptr);
         for (const auto* child : slot->getChildByName ("PARAMETERS")->getChildWithTagNameIterator ("PARAM"))
         {
-            if (first.apvts.getParameter (child->getStringAttribute ("id")) != nullptr)
+            if (first.getParameterStore().getParameter (child->getStringAttribute ("id")) != nullptr)
             {
                 EXPECT_TRUE (child->hasAttribute ("value")) << c.name << ": slot A " << child->getStringAttribute ("id");
             }
@@ -745,14 +745,14 @@ TEST (ProcessorStateThreaded, LoadsOnAHostThreadWhileTheEditorReadsSlotsIdentity
     std::array<juce::MemoryBlock, 2> blocks;
     {
         VornelAudioProcessor writer;
-        writer.presetManager->loadFactoryPreset (2);
+        writer.getPresetManager().loadFactoryPreset (2);
         writer.storeABSlot (true);
-        writer.uiThemeDark = true;
+        writer.setDarkTheme (true);
         blocks[0] = save (writer);
 
-        writer.presetManager->loadArtistPreset (5);
+        writer.getPresetManager().loadArtistPreset (5);
         writer.storeABSlot (false);
-        writer.uiThemeDark = false;
+        writer.setDarkTheme (false);
         blocks[1] = save (writer);
     }
 
@@ -770,9 +770,9 @@ TEST (ProcessorStateThreaded, LoadsOnAHostThreadWhileTheEditorReadsSlotsIdentity
 
     while (! done.load())
     {
-        const auto identity = processor.presetManager->getCurrentIdentity();
+        const auto identity = processor.getPresetManager().getCurrentIdentity();
         EXPECT_TRUE (identity.name == names[0] || identity.name == names[1] || identity.name == "Default") << identity.name;
-        juce::ignoreUnused (processor.uiThemeDark.load());
+        juce::ignoreUnused (processor.isDarkTheme());
         processor.storeABSlot (true);
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
@@ -784,6 +784,6 @@ TEST (ProcessorStateThreaded, LoadsOnAHostThreadWhileTheEditorReadsSlotsIdentity
     EXPECT_GT (reads, 0);
 
     load (processor, blocks[1]);
-    EXPECT_FALSE (processor.uiThemeDark.load());
-    EXPECT_EQ (processor.presetManager->getCurrentIdentity().name, names[1]);
+    EXPECT_FALSE (processor.isDarkTheme());
+    EXPECT_EQ (processor.getPresetManager().getCurrentIdentity().name, names[1]);
 }

@@ -15,14 +15,14 @@ namespace
 {
 void clearFlags (VornelAudioProcessor& p)
 {
-    p.latencyDirty.store (false);
-    p.resetSmoothersRequested.store (false);
+    VornelProcessorTestAccess (p).latencyDirty().store (false);
+    VornelProcessorTestAccess (p).resetSmoothersRequested().store (false);
     VornelProcessorTestAccess (p).clearStageFlags();
 }
 
 bool anyFlag (VornelAudioProcessor& p)
 {
-    return p.latencyDirty.load() || p.resetSmoothersRequested.load() || VornelProcessorTestAccess (p).anyStageDirty();
+    return VornelProcessorTestAccess (p).latencyDirty().load() || VornelProcessorTestAccess (p).resetSmoothersRequested().load() || VornelProcessorTestAccess (p).anyStageDirty();
 }
 
 using Snapshot = VornelAudioProcessor::TapeMachineSnapshot;
@@ -83,7 +83,7 @@ TEST (ProcessorListener, HandsEveryChangeToItsOwnerWithoutAllocating)
 
     for (const auto& id : ids)
     {
-        const auto value = processor.apvts.getRawParameterValue (id)->load();
+        const auto value = processor.getParameterStore().getRawParameterValue (id)->load();
         access.clearStageFlags();
         vornel::test::AllocationCounter counter;
         access.parameterChanged (id, value);
@@ -103,7 +103,7 @@ TEST (ProcessorListener, TapeOutputIsNotListenedTo)
 {
     VornelAudioProcessor processor;
     clearFlags (processor);
-    processor.apvts.getParameter ("SAT_OUTPUT_DB")->setValueNotifyingHost (0.9f);
+    processor.getParameterStore().getParameter ("SAT_OUTPUT_DB")->setValueNotifyingHost (0.9f);
     EXPECT_FALSE (anyFlag (processor));
 }
 
@@ -155,46 +155,46 @@ TEST (ProcessorHost, ExposesTheFactoryPresetsAsPrograms)
 
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Factory Preset: " + getFactoryPresets()[3].name);
+    EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Factory Preset: " + getFactoryPresets()[3].name);
     for (const auto& a : getFactoryPresets()[3].assignments)
     {
-        auto* parameter = processor.apvts.getParameter (a.parameterId);
+        auto* parameter = processor.getParameterStore().getParameter (a.parameterId);
         ASSERT_NE (parameter, nullptr) << a.parameterId;
         EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()),
                      parameter->convertFrom0to1 (parameter->convertTo0to1 (a.value)), 1.0e-4f)
             << a.parameterId;
     }
 
-    const auto before = processor.apvts.copyState().toXmlString();
+    const auto before = processor.getParameterStore().copyState().toXmlString();
     processor.setCurrentProgram (40);
     processor.setCurrentProgram (-1);
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+    EXPECT_EQ (processor.getParameterStore().copyState().toXmlString(), before);
 
-    processor.presetManager->loadArtistPreset (0);
+    processor.getPresetManager().loadArtistPreset (0);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 }
 
 TEST (ProcessorLifecycle, StartsAtDefaultWithSlotAStoredAndNoUndoHistory)
 {
     VornelAudioProcessor processor;
-    EXPECT_EQ (processor.presetManager->currentName, "Default");
-    EXPECT_EQ (processor.presetManager->currentSource, PresetManager::Source::Factory);
-    EXPECT_TRUE (processor.hasSlotA);
-    EXPECT_TRUE (processor.slotAState.isValid());
-    EXPECT_EQ (processor.slotAPresetName, "Default");
-    EXPECT_EQ (processor.slotAPresetIndex, 25);
-    EXPECT_FALSE (processor.hasSlotB);
-    EXPECT_FALSE (processor.slotBState.isValid());
-    EXPECT_FALSE (processor.undoManager.canUndo());
-    EXPECT_EQ (processor.currentTapeMachine.load(), 0);
+    EXPECT_EQ (processor.getPresetManager().currentName, "Default");
+    EXPECT_EQ (processor.getPresetManager().currentSource, PresetManager::Source::Factory);
+    EXPECT_TRUE (processor.getComparisonSlots().read (false).filled);
+    EXPECT_TRUE (processor.getComparisonSlots().read (false).tree.isValid());
+    EXPECT_EQ (processor.getComparisonSlots().read (false).identity.name, "Default");
+    EXPECT_EQ (processor.getComparisonSlots().read (false).identity.index, 25);
+    EXPECT_FALSE (processor.getComparisonSlots().read (true).filled);
+    EXPECT_FALSE (processor.getComparisonSlots().read (true).tree.isValid());
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+    EXPECT_EQ (processor.getTapeMachineMemory().currentMachine(), 0);
     EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
-    EXPECT_FALSE (processor.listenActive.load());
-    EXPECT_FALSE (processor.resetSmoothersRequested.load());
-    EXPECT_TRUE (processor.latencyDirty.load());
+    EXPECT_FALSE (processor.isListening());
+    EXPECT_FALSE (VornelProcessorTestAccess (processor).resetSmoothersRequested().load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).latencyDirty().load());
     EXPECT_TRUE (VornelProcessorTestAccess (processor).everyStageDirty());
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.updateService, nullptr);
+    EXPECT_FALSE (processor.hasUpdateService());
 
     // The live snapshot of the current machine holds the preset's values, the others the defaults.
     EXPECT_EQ (processor.getTapeMachineSnapshot (0), processor.readLiveTapeSnapshot());
@@ -202,8 +202,8 @@ TEST (ProcessorLifecycle, StartsAtDefaultWithSlotAStoredAndNoUndoHistory)
     EXPECT_EQ (processor.getTapeMachineSnapshot (2), defaultTapeMachineSnapshots()[2]);
 
     // No undo step may appear later either, when the store flushes on its own timer.
-    processor.apvts.copyState();
-    EXPECT_FALSE (processor.undoManager.canUndo());
+    processor.getParameterStore().copyState();
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
 }
 
 TEST (ProcessorLifecycle, DestroysTheUpdateServiceLastAndCreatesNoThread)
@@ -211,13 +211,14 @@ TEST (ProcessorLifecycle, DestroysTheUpdateServiceLastAndCreatesNoThread)
     // Members go in reverse declaration order: the service must be declared before everything
     // it could outlive, the parameter store and the preset manager above all.
     auto processor = std::make_unique<VornelAudioProcessor>();
-    const auto* service = reinterpret_cast<const char*> (&processor->updateService);
-    EXPECT_LT (service, reinterpret_cast<const char*> (&processor->listenActive));
-    EXPECT_LT (service, reinterpret_cast<const char*> (&processor->undoManager));
-    EXPECT_LT (service, reinterpret_cast<const char*> (&processor->apvts));
-    EXPECT_LT (reinterpret_cast<const char*> (&processor->apvts), reinterpret_cast<const char*> (&processor->presetManager));
+    VornelProcessorTestAccess access (*processor);
+    const auto members = access.memberAddresses();
+    EXPECT_LT (members.updateService, members.listenActive);
+    EXPECT_LT (members.updateService, members.undoManager);
+    EXPECT_LT (members.updateService, members.parameterStore);
+    EXPECT_LT (members.parameterStore, members.presetManager);
 
-    processor->updateService = std::make_unique<hvk::updates::Service> (hvk::updates::Config {});
+    access.updateService() = std::make_unique<hvk::updates::Service> (hvk::updates::Config {});
     processor.reset();
 
     // A processor that was never prepared and never had an editor leaves nothing behind.
@@ -228,45 +229,45 @@ TEST (ProcessorLifecycle, DestroysTheUpdateServiceLastAndCreatesNoThread)
 TEST (ProcessorParameters, ResetParameterGroupRestoresDefaultsAsOneUndoStep)
 {
     VornelAudioProcessor processor;
-    auto& um = processor.undoManager;
+    auto& um = processor.getUndoManager();
 
     processor.selectTapeMachine (VornelAudioProcessor::Vintage);
-    processor.apvts.getParameter ("SAT_DRIVE")->setValueNotifyingHost (0.9f);
-    processor.apvts.getParameter ("COMP_CEILING_DB")->setValueNotifyingHost (0.1f);
-    processor.apvts.copyState();
+    processor.getParameterStore().getParameter ("SAT_DRIVE")->setValueNotifyingHost (0.9f);
+    processor.getParameterStore().getParameter ("COMP_CEILING_DB")->setValueNotifyingHost (0.1f);
+    processor.getParameterStore().copyState();
 
     processor.resetParameterGroup (VornelAudioProcessor::getTapeParameterIds(), "Reset Tape");
     EXPECT_EQ (um.getUndoDescription(), "Reset Tape");
-    EXPECT_EQ (processor.currentTapeMachine.load(), 0);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("SAT_DRIVE")->load(), 10.0f);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("SAT_SPEED")->load(), 1.0f);
+    EXPECT_EQ (processor.getTapeMachineMemory().currentMachine(), 0);
+    EXPECT_FLOAT_EQ (processor.getParameterStore().getRawParameterValue ("SAT_DRIVE")->load(), 10.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterStore().getRawParameterValue ("SAT_SPEED")->load(), 1.0f);
     // The machine is reset first, so the reset tape values land in the Master snapshot.
     EXPECT_FLOAT_EQ (processor.getTapeMachineSnapshot (0).drive, 10.0f);
     EXPECT_EQ (processor.getTapeMachineSnapshot (0).speed, 1);
     // Outside the group nothing moved.
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
+    EXPECT_NEAR (processor.getParameterStore().getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
 
     // An unknown ID fails loudly and changes nothing; an empty name joins the current transaction.
     EXPECT_THROW (processor.resetParameterGroup ({ "COMP_CEILING_DB", "NOT_A_PARAMETER" }, "Broken"),
                   vornel::params::MissingParameter);
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
+    EXPECT_NEAR (processor.getParameterStore().getRawParameterValue ("COMP_CEILING_DB")->load(), -36.0f, 0.05f);
     um.beginNewTransaction ("Outer");
     processor.resetParameterGroup ({ "COMP_CEILING_DB" }, {});
     EXPECT_EQ (um.getUndoDescription(), "Outer");
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("COMP_CEILING_DB")->load(), -20.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterStore().getRawParameterValue ("COMP_CEILING_DB")->load(), -20.0f);
 }
 
 TEST (ProcessorTapeMachine, SelectionLoadsEachMachinesSettingsInOneUndoStep)
 {
     VornelAudioProcessor processor;
-    auto raw = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+    auto raw = [&] (const char* id) { return processor.getParameterStore().getRawParameterValue (id)->load(); };
 
     // The current machine: nothing happens at all.
     processor.selectTapeMachine (VornelAudioProcessor::Master);
-    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
 
     processor.selectTapeMachine (VornelAudioProcessor::Vintage);
-    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Tape Machine");
+    EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Tape Machine");
     EXPECT_FLOAT_EQ (raw ("SAT_MACHINE"), 2.0f);
     EXPECT_FLOAT_EQ (raw ("SAT_SPEED"), 0.0f);
     EXPECT_FLOAT_EQ (raw ("SAT_DRIVE"), 6.0f);
@@ -277,7 +278,7 @@ TEST (ProcessorTapeMachine, SelectionLoadsEachMachinesSettingsInOneUndoStep)
     EXPECT_NEAR (raw ("SAT_LFBUMP"), 2.0f, 1.0e-5f);
 
     // Undo takes the whole selection back in one step.
-    processor.undoManager.undo();
+    processor.getUndoManager().undo();
     EXPECT_FLOAT_EQ (raw ("SAT_MACHINE"), 0.0f);
     EXPECT_FLOAT_EQ (raw ("SAT_SPEED"), 1.0f);
     EXPECT_FLOAT_EQ (raw ("SAT_DRIVE"), 10.0f);
@@ -288,8 +289,8 @@ TEST (ProcessorTapeMachine, SelectionLoadsEachMachinesSettingsInOneUndoStep)
 TEST (ProcessorTapeMachine, EachMachineRemembersItsOwnSettings)
 {
     VornelAudioProcessor processor;
-    auto raw = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
-    auto* drive = processor.apvts.getParameter ("SAT_DRIVE");
+    auto raw = [&] (const char* id) { return processor.getParameterStore().getRawParameterValue (id)->load(); };
+    auto* drive = processor.getParameterStore().getParameter ("SAT_DRIVE");
 
     processor.selectTapeMachine (VornelAudioProcessor::Classic);
     drive->setValueNotifyingHost (drive->convertTo0to1 (21.3f));
@@ -307,13 +308,13 @@ TEST (ProcessorTapeMachine, EachMachineRemembersItsOwnSettings)
 TEST (ProcessorPresets, AppliedPresetRebuildsTheSnapshotsFromTheLiveValues)
 {
     VornelAudioProcessor processor;
-    processor.listenActive.store (true);
+    processor.setListening (true);
     VornelProcessorTestAccess (processor).clearStageFlags();
 
-    processor.presetManager->resetAndApply ({ { "SAT_MACHINE", 2.0f }, { "SAT_DRIVE", 19.0f }, { "SAT_SPEED", 1.0f } },
-                                            "Test");
-    EXPECT_EQ (processor.currentTapeMachine.load(), 2);
-    EXPECT_FALSE (processor.listenActive.load());
+    processor.getPresetManager().resetAndApply ({ { "SAT_MACHINE", 2.0f }, { "SAT_DRIVE", 19.0f }, { "SAT_SPEED", 1.0f } },
+                                                "Test");
+    EXPECT_EQ (processor.getTapeMachineMemory().currentMachine(), 2);
+    EXPECT_FALSE (processor.isListening());
     EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
     EXPECT_EQ (processor.getTapeMachineSnapshot (2), processor.readLiveTapeSnapshot());
     EXPECT_FLOAT_EQ (processor.getTapeMachineSnapshot (2).drive, 19.0f);
@@ -324,26 +325,26 @@ TEST (ProcessorPresets, AppliedPresetRebuildsTheSnapshotsFromTheLiveValues)
 TEST (ProcessorSlots, StoringASlotCopiesTheSettingWithoutSideEffects)
 {
     VornelAudioProcessor processor;
-    processor.presetManager->loadFactoryPreset (2);
-    processor.apvts.getParameter ("B2_GAIN")->setValueNotifyingHost (0.8f);
-    processor.apvts.copyState();
-    processor.undoManager.beginNewTransaction();
-    const auto canUndoBefore = processor.undoManager.canUndo();
-    const auto slotABefore = processor.slotAState.toXmlString();
+    processor.getPresetManager().loadFactoryPreset (2);
+    processor.getParameterStore().getParameter ("B2_GAIN")->setValueNotifyingHost (0.8f);
+    processor.getParameterStore().copyState();
+    processor.getUndoManager().beginNewTransaction();
+    const auto canUndoBefore = processor.getUndoManager().canUndo();
+    const auto slotABefore = processor.getComparisonSlots().read (false).tree.toXmlString();
     clearFlags (processor);
 
     processor.storeABSlot (true);
 
-    EXPECT_TRUE (processor.hasSlotB);
-    EXPECT_EQ (processor.slotBPresetIndex, 2);
-    EXPECT_EQ (processor.slotBPresetName, getFactoryPresets()[2].name);
-    EXPECT_EQ (processor.slotBPresetSource, PresetManager::Source::Factory);
-    EXPECT_FALSE (processor.slotBState.getChildWithName ("VORNEL_UTILITY_STATE").isValid());
-    EXPECT_NEAR ((float) processor.slotBState.getChildWithProperty ("id", "B2_GAIN").getProperty ("value"),
-                 processor.apvts.getRawParameterValue ("B2_GAIN")->load(), 1.0e-4f);
-    EXPECT_EQ (processor.slotBTapeSnapshots[0], processor.getTapeMachineSnapshot (0));
-    EXPECT_EQ (processor.slotAState.toXmlString(), slotABefore);
-    EXPECT_EQ (processor.undoManager.canUndo(), canUndoBefore);
+    EXPECT_TRUE (processor.getComparisonSlots().read (true).filled);
+    EXPECT_EQ (processor.getComparisonSlots().read (true).identity.index, 2);
+    EXPECT_EQ (processor.getComparisonSlots().read (true).identity.name, getFactoryPresets()[2].name);
+    EXPECT_EQ (processor.getComparisonSlots().read (true).identity.source, PresetManager::Source::Factory);
+    EXPECT_FALSE (processor.getComparisonSlots().read (true).tree.getChildWithName ("VORNEL_UTILITY_STATE").isValid());
+    EXPECT_NEAR ((float) processor.getComparisonSlots().read (true).tree.getChildWithProperty ("id", "B2_GAIN").getProperty ("value"),
+                 processor.getParameterStore().getRawParameterValue ("B2_GAIN")->load(), 1.0e-4f);
+    EXPECT_EQ (processor.getComparisonSlots().read (true).snapshots[0], processor.getTapeMachineSnapshot (0));
+    EXPECT_EQ (processor.getComparisonSlots().read (false).tree.toXmlString(), slotABefore);
+    EXPECT_EQ (processor.getUndoManager().canUndo(), canUndoBefore);
     EXPECT_FALSE (anyFlag (processor));
 }
 
@@ -367,9 +368,9 @@ TEST (ProcessorTapeMachine, SnapshotsSurviveTheArrayFormBitForBit)
     EXPECT_TRUE (form[1]["SPEED"].isInt());
 
     VornelAudioProcessor target;
-    target.tapeSnapshotsRestored.store (false);
+    VornelProcessorTestAccess (target).tapeMemory().setRestored (false);
     target.restoreTapeMachineSnapshotsFromVar (form);
-    EXPECT_TRUE (target.tapeSnapshotsRestored.load());
+    EXPECT_TRUE (target.getTapeMachineMemory().wereRestored());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ (target.getTapeMachineSnapshot (m), odd[(size_t) m]) << m;
 }
@@ -381,18 +382,18 @@ TEST (ProcessorTapeMachine, RestoreTakesWhatItCanAndDefaultsTheRest)
 
     VornelAudioProcessor p;
     p.setTapeMachineSnapshots ({ Snapshot {}, Snapshot {}, Snapshot {} });
-    p.tapeSnapshotsRestored.store (false);
+    VornelProcessorTestAccess (p).tapeMemory().setRestored (false);
 
     // Anything but an array changes nothing.
     for (const auto* notAnArray : { "{\"INDEX\": 1}", "3", "\"text\"" })
         p.restoreTapeMachineSnapshotsFromVar (parse (notAnArray));
     p.restoreTapeMachineSnapshotsFromVar (juce::var());
-    EXPECT_FALSE (p.tapeSnapshotsRestored.load());
+    EXPECT_FALSE (p.getTapeMachineMemory().wereRestored());
     EXPECT_EQ (p.getTapeMachineSnapshot (1), Snapshot {});
 
     // An empty array means all machine defaults.
     p.restoreTapeMachineSnapshotsFromVar (parse ("[]"));
-    EXPECT_TRUE (p.tapeSnapshotsRestored.load());
+    EXPECT_TRUE (p.getTapeMachineMemory().wereRestored());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ (p.getTapeMachineSnapshot (m), defaults[(size_t) m]);
 

@@ -14,18 +14,18 @@ using vornel::test::setParameter;
 
 float plain (VornelAudioProcessor& p, const char* id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.getParameterStore().getRawParameterValue (id)->load();
 }
 
 /** One user gesture as its own undo step: the store records steps only when it flushes. */
 void gesture (VornelAudioProcessor& p, const char* id, float value)
 {
-    p.undoManager.beginNewTransaction();
-    auto& parameter = *p.apvts.getParameter (id);
+    p.getUndoManager().beginNewTransaction();
+    auto& parameter = *p.getParameterStore().getParameter (id);
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
     parameter.endChangeGesture();
-    p.apvts.copyState();
+    p.getParameterStore().copyState();
 }
 
 /** RMS in dB of the last of `blocks` blocks of a 1 kHz sine at -20 dBFS, stereo, 48 kHz. */
@@ -85,11 +85,11 @@ TEST (ProcessorRules, UndoRaisesEveryStageFlagAndTheLatency)
     gesture (processor, "OUTPUT_GAIN", 6.0f);
     VornelProcessorTestAccess access (processor);
     access.clearStageFlags();
-    processor.latencyDirty.store (false);
+    VornelProcessorTestAccess (processor).latencyDirty().store (false);
 
     ASSERT_TRUE (processor.undo());
     EXPECT_TRUE (access.everyStageDirty());
-    EXPECT_TRUE (processor.latencyDirty.load());
+    EXPECT_TRUE (VornelProcessorTestAccess (processor).latencyDirty().load());
 }
 
 TEST (ProcessorRules, TapeSnapshotsFollowUndoAndRedo)
@@ -131,7 +131,7 @@ TEST (ProcessorRules, ResetTapeIsOneStepToDefaultMachinesAndRestartsTheTape)
     EXPECT_TRUE (VornelProcessorTestAccess (processor).tapeRestartRequested());
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ (processor.getTapeMachineSnapshot (m), defaultTapeMachineSnapshots()[(size_t) m]) << m;
-    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Reset Tape");
+    EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Reset Tape");
 
     ASSERT_TRUE (processor.undo());
     EXPECT_EQ (std::lround (plain (processor, "SAT_MACHINE")), 2);
@@ -167,13 +167,13 @@ TEST (ProcessorRules, ChangesTheProductMakesByItselfNeverBecomeUndoSteps)
     VornelAudioProcessor processor;
     gesture (processor, "B2_GAIN", 5.0f); // history from before the load goes with it
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
 
     // The rule switches Delta off; the store's timer flushes its tree meanwhile (a real flush:
     // the message loop runs well past both timers).
     ASSERT_TRUE (pumpUntil ([&] { return plain (processor, "DEESS_DELTA") < 0.5f; }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1200);
-    EXPECT_FALSE (processor.undoManager.canUndo()) << processor.undoManager.getUndoDescription();
+    EXPECT_FALSE (processor.getUndoManager().canUndo()) << processor.getUndoManager().getUndoDescription();
 
     // The user's own change is the one step, and its Undo leaves the rule's change alone.
     gesture (processor, "B3_GAIN", -4.0f);
@@ -181,5 +181,5 @@ TEST (ProcessorRules, ChangesTheProductMakesByItselfNeverBecomeUndoSteps)
     ASSERT_TRUE (processor.undo());
     EXPECT_EQ (plain (processor, "B3_GAIN"), 0.0f);
     EXPECT_LT (plain (processor, "DEESS_DELTA"), 0.5f);
-    EXPECT_FALSE (processor.undoManager.canUndo()) << processor.undoManager.getUndoDescription();
+    EXPECT_FALSE (processor.getUndoManager().canUndo()) << processor.getUndoManager().getUndoDescription();
 }

@@ -15,7 +15,7 @@ namespace
 {
 juce::RangedAudioParameter& parameter (VornelAudioProcessor& p, const char* id)
 {
-    auto* found = p.apvts.getParameter (id);
+    auto* found = p.getParameterStore().getParameter (id);
     if (found == nullptr)
         throw std::invalid_argument (id);
     return *found;
@@ -274,7 +274,7 @@ TEST (ProgramChangeThreaded, AHostsProgramChangeReachesNoWrapperAsEdits)
         // Off the message thread the step is filed there, at the next tick of the rules' timer.
         if (c.fromHostThread)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        EXPECT_EQ (processor->undoManager.getUndoDescription(), "Factory Preset: " + getFactoryPresets()[program].name);
+        EXPECT_EQ (processor->getUndoManager().getUndoDescription(), "Factory Preset: " + getFactoryPresets()[program].name);
         EXPECT_TRUE (processor->undo());
         EXPECT_NEAR (plainValue (*processor, "B2_GAIN"), presetValue (25, "B2_GAIN", *processor), 1.0e-4f);
 

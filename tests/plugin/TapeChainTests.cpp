@@ -70,7 +70,7 @@ TEST (TapePathThroughProcessor, FullScaleNoiseAtPlus24DbThroughEveryMachineSpeed
             EXPECT_LT (peak, 4.0f);
             EXPECT_GT (peak, 0.01f);
             EXPECT_EQ (allocations, 0);
-            EXPECT_GE (d.processor.tapeLevelDb.load(), -100.0f);
+            EXPECT_GE (d.processor.getMeters().read().tapeLevelDb, -100.0f);
         }
     }
 }
@@ -87,10 +87,10 @@ TEST (TapePathThroughProcessor, TapeMeterRestsWhileTheStageIsOffAndMovesWhileOn)
 
     fill();
     d.processBlock (buffer);
-    EXPECT_GT (d.processor.tapeLevelDb.load(), -40.0f);
+    EXPECT_GT (d.processor.getMeters().read().tapeLevelDb, -40.0f);
 
     d.set ("SAT_BYPASS", 0.0f);
     fill();
     d.processBlock (buffer);
-    EXPECT_EQ (d.processor.tapeLevelDb.load(), -100.0f);
+    EXPECT_EQ (d.processor.getMeters().read().tapeLevelDb, -100.0f);
 }

@@ -49,7 +49,7 @@ TEST (ToneThroughProcessor, EqualiserOffPassesTheDelayedInputBitForBit)
     const auto input = noiseBuffer (2, 8820, 0.5f, 3);
     ToneDriver d (44100.0, 441, 0);
     boostEverything (d);
-    d.processor.listenActive.store (true);
+    d.processor.setListening (true);
     d.set ("EQ_BYPASS", 0.0f);
     ASSERT_EQ (d.processor.getLatencySamples(), 221);
 
@@ -106,8 +106,8 @@ TEST (ToneThroughProcessor, BandListenPlaysTheListenedBandTwelveDecibelsUp)
     const double rate = 48000.0;
     ToneDriver d (rate, 480, 0);
     d.set ("B2_FREQ", 2000.0f);
-    d.processor.listenBand.store (3);
-    d.processor.listenActive.store (true);
+    d.processor.setListenBand (3);
+    d.processor.setListening (true);
 
     const auto output = d.run (toBuffer (sine (2000.0, rate, 24000, 0.05f), 2), { 480 });
     EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (output, 0, 12000, 2000.0, rate) / 0.05), 12.0, 0.1);
@@ -126,7 +126,7 @@ TEST (ToneThroughProcessor, ConsoleMeterReadsItsInputLevel)
         d.set ("CONSOLE_MODE", 3.0f);
         d.set ("CONSOLE_AMOUNT", 30.0f);
         d.run (toBuffer (sine (1000.0, 48000.0, 9600, 0.5f), 2), { 480 });
-        EXPECT_NEAR (d.processor.consoleLevelDb.load(), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.2) << choice;
+        EXPECT_NEAR (d.processor.getMeters().read().consoleLevelDb, 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.2) << choice;
     }
 }
 
@@ -157,7 +157,7 @@ TEST (ToneThroughProcessor, FiniteAtEveryHostRateAndOversamplingChoice)
                     for (int i = 0; i < output.getNumSamples(); ++i)
                         ASSERT_TRUE (std::isfinite (output.getSample (ch, i)))
                             << rate << " x" << (1 << choice) << " mode " << mode << " " << ch << ":" << i;
-                EXPECT_TRUE (std::isfinite (d.processor.consoleLevelDb.load()));
+                EXPECT_TRUE (std::isfinite (d.processor.getMeters().read().consoleLevelDb));
             }
 }
 
@@ -184,7 +184,7 @@ TEST (ToneThroughProcessor, ProcessingWithEveryToneStageActiveAllocatesNothing)
     d.set ("CONSOLE_AMOUNT", 60.0f);
     d.set ("MAGIC_AIR", 1.0f);
     d.set ("MAGIC_WIDEN", 1.0f);
-    d.processor.listenActive.store (true);
+    d.processor.setListening (true);
     auto warmUp = noiseBuffer (2, 4096, 0.5f, 1);
     d.run (warmUp, { 1024 });
 

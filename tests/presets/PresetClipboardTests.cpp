@@ -37,7 +37,7 @@ TEST_F (PresetManagerTest, CopyThenPasteRestoresSettingsInOneUndoStep)
     expectIdentity (Source::User, -1, "Pasted", false);
 
     EXPECT_EQ (undoSteps()[0], "Paste Preset");
-    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.getUndoManager().undo());
     EXPECT_EQ (values(), beforePaste) << "one undo step takes back the whole paste, and only it";
 }
 
@@ -103,11 +103,11 @@ TEST_F (PresetManagerTest, PastedTextIsReadAsLooselyAsTheFileFormatAllows)
     EXPECT_EQ (presets.applyPresetText (text), Problem::none);
     EXPECT_EQ (value ("HP_FREQ"), 120.0f);
     EXPECT_EQ (value ("OS_FACTOR"), 2.0f) << "an excluded parameter named by the text is set";
-    EXPECT_EQ (value ("B1_GAIN"), processor.apvts.getParameter ("B1_GAIN")->convertFrom0to1 (processor.apvts.getParameter ("B1_GAIN")->getDefaultValue()))
+    EXPECT_EQ (value ("B1_GAIN"), processor.getParameterStore().getParameter ("B1_GAIN")->convertFrom0to1 (processor.getParameterStore().getParameter ("B1_GAIN")->getDefaultValue()))
         << "not a number: left at its default";
-    EXPECT_EQ (value ("B2_GAIN"), processor.apvts.getParameterRange ("B2_GAIN").end) << "past the range: nearest legal value";
+    EXPECT_EQ (value ("B2_GAIN"), processor.getParameterStore().getParameterRange ("B2_GAIN").end) << "past the range: nearest legal value";
     EXPECT_EQ (value ("HP_ON"), 1.0f);
-    EXPECT_EQ (value ("LP_FREQ"), processor.apvts.getParameter ("LP_FREQ")->convertFrom0to1 (processor.apvts.getParameter ("LP_FREQ")->getDefaultValue()))
+    EXPECT_EQ (value ("LP_FREQ"), processor.getParameterStore().getParameter ("LP_FREQ")->convertFrom0to1 (processor.getParameterStore().getParameter ("LP_FREQ")->getDefaultValue()))
         << "an object is no number: left at its default";
     expectIdentity (Source::User, -1, "Pasted", false);
     EXPECT_EQ (snapshots()[1], defaultTapeMachineSnapshots()[1]) << "no snapshot array: the rebuilt defaults stay";
@@ -192,7 +192,7 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
 
     for (const auto* id : { "B1_GAIN", "HP_FREQ", "SAT_MIX", "CONSOLE_MODE" })
     {
-        auto& parameter = *processor.apvts.getParameter (id);
+        auto& parameter = *processor.getParameterStore().getParameter (id);
         const auto& range = parameter.getNormalisableRange();
         const float expectedValues[] { range.start, range.end, parameter.convertFrom0to1 (parameter.getDefaultValue()) };
 
@@ -212,7 +212,7 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
 TEST_F (PresetManagerTest, AValueThatIsNoNumberCountsAsMissingInPastedTextAndInFiles)
 {
     const auto plainDefault = [this] (const char* id) {
-        auto& parameter = *processor.apvts.getParameter (id);
+        auto& parameter = *processor.getParameterStore().getParameter (id);
         return parameter.convertFrom0to1 (parameter.getDefaultValue());
     };
 

@@ -25,13 +25,13 @@ protected:
 
     ScopedTemporaryHome home; // before the processor: the manager takes its folder from HOME
     VornelAudioProcessor processor;
-    PresetManager& presets = *processor.presetManager;
+    PresetManager& presets = processor.getPresetManager();
 
     juce::File folder() const { return home.get().getChildFile (".config").getChildFile ("Vornel").getChildFile ("Presets"); }
 
     void set (const juce::String& id, float plainValue)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.getParameterStore().getParameter (id);
         ASSERT_NE (parameter, nullptr) << id;
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
@@ -40,7 +40,7 @@ protected:
 
     float value (const juce::String& id) const
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.getParameterStore().getParameter (id);
         return parameter->convertFrom0to1 (parameter->getValue());
     }
 
@@ -99,8 +99,8 @@ protected:
 
     juce::StringArray undoSteps()
     {
-        processor.apvts.copyState(); // the store records undo steps when it flushes
-        return processor.undoManager.getUndoDescriptions();
+        processor.getParameterStore().copyState(); // the store records undo steps when it flushes
+        return processor.getUndoManager().getUndoDescriptions();
     }
 
     juce::StringArray filesInFolder() const

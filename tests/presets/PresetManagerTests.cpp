@@ -365,8 +365,8 @@ TEST_F (PresetManagerTest, UndoOfEveryNamedPresetActionBringsBackTheIdentityShow
         presets.loadFactoryPreset (1);
         set ("B3_GAIN", 7.5f); // so that every action changes a value
         set ("SAT_DRIVE", 21.0f);
-        processor.apvts.copyState();
-        processor.undoManager.beginNewTransaction();
+        processor.getParameterStore().copyState();
+        processor.getUndoManager().beginNewTransaction();
         const auto identityBefore = presets.getCurrentIdentity();
         const auto valuesBefore = values();
 

@@ -49,9 +49,9 @@ TEST_P (PresetSanity, PinkNoiseStaysAudibleAndBoundedAndSilenceDecaysWithinOneSe
 
     VornelAudioProcessor processor;
     if (artist)
-        processor.presetManager->loadArtistPreset (index);
+        processor.getPresetManager().loadArtistPreset (index);
     else
-        processor.presetManager->loadFactoryPreset (index);
+        processor.getPresetManager().loadFactoryPreset (index);
     vornel::test::prepareAsHost (processor, rate, blockSize);
 
     // Half a second to settle (smoothers, compressor attack, latency), then one second measured.

@@ -89,7 +89,7 @@ TEST_F (PresetManagerTest, SaveThenLoadRestoresEverySettingAndSnapshot)
     presets.loadUserPreset ("Take");
     EXPECT_EQ (values (true), saved) << "every stored value reads back exactly";
     EXPECT_EQ (snapshots(), oddSnapshots());
-    EXPECT_TRUE (processor.tapeSnapshotsRestored.load());
+    EXPECT_TRUE (processor.getTapeMachineMemory().wereRestored());
     EXPECT_EQ ((std::vector<float> { value ("OS_FACTOR"), value ("OUTPUT_PROTECT_ON"), value ("OUTPUT_CEILING_DB"),
                                      value ("MASTER_BYPASS"), value ("SAT_OUTPUT_DB") }),
                excludedBefore)

@@ -10,7 +10,7 @@ namespace vornel::test
 /** Writes a plain value through the parameter, as a host would; throws for an unknown ID. */
 inline void setParameter (VornelAudioProcessor& processor, const juce::String& id, float plain)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.getParameterStore().getParameter (id);
     if (parameter == nullptr)
         throw std::invalid_argument ("no parameter " + id.toStdString());
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
@@ -22,7 +22,7 @@ inline void applyDefaultPreset (VornelAudioProcessor& processor)
     const auto& table = getFactoryPresets();
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i].name == "Default")
-            processor.presetManager->loadFactoryPreset ((int) i);
+            processor.getPresetManager().loadFactoryPreset ((int) i);
 }
 
 /** Every stage switched on and working: all equaliser bands (two of them boosted), tape,

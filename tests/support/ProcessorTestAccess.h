@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 
-/** Lets tests reach the processor's private driver state and its listener without widening the
-    processor's public interface. */
+/** Lets tests reach the processor's private driver state, its collaborators and its listener
+    without widening the processor's public interface. */
 class VornelProcessorTestAccess
 {
 public:
@@ -17,22 +19,31 @@ public:
         static_cast<juce::AudioProcessorValueTreeState::Listener&> (processor).parameterChanged (id, value);
     }
 
-    int osIndex() const { return processor.osIndex; }
-    int blockSize() const { return processor.blockSize; }
+    int osIndex() const { return processor.chain.oversamplingIndex(); }
+    int blockSize() const { return processor.chain.maxSubBlock(); }
     bool prepared() const { return processor.prepared; }
     int reportedLatency() const { return processor.reportedLatency; }
     int pendingLatency() const { return processor.pendingLatency.load(); }
     bool latencyChanged() const { return processor.latencyChanged.load(); }
-    int dryDelayLength() const { return processor.dryDelayLength; }
-    int bypassFadeLength() const { return processor.bypassFadeLength; }
-    int bypassFadeState() const { return processor.bypassFadeState; }
+    int dryDelayLength() const { return processor.bypass.latency(); }
+    int bypassFadeLength() const { return processor.bypass.fadeLength(); }
+    MasterBypass::State bypassState() const { return processor.bypass.state(); }
     void pollLatency() { processor.latencyPollTimer.timerCallback(); }
+
+    /** The flags the audio thread consumes: report the latency again, snap the smoothers. */
+    std::atomic<bool>& latencyDirty() { return processor.latencyDirty; }
+    std::atomic<bool>& resetSmoothersRequested() { return processor.resetSmoothersRequested; }
+    /** The meters, written as the audio thread writes them. */
+    ProcessorMeters& meters() { return processor.meters; }
+    TapeMachineMemory& tapeMemory() { return processor.tapeMemory; }
+    /** Empties slot A or B as a fresh instance never has it (no other thread may run). */
+    void emptySlot (bool slotB) { processor.slots.slots[slotB ? 1 : 0].filled = false; }
 
     /** The stages that recompute from their parameters when their flag is raised. */
     std::array<ChainStage*, 5> recomputingStages()
     {
-        return { &processor.equaliser, &processor.consoleStage, &processor.tapeStage, &processor.compressorStage,
-                 &processor.enhancerStage };
+        auto& chain = processor.chain;
+        return { &chain.equaliser, &chain.consoleStage, &chain.tapeStage, &chain.compressorStage, &chain.enhancerStage };
     }
     bool everyStageDirty()
     {
@@ -49,18 +60,32 @@ public:
         for (auto* stage : recomputingStages())
             stage->clearDirty();
     }
-    ChainStage& console() { return processor.consoleStage; }
-    ChainStage& enhancer() { return processor.enhancerStage; }
+    ChainStage& console() { return processor.chain.consoleStage; }
+    ChainStage& enhancer() { return processor.chain.enhancerStage; }
     ChainStage* ownerOf (const juce::String& id) const
     {
-        const auto found = processor.parameterOwners.find (id);
-        return found != processor.parameterOwners.end() ? found->second : nullptr;
+        const auto& owners = processor.chain.parameterOwners;
+        const auto found = owners.find (id);
+        return found != owners.end() ? found->second : nullptr;
     }
-    bool knowsParameter (const juce::String& id) const { return processor.parameterOwners.count (id) == 1; }
-    std::size_t numOwnedParameters() const { return processor.parameterOwners.size(); }
+    bool knowsParameter (const juce::String& id) const { return processor.chain.ownsParameter (id); }
+    std::size_t numOwnedParameters() const { return processor.chain.parameterOwners.size(); }
 
-    bool tapeRestartRequested() const { return processor.tapeStage.isRestartRequested(); }
+    bool tapeRestartRequested() const { return processor.chain.tapeStage.isRestartRequested(); }
     void requestTapeRestart() { processor.requestTapeRestart(); }
+
+    /** Where the members that must outlive one another lie: members go in reverse order. */
+    struct MemberAddresses
+    {
+        const char *updateService, *listenActive, *undoManager, *parameterStore, *presetManager;
+    };
+    MemberAddresses memberAddresses() const
+    {
+        const auto at = [] (const auto& member) { return reinterpret_cast<const char*> (&member); };
+        return { at (processor.updateService), at (processor.listenActive), at (processor.undoManager), at (processor.apvts),
+                 at (processor.presetManager) };
+    }
+    std::unique_ptr<hvk::updates::Service>& updateService() { return processor.updateService; }
 
     VornelAudioProcessor& processor;
 };

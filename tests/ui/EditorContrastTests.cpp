@@ -4,6 +4,7 @@
 #include "EditorUserSupport.h"
 
 #include "support/FakeDesktopServices.h"
+#include "support/ProcessorTestAccess.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ const char* themeName (bool dark) { return dark ? "dark" : "light"; }
 class EditorContrastTest : public OnScreenEditorTest
 {
 protected:
-    PresetManager& presets() { return *processor->presetManager; }
+    PresetManager& presets() { return processor->getPresetManager(); }
 
     /** Checks every text of an open alert: title and message, the field labels, the buttons and
         the text typed into its fields. */
@@ -186,11 +187,17 @@ TEST_F (EditorContrastTest, ConsoleActivityBarLeavesTheCleanModeAmountAlone)
                     return false;
         return true;
     };
-    const auto runLoud = [this, &e] {
+    auto& meters = VornelProcessorTestAccess (*processor).meters();
+    const auto showConsoleLevel = [&meters] (float levelDb) {
+        vornel::editor::MeterReadings readings;
+        readings.consoleLevelDb = levelDb;
+        meters.publish (readings);
+    };
+    const auto runLoud = [&e, &meters, &showConsoleLevel] {
         for (int i = 0; i < 60; ++i)
         {
-            processor->consoleLevelDb.store (-6.0f);
-            processor->lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+            showConsoleLevel (-6.0f);
+            meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
             UserAccess::tick (e);
         }
     };
@@ -199,7 +206,7 @@ TEST_F (EditorContrastTest, ConsoleActivityBarLeavesTheCleanModeAmountAlone)
     {
         SCOPED_TRACE (mode);
         setPlain ("CONSOLE_MODE", (float) mode);
-        processor->consoleLevelDb.store (-120.0f);
+        showConsoleLevel (-120.0f);
         for (int i = 0; i < 30; ++i) // the mode's palette fades in over 22 ticks
             UserAccess::tick (e);
         for (int i = 0; i < 1000 && UserAccess::consoleActivity (e) > 0.01f; ++i)

@@ -70,7 +70,7 @@ TEST_F (EditorTest, StoreAndRecallEachSlotAndRecallTheSlotAlreadyOn)
 
 TEST_F (EditorTest, RecallingAnEmptySlotALeavesBothOff)
 {
-    processor->hasSlotA = false; // no other thread runs: the slot lock is not needed here
+    VornelProcessorTestAccess (*processor).emptySlot (false);
     openEditor();
     auto& a = Access::slotA (*editor);
     setPlain ("OUTPUT_GAIN", 4.0f);
@@ -89,25 +89,25 @@ TEST_F (EditorTest, UndoAndRedoRevertOneGestureAndRaiseEveryDirtyFlag)
 
     auto clearFlags = [this] {
         VornelProcessorTestAccess (*processor).clearStageFlags();
-        processor->latencyDirty.store (false);
+        VornelProcessorTestAccess (*processor).latencyDirty().store (false);
     };
     auto expectAllRaised = [this] {
         EXPECT_TRUE (VornelProcessorTestAccess (*processor).everyStageDirty());
-        EXPECT_TRUE (processor->latencyDirty.load());
+        EXPECT_TRUE (VornelProcessorTestAccess (*processor).latencyDirty().load());
     };
 
     // A fresh processor has no history: both disabled, and a click does nothing.
-    ASSERT_FALSE (processor->undoManager.canUndo());
+    ASSERT_FALSE (processor->getUndoManager().canUndo());
     EXPECT_FALSE (undo.isEnabled());
     EXPECT_FALSE (redo.isEnabled());
     clearFlags();
     click (undo);
     EXPECT_FALSE (VornelProcessorTestAccess (*processor).anyStageDirty());
-    EXPECT_FALSE (processor->latencyDirty.load());
+    EXPECT_FALSE (VornelProcessorTestAccess (*processor).latencyDirty().load());
 
     // One gesture on the output trim, which raises no stage flag by itself.
     moveSlider (Access::outputGainSlider (*editor), 6.0);
-    ASSERT_TRUE (pumpUntil ([this] { return processor->undoManager.canUndo(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return processor->getUndoManager().canUndo(); }));
     ASSERT_TRUE (pumpUntil ([&] { return undo.isEnabled(); })) << "the timer enables Undo once history exists";
 
     clearFlags();
@@ -136,12 +136,12 @@ TEST_F (EditorTest, QualityButtonsSelectThroughTheHiddenBoxAsOneUndoStep)
     // The choice already made writes nothing.
     click (*buttons[1]);
     pump (100);
-    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->getUndoManager().canUndo());
 
     click (*buttons[2]);
     EXPECT_EQ (onStates(), (std::array<bool, 3> { false, false, true }));
     ASSERT_TRUE (pumpUntil ([this] { return juce::roundToInt (plain ("OS_FACTOR")) == 2; }));
-    ASSERT_TRUE (pumpUntil ([this] { return processor->undoManager.canUndo(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return processor->getUndoManager().canUndo(); }));
     ASSERT_TRUE (pumpUntil ([this] { return Access::undoButton (*editor).isEnabled(); }));
 
     click (Access::undoButton (*editor));

@@ -26,7 +26,7 @@ protected:
         editor->setDesktopServices (desktop);
     }
 
-    PresetManager& presets() { return *processor->presetManager; }
+    PresetManager& presets() { return processor->getPresetManager(); }
     juce::File fileOf (const juce::String& name) { return presets().getPresetFile (name); }
 
     /** The save or rename dialog once it is on screen with the keyboard focus somewhere in it.

@@ -263,7 +263,7 @@ TEST_F (EditorTest, RenderedFaceMatchesTheCommittedImagesInBothThemesAndViews)
             SCOPED_TRACE (std::string (dark ? "dark" : "light") + (advanced ? " advanced" : " simple"));
             editor.reset();
             processor = std::make_unique<VornelAudioProcessor>();
-            processor->uiThemeDark.store (dark);
+            processor->setDarkTheme (dark);
             openEditor();
             Access::stopTimer (*editor);
             // Switched as a click would, without the pressed flash a click leaves on the button.

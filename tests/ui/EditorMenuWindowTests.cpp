@@ -165,7 +165,7 @@ TEST_F (EditorMenuWindowTest, AChosenMenuItemLeavesNoPictureOfTheMenu)
         SCOPED_TRACE (dark ? "dark" : "light");
         processor = std::make_unique<VornelAudioProcessor>();
         // On the clipboard: a preset that moves many knobs, as after Copy in another session.
-        auto& manager = *processor->presetManager;
+        auto& manager = processor->getPresetManager();
         for (int j = 0; j < (int) manager.factoryPresets->size(); ++j)
             if ((*manager.factoryPresets)[(size_t) j].name == "Drums | Parallel Smash")
                 manager.loadFactoryPreset (j);
@@ -183,7 +183,7 @@ TEST_F (EditorMenuWindowTest, AChosenMenuItemLeavesNoPictureOfTheMenu)
         choose (*menu, "Paste");
         ASSERT_EQ (openMenu(), nullptr);
         pump (600);
-        EXPECT_EQ (processor->presetManager->getCurrentIdentity().name, "Pasted");
+        EXPECT_EQ (processor->getPresetManager().getCurrentIdentity().name, "Pasted");
 
         const auto onScreen = grabScreen (covered);
         const auto rendered = editor->createComponentSnapshot (editor->getLocalArea (nullptr, covered), true, 1.0f)
@@ -225,7 +225,7 @@ TEST_F (EditorMenuWindowTest, TheDeleteBoxShowsItsWarningIconWholeBesideTheText)
     {
         SCOPED_TRACE (dark ? "dark" : "light");
         processor = std::make_unique<VornelAudioProcessor>();
-        ASSERT_TRUE (processor->presetManager->saveAsPreset ("Warm Bus"));
+        ASSERT_TRUE (processor->getPresetManager().saveAsPreset ("Warm Bus"));
         openEditor (dark);
         choosePresetMenuItem (*editor, "Delete");
         auto* box = modalAlert();

@@ -41,8 +41,8 @@ protected:
         processor.reset();
     }
 
-    juce::RangedAudioParameter& param (const juce::String& id) { return *processor->apvts.getParameter (id); }
-    float plain (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor->getParameterStore().getParameter (id); }
+    float plain (const juce::String& id) { return processor->getParameterStore().getRawParameterValue (id)->load(); }
 
     void setPlain (const juce::String& id, float value)
     {

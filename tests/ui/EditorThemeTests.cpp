@@ -20,7 +20,7 @@ TEST_F (EditorTest, ThemeSwitchNamesTheThemeInUseAndFadesOverTwentyTwoTicks)
     EXPECT_TRUE (theme.getToggleState());
     EXPECT_EQ (theme.getButtonText(), "DARK");
     EXPECT_EQ (theme.getTooltip(), "Switch to LIGHT theme");
-    EXPECT_TRUE (processor->uiThemeDark.load());
+    EXPECT_TRUE (processor->isDarkTheme());
     EXPECT_FLOAT_EQ (Access::fadeProgress (*editor), 0.0f);
     EXPECT_EQ (Access::currentPalette (*editor).panelFill, light.panelFill) << "a fade starts from the colours shown";
 
@@ -49,7 +49,7 @@ TEST_F (EditorTest, ThemeFadeRestartedMidFadeBeginsFromTheColoursShown)
     const ThemePalette shown = Access::currentPalette (*editor);
 
     click (theme); // back to light, mid-fade
-    EXPECT_FALSE (processor->uiThemeDark.load());
+    EXPECT_FALSE (processor->isDarkTheme());
     EXPECT_EQ (theme.getButtonText(), "LIGHT");
     EXPECT_FLOAT_EQ (Access::fadeProgress (*editor), 0.0f);
     for (std::size_t i = 0; i < ThemePalette::numSlots; ++i)
@@ -66,7 +66,7 @@ TEST_F (EditorTest, ThemeFadeRestartedMidFadeBeginsFromTheColoursShown)
 
 TEST_F (EditorTest, DarkStateOpensDarkAndAThemeChangedElsewhereIsAdopted)
 {
-    processor->uiThemeDark.store (true);
+    processor->setDarkTheme (true);
     openEditor();
     Access::stopTimer (*editor);
     EXPECT_TRUE (Access::themeButton (*editor).getToggleState());
@@ -75,7 +75,7 @@ TEST_F (EditorTest, DarkStateOpensDarkAndAThemeChangedElsewhereIsAdopted)
                vornel::ui::themePaletteFor (true, juce::roundToInt (plain ("CONSOLE_MODE"))).panelFill);
 
     // A state load turning the theme light while the window is open.
-    processor->uiThemeDark.store (false);
+    processor->setDarkTheme (false);
     Access::tick (*editor);
     EXPECT_FALSE (Access::darkTheme (*editor));
     EXPECT_EQ (Access::themeButton (*editor).getButtonText(), "LIGHT");
@@ -100,7 +100,7 @@ TEST_F (EditorTest, PaintingOneAreaGivesExactlyThePixelsOfAFullPaint)
 
     for (const bool dark : { false, true })
     {
-        processor->uiThemeDark.store (dark);
+        processor->setDarkTheme (dark);
         openEditor();
         Access::stopTimer (*editor);
         const auto full = paintInto ({});

@@ -1,5 +1,6 @@
 // The editor's timer: meters, the de-esser's delta and the preset name.
 
+#include "support/ProcessorTestAccess.h"
 #include "ui/EditorTestFixture.h"
 
 using namespace vornel::test::ui;
@@ -9,13 +10,16 @@ TEST_F (EditorTest, TimerFollowsTheMetersWhileAudioFlowsAndLetsThemFallWhenItSto
     openEditor();
     auto& e = *editor;
     Access::stopTimer (e);
-    auto feed = [this] {
-        processor->inputRmsDb[0].store (-12.0f);
-        processor->inputPeakDb[0].store (-3.0f);
-        processor->inputClipped[0].store (true);
-        processor->compGainReductionDb.store (-6.0f);
-        processor->tapeLevelDb.store (-8.0f);
-        processor->lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes());
+    auto& meters = VornelProcessorTestAccess (*processor).meters();
+    auto feed = [&meters] {
+        vornel::editor::MeterReadings readings;
+        readings.rmsDb[0] = -12.0f;
+        readings.peakDb[0] = -3.0f;
+        readings.clipped[0] = true;
+        readings.compGainDb = -6.0f;
+        readings.tapeLevelDb = -8.0f;
+        meters.publish (readings);
+        meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
     };
     for (int tick = 0; tick < 40; ++tick)
     {
@@ -29,7 +33,7 @@ TEST_F (EditorTest, TimerFollowsTheMetersWhileAudioFlowsAndLetsThemFallWhenItSto
     EXPECT_EQ (Access::rmsShown (e, 1), -100.0f) << "a silent channel stays at the bottom";
 
     // No block for more than 180 ms: everything falls, the readout returns to 0.0 dB.
-    processor->lastProcessTimeMs.store (juce::Time::getMillisecondCounterHiRes() - 200.0);
+    meters.stampBlock (juce::Time::getMillisecondCounterHiRes() - 200.0);
     for (int tick = 0; tick < 400; ++tick)
         Access::tick (e);
     EXPECT_NEAR (Access::rmsShown (e, 0), -100.0f, 0.01f);
@@ -58,10 +62,10 @@ TEST_F (EditorTest, PresetNameShowsTheCurrentPresetWithoutItsCategory)
     openEditor();
     auto& e = *editor;
     Access::stopTimer (e);
-    processor->presetManager->restoreState (PresetManager::Source::Factory, 0, "Drums | Punch Glue", false);
+    processor->getPresetManager().restoreState (PresetManager::Source::Factory, 0, "Drums | Punch Glue", false);
     Access::tick (e);
     EXPECT_EQ (Access::presetNameButton (e).getButtonText(), "Punch Glue");
-    processor->presetManager->restoreState (PresetManager::Source::User, 0, "Mine | Two", true);
+    processor->getPresetManager().restoreState (PresetManager::Source::User, 0, "Mine | Two", true);
     Access::tick (e);
     EXPECT_EQ (Access::presetNameButton (e).getButtonText(), "Mine | Two");
 }

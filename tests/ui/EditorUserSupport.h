@@ -258,7 +258,7 @@ protected:
 
     void openEditor (bool dark = false, bool onScreen = true)
     {
-        processor->uiThemeDark.store (dark);
+        processor->setDarkTheme (dark);
         editor.reset (dynamic_cast<VornelAudioProcessorEditor*> (processor->createEditor()));
         ASSERT_NE (editor, nullptr);
         if (! onScreen)
@@ -271,11 +271,11 @@ protected:
         ASSERT_TRUE (activateAsAClickDoes (*editor)) << "the window never got the keyboard focus";
     }
 
-    float plain (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
+    float plain (const juce::String& id) { return processor->getParameterStore().getRawParameterValue (id)->load(); }
 
     void setPlain (const juce::String& id, float value)
     {
-        auto& p = *processor->apvts.getParameter (id);
+        auto& p = *processor->getParameterStore().getParameter (id);
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     }
 

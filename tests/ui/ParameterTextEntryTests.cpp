@@ -80,12 +80,12 @@ TEST (ParameterTextEntry, ChoicesAndSwitchesReadTheirNames)
 {
     vornel::test::ScopedTemporaryHome home;
     VornelAudioProcessor processor;
-    auto& mode = *processor.apvts.getParameter ("CONSOLE_MODE");
+    auto& mode = *processor.getParameterStore().getParameter ("CONSOLE_MODE");
     EXPECT_EQ (mode.getValueForText ("Punch"), mode.convertTo0to1 (2.0f));
     EXPECT_EQ (mode.getValueForText (" thick "), mode.convertTo0to1 (1.0f));
     EXPECT_EQ (mode.getValueForText (mode.getText (mode.convertTo0to1 (0.0f), 0)), 0.0f);
 
-    auto& air = *processor.apvts.getParameter ("MAGIC_AIR");
+    auto& air = *processor.getParameterStore().getParameter ("MAGIC_AIR");
     for (const auto& [text, value] : { std::pair { "On", 1.0f }, { "off", 0.0f }, { "yes", 1.0f }, { "1", 1.0f }, { "0", 0.0f } })
         EXPECT_EQ (air.getValueForText (text), value) << text;
 }

@@ -137,7 +137,7 @@ protected:
         editor->setDesktopServices (desktop);
     }
 
-    PresetManager& presets() { return *processor->presetManager; }
+    PresetManager& presets() { return processor->getPresetManager(); }
     juce::File folder() { return presets().presetDirectory; }
     juce::File fileOf (const juce::String& name) { return presets().getPresetFile (name); }
 
@@ -168,7 +168,7 @@ protected:
         line->action();
     }
 
-    float raw (const char* id) { return processor->apvts.getRawParameterValue (id)->load(); }
+    float raw (const char* id) { return processor->getParameterStore().getRawParameterValue (id)->load(); }
 
     void setPlain (const char* id, float plain)
     {
@@ -184,8 +184,8 @@ protected:
 
     juce::StringArray undoSteps()
     {
-        processor->apvts.copyState(); // the store records undo steps when it flushes
-        return processor->undoManager.getUndoDescriptions();
+        processor->getParameterStore().copyState(); // the store records undo steps when it flushes
+        return processor->getUndoManager().getUndoDescriptions();
     }
 
     juce::Array<juce::File> presetFiles()
@@ -428,7 +428,7 @@ TEST_F (PresetBrowserTest, CopyThenPasteRestoresTheSettingsInOneUndoStep)
     EXPECT_EQ (shownName(), "Pasted");
     EXPECT_EQ (undoSteps()[0], "Paste Preset");
 
-    ASSERT_TRUE (processor->undoManager.undo());
+    ASSERT_TRUE (processor->getUndoManager().undo());
     EXPECT_NEAR (raw ("OUTPUT_GAIN"), -7.0f, 1.0e-4f) << "one undo step takes back the whole paste";
 }
 

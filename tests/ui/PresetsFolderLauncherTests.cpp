@@ -60,7 +60,7 @@ TEST_F (PresetsFolderTest, OpeningTheFolderWithoutAFileManagerLeavesNoDefunctChi
     // The shells find nothing to run and end at once; give them ample time to be gone.
     pump (500);
     EXPECT_EQ (defunctChildren(), 0);
-    EXPECT_TRUE (processor->presetManager->presetDirectory.isDirectory()) << "the folder is made to be shown";
+    EXPECT_TRUE (processor->getPresetManager().presetDirectory.isDirectory()) << "the folder is made to be shown";
     emptyFolder.deleteRecursively();
 }
 } // namespace

@@ -49,13 +49,13 @@ protected:
     }
 
     /** Pushes pending parameter changes into the history, as the store's timer would. */
-    void flush() { processor->apvts.copyState(); }
+    void flush() { processor->getParameterStore().copyState(); }
 
     /** A whole drag: the attachment opens a new undo step when the mouse goes down. */
     void dragSlider (juce::Slider& s, double value)
     {
         flush();
-        processor->undoManager.beginNewTransaction();
+        processor->getUndoManager().beginNewTransaction();
         moveSlider (s, value);
     }
 
@@ -119,7 +119,7 @@ TEST_F (SectionControlsTest, HandlerButtonsWriteTheirParametersAsOneUndoStepEach
         for (const auto& [id, value] : c.setup)
             setAndSettle (id, value);
         flush();
-        processor->undoManager.clearUndoHistory();
+        processor->getUndoManager().clearUndoHistory();
 
         std::map<juce::String, float> before;
         for (const auto& [id, value] : c.writes)
@@ -144,22 +144,22 @@ TEST_F (SectionControlsTest, HandlerButtonsWriteTheirParametersAsOneUndoStepEach
         }
 
         flush();
-        ASSERT_TRUE (processor->undoManager.canUndo());
+        ASSERT_TRUE (processor->getUndoManager().canUndo());
         if (c.undoable)
         {
-            EXPECT_EQ (processor->undoManager.getUndoDescription(), juce::String (c.undoName));
+            EXPECT_EQ (processor->getUndoManager().getUndoDescription(), juce::String (c.undoName));
         }
-        processor->undoManager.undo();
+        processor->getUndoManager().undo();
         if (c.undoable)
         {
             for (const auto& [id, value] : before)
                 EXPECT_NEAR (plain (id), value, 1e-4f) << id;
             EXPECT_NEAR (plain ("OUTPUT_GAIN"), 6.0f, 1e-4f) << "one Undo reverts the click only";
-            ASSERT_TRUE (processor->undoManager.canUndo());
-            processor->undoManager.undo();
+            ASSERT_TRUE (processor->getUndoManager().canUndo());
+            processor->getUndoManager().undo();
         }
         EXPECT_NEAR (plain ("OUTPUT_GAIN"), 0.0f, 1e-4f);
-        EXPECT_FALSE (processor->undoManager.canUndo());
+        EXPECT_FALSE (processor->getUndoManager().canUndo());
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F (SectionControlsTest, TimeButtonsLightTheNearestPresetWithTiesToTheFaster
         SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.ms));
         // The whole-millisecond parameter cannot hold 5.5, so the tie is placed in the value
         // the editor reads.
-        processor->apvts.getRawParameterValue (c.id)->store (c.ms);
+        processor->getParameterStore().getRawParameterValue (c.id)->store (c.ms);
         Access::tick (e);
         const bool attack = juce::String (c.id) == "COMP_ATTACK_RELEASE_MS";
         const std::array<juce::Button*, 3> row = attack
@@ -333,18 +333,18 @@ TEST_F (SectionControlsTest, ListenButtonsMoveTheListenAndFollowTheEqualiserSwit
     EXPECT_EQ (bands[6].listenButton.getTitle(), "Air solo listen");
 
     click (bands[2].listenButton);
-    EXPECT_TRUE (processor->listenActive.load());
-    EXPECT_EQ (processor->listenBand.load(), 2);
+    EXPECT_TRUE (processor->isListening());
+    EXPECT_EQ (processor->getListenBand(), 2);
     EXPECT_EQ (lit(), std::vector<int> { 2 });
 
     click (bands[5].listenButton);
-    EXPECT_TRUE (processor->listenActive.load());
-    EXPECT_EQ (processor->listenBand.load(), 5);
+    EXPECT_TRUE (processor->isListening());
+    EXPECT_EQ (processor->getListenBand(), 5);
     EXPECT_EQ (lit(), std::vector<int> { 5 });
 
     click (bands[5].listenButton);
-    EXPECT_FALSE (processor->listenActive.load());
-    EXPECT_EQ (processor->listenBand.load(), 5) << "switching off keeps the band";
+    EXPECT_FALSE (processor->isListening());
+    EXPECT_EQ (processor->getListenBand(), 5) << "switching off keeps the band";
     EXPECT_TRUE (lit().empty());
 
     // Switching the equaliser off ends the listen (the processor does it) and the buttons go dark.
@@ -352,7 +352,7 @@ TEST_F (SectionControlsTest, ListenButtonsMoveTheListenAndFollowTheEqualiserSwit
     ASSERT_EQ (lit(), std::vector<int> { 3 });
     click (Access::eqOnButton (*editor));
     ASSERT_FALSE (isOnValue (plain ("EQ_BYPASS")));
-    EXPECT_FALSE (processor->listenActive.load());
+    EXPECT_FALSE (processor->isListening());
     Access::tick (*editor);
     EXPECT_TRUE (lit().empty());
     EXPECT_FALSE (bands[3].listenButton.isEnabled());
@@ -380,19 +380,19 @@ TEST_F (SectionControlsTest, EachSectionResetIsOneNamedUndoStep)
         setAndSettle (c.id, c.changed);
         setAndSettle ("OUTPUT_GAIN", 3.0f);
         flush();
-        processor->undoManager.clearUndoHistory();
-        processor->listenActive.store (true);
+        processor->getUndoManager().clearUndoHistory();
+        processor->setListening (true);
 
         click (c.button (*editor));
         flush();
         EXPECT_NEAR (plain (c.id), param (c.id).convertFrom0to1 (param (c.id).getDefaultValue()), 1e-4f);
         EXPECT_NEAR (plain ("OUTPUT_GAIN"), 3.0f, 1e-4f) << "other sections keep their settings";
-        EXPECT_EQ (processor->listenActive.load(), juce::String (c.undoName) != "Reset EQ");
-        ASSERT_EQ (processor->undoManager.getUndoDescription(), c.undoName);
+        EXPECT_EQ (processor->isListening(), juce::String (c.undoName) != "Reset EQ");
+        ASSERT_EQ (processor->getUndoManager().getUndoDescription(), c.undoName);
 
-        processor->undoManager.undo();
+        processor->getUndoManager().undo();
         EXPECT_NEAR (plain (c.id), c.changed, 1e-4f);
-        EXPECT_FALSE (processor->undoManager.canUndo()) << "one step";
+        EXPECT_FALSE (processor->getUndoManager().canUndo()) << "one step";
     }
 }
 

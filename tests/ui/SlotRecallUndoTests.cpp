@@ -53,7 +53,7 @@ TEST (SlotRecallUndo, UndoButtonRightAfterClickingATakesBackTheRecallOnly)
     ASSERT_TRUE (protect != nullptr && ceiling != nullptr && slotA != nullptr && undo != nullptr);
 
     // An older step first, which the Undo after the recall must not reach.
-    auto& bandGain = *processor.apvts.getParameter ("B3_GAIN");
+    auto& bandGain = *processor.getParameterStore().getParameter ("B3_GAIN");
     bandGain.beginChangeGesture();
     bandGain.setValueNotifyingHost (bandGain.convertTo0to1 (6.0f));
     bandGain.endChangeGesture();
@@ -63,8 +63,8 @@ TEST (SlotRecallUndo, UndoButtonRightAfterClickingATakesBackTheRecallOnly)
     pump();
     ceiling->setValue (-12.43, juce::sendNotificationSync);
     pump();
-    ASSERT_EQ (processor.apvts.getRawParameterValue ("OUTPUT_PROTECT_ON")->load(), 0.0f);
-    ASSERT_FLOAT_EQ (processor.apvts.getRawParameterValue ("OUTPUT_CEILING_DB")->load(), -12.43f);
+    ASSERT_EQ (processor.getParameterStore().getRawParameterValue ("OUTPUT_PROTECT_ON")->load(), 0.0f);
+    ASSERT_FLOAT_EQ (processor.getParameterStore().getRawParameterValue ("OUTPUT_CEILING_DB")->load(), -12.43f);
     const auto beforeRecall = valuesById (processor);
 
     slotA->triggerClick();
@@ -75,13 +75,13 @@ TEST (SlotRecallUndo, UndoButtonRightAfterClickingATakesBackTheRecallOnly)
     EXPECT_FLOAT_EQ (recalled.at ("OUTPUT_CEILING_DB"), -12.43f) << "kept by the recall";
 
     ASSERT_TRUE (pumpUntil ([&] { return undo->isEnabled(); }));
-    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Recall A");
+    EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Recall A");
     undo->triggerClick();
     pump();
 
     EXPECT_EQ (valuesById (processor), beforeRecall) << "every parameter as it was just before the recall";
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("OUTPUT_PROTECT_ON")->load(), 0.0f);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("OUTPUT_CEILING_DB")->load(), -12.43f);
+    EXPECT_EQ (processor.getParameterStore().getRawParameterValue ("OUTPUT_PROTECT_ON")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterStore().getRawParameterValue ("OUTPUT_CEILING_DB")->load(), -12.43f);
     EXPECT_TRUE (protect->getToggleState() == false) << "the PROTECT switch shows it";
 
     editor.reset();
