@@ -134,7 +134,7 @@ void ProcessorChain::process (juce::AudioBuffer<float>& buffer, int numChannels,
 
     if (osIndex > 0 && oversampler == nullptr)
     {
-        processOversampled (hostBlock, numChannels, numSamples, chain);
+        runStages (hostBlock, numChannels, numSamples, chain);
         return;
     }
 
@@ -146,17 +146,17 @@ void ProcessorChain::process (juce::AudioBuffer<float>& buffer, int numChannels,
 
         if (oversampler == nullptr)
         {
-            processOversampled (subBlock, numChannels, n, chain);
+            runStages (subBlock, numChannels, n, chain);
             continue;
         }
 
         auto up = oversampler->processSamplesUp (subBlock);
-        processOversampled (up, numChannels, n << osIndex, chain);
+        runStages (up, numChannels, n << osIndex, chain);
         oversampler->processSamplesDown (subBlock);
     }
 }
 
-void ProcessorChain::processOversampled (juce::dsp::AudioBlock<float>& block, int numChannels, int n,
+void ProcessorChain::runStages (juce::dsp::AudioBlock<float>& block, int numChannels, int n,
                                          const StageOrder& chain) noexcept
 {
     // Only the instance's own channels: an oversampled block always has two.

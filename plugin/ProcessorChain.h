@@ -95,7 +95,7 @@ private:
 
     ChainSetup setup (int numChannels) const noexcept;
     int lookaheadSamples() const noexcept;
-    void processOversampled (juce::dsp::AudioBlock<float>& block, int numChannels, int n, const StageOrder& chain) noexcept;
+    void runStages (juce::dsp::AudioBlock<float>& block, int numChannels, int n, const StageOrder& chain) noexcept;
 
     friend class VornelProcessorTestAccess;
 };
