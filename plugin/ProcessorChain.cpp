@@ -157,7 +157,7 @@ void ProcessorChain::process (juce::AudioBuffer<float>& buffer, int numChannels,
 }
 
 void ProcessorChain::runStages (juce::dsp::AudioBlock<float>& block, int numChannels, int n,
-                                         const StageOrder& chain) noexcept
+                                const StageOrder& chain) noexcept
 {
     // Only the instance's own channels: an oversampled block always has two.
     numChannels = std::min (numChannels, (int) block.getNumChannels());
