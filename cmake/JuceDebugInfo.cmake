@@ -1,0 +1,11 @@
+get_target_property(juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+file(GLOB juce_units "${juce_modules}/*/*.cpp")
+set(juce_unit_folders ${CMAKE_SOURCE_DIR})
+foreach(target vornel_host_juce)
+    if(TARGET ${target})
+        get_target_property(folder ${target} SOURCE_DIR)
+        list(APPEND juce_unit_folders ${folder})
+    endif()
+endforeach()
+set_property(SOURCE ${juce_units} DIRECTORY ${juce_unit_folders} APPEND PROPERTY COMPILE_OPTIONS
+    "$<$<CONFIG:RelWithDebInfo,Debug>:$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>")
