@@ -3,6 +3,7 @@
 #include "common/JuceCompat.h"
 #include "common/NumberText.h"
 #include "common/ParameterIds.h"
+#include "dsp/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateBlock.h"
 #include "plugin/StateKeys.h"
@@ -16,6 +17,14 @@
 
 namespace
 {
+bool isSessionSetting (const juce::String& id)
+{
+    for (const auto& parameter : vornel::parametersInHostOrder)
+        if (id == parameter.declaration->id)
+            return parameter.declaration->recall == vornel::ParameterRecall::sessionSetting;
+    return false;
+}
+
 template <typename T>
 T loadRelaxed (const T& field) noexcept
 {
@@ -658,7 +667,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
 
         // Global settings, not sound: the comparison must not switch them.
         const auto id = ranged->getParameterID();
-        if (id == vornel::ids::osFactor || id == vornel::ids::outputProtectOn || id == vornel::ids::outputCeilingDb)
+        if (isSessionSetting (id))
             continue;
 
         const auto found = values.find (id);

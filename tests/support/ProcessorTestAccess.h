@@ -58,6 +58,8 @@ public:
     }
     bool knowsParameter (const juce::String& id) const { return processor.parameterOwners.count (id) == 1; }
     std::size_t numOwnedParameters() const { return processor.parameterOwners.size(); }
+    /** The IDs whose changes the listener heard from the processing thread lately, in host order. */
+    juce::StringArray takeHostStreamParameters() { return processor.takeHostStreamParameters(); }
 
     bool tapeRestartRequested() const { return processor.tapeStage.isRestartRequested(); }
     void requestTapeRestart() { processor.requestTapeRestart(); }
