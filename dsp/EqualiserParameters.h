@@ -4,6 +4,8 @@
 #include "common/ParameterIds.h"
 
 #include <array>
+#include <cstddef>
+#include <string_view>
 
 /** The equaliser's parameters: its switch, its place in the chain, the filter slopes and the
     eight bands in chain order. */
@@ -67,4 +69,21 @@ inline constexpr std::array equaliser {
     continuousParameter (41, ids::lpGain, "Low Pass Gain", band::gain, 0.0f),
 };
 // clang-format on
+
+/** Whether the band declarations follow ids::bands, four to a band after the section's own four:
+    the equaliser and the editor find a band's parameters there. */
+constexpr bool bandsFollowTheBandTable()
+{
+    constexpr std::size_t firstBand = 4;
+    for (std::size_t b = 0; b < ids::bands.size(); ++b)
+    {
+        const auto& band = ids::bands[b];
+        const char* const expected[] { band.on, band.freq, band.q, band.gain };
+        for (std::size_t k = 0; k < 4; ++k)
+            if (std::string_view (equaliser[firstBand + 4 * b + k].id) != expected[k])
+                return false;
+    }
+    return equaliser.size() == firstBand + 4 * ids::bands.size();
+}
+static_assert (bandsFollowTheBandTable(), "the band declarations are out of step with ids::bands");
 } // namespace vornel::declarations
