@@ -1,7 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "common/ParameterDeclaration.h"
-#include "dsp/ParameterTable.h"
 #include "common/UnitText.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 #include <limits>
