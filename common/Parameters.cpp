@@ -21,7 +21,7 @@ int lastChoiceIndex (const juce::AudioProcessorValueTreeState& store, const char
 
 Parameters::Band makeBand (const juce::AudioProcessorValueTreeState& store, const ids::BandIds& band)
 {
-    return { { store, band.on }, { store, band.freq }, { store, band.q }, { store, band.gain } };
+    return { .on = { store, band.on }, .freq = { store, band.freq }, .q = { store, band.q }, .gain = { store, band.gain } };
 }
 
 template <size_t... Index>
@@ -37,77 +37,47 @@ ChoiceHandle::ChoiceHandle (const juce::AudioProcessorValueTreeState& store, con
 {
 }
 
-// In host order, so the first ID the store lacks is the one named.
+// Each handle named beside its ID, so no two can swap unnoticed.
 Parameters::Parameters (const Store& s)
-    : frame { { s, ids::inputGain }, { s, ids::outputGain }, { s, ids::outputProtectOn }, { s, ids::outputCeilingDb }, { s, ids::masterBypass }, { s, ids::osFactor } },
-      equaliser { { s, ids::eqBypass },
-                  { s, ids::eqPost },
-                  { s, ids::hpSlope },
-                  { s, ids::lpSlope },
-                  makeBands (s, std::make_index_sequence<ids::bands.size()>()) },
-      tape { { s, ids::satBypass }, { s, ids::satMachine }, { s, ids::satInputDb }, { s, ids::satDrive }, { s, ids::satChar }, { s, ids::satMem }, { s, ids::satComp }, { s, ids::satSpeed }, { s, ids::satHfSoft }, { s, ids::satLfBump }, { s, ids::satMix }, { s, ids::satLevelMatchOn }, { s, ids::satOutputDb } },
-      distortion { { s, ids::distBypass }, { s, ids::distStyle }, { s, ids::distDrive }, { s, ids::distTone }, { s, ids::distMix } },
-      compressor { { s, ids::compBypass }, { s, ids::compInputGainDb }, { s, ids::compCeilingDb }, { s, ids::compAttackReleaseMs }, { s, ids::compReleaseMs }, { s, ids::compOutputGainDb }, { s, ids::compDryMix } },
-      console { { s, ids::consoleMode }, { s, ids::consoleAmount } },
-      enhancer { { s, ids::magicAir }, { s, ids::magicWiden } },
-      deEsser { { s, ids::deEssBypass }, { s, ids::deEssAmount }, { s, ids::deEssDelta } }
+    : frame { .inputGain = { s, ids::inputGain },
+              .outputGain = { s, ids::outputGain },
+              .outputProtectOn = { s, ids::outputProtectOn },
+              .outputCeilingDb = { s, ids::outputCeilingDb },
+              .masterBypass = { s, ids::masterBypass },
+              .osFactor = { s, ids::osFactor } },
+      equaliser { .on = { s, ids::eqBypass },
+                  .post = { s, ids::eqPost },
+                  .highPassSlope = { s, ids::hpSlope },
+                  .lowPassSlope = { s, ids::lpSlope },
+                  .bands = makeBands (s, std::make_index_sequence<ids::bands.size()>()) },
+      tape { .on = { s, ids::satBypass },
+             .machine = { s, ids::satMachine },
+             .inputDb = { s, ids::satInputDb },
+             .drive = { s, ids::satDrive },
+             .character = { s, ids::satChar },
+             .memory = { s, ids::satMem },
+             .compression = { s, ids::satComp },
+             .speed = { s, ids::satSpeed },
+             .hfSoft = { s, ids::satHfSoft },
+             .lfBump = { s, ids::satLfBump },
+             .mix = { s, ids::satMix },
+             .levelMatchOn = { s, ids::satLevelMatchOn },
+             .outputDb = { s, ids::satOutputDb } },
+      distortion { .on = { s, ids::distBypass },
+                   .style = { s, ids::distStyle },
+                   .drive = { s, ids::distDrive },
+                   .tone = { s, ids::distTone },
+                   .mix = { s, ids::distMix } },
+      compressor { .on = { s, ids::compBypass },
+                   .inputGainDb = { s, ids::compInputGainDb },
+                   .ceilingDb = { s, ids::compCeilingDb },
+                   .attackReleaseMs = { s, ids::compAttackReleaseMs },
+                   .releaseMs = { s, ids::compReleaseMs },
+                   .outputGainDb = { s, ids::compOutputGainDb },
+                   .dryMix = { s, ids::compDryMix } },
+      console { .mode = { s, ids::consoleMode }, .amount = { s, ids::consoleAmount } },
+      enhancer { .air = { s, ids::magicAir }, .widen = { s, ids::magicWiden } },
+      deEsser { .on = { s, ids::deEssBypass }, .amount = { s, ids::deEssAmount }, .delta = { s, ids::deEssDelta } }
 {
-}
-
-const std::atomic<float>* Parameters::find (const juce::String& id) const noexcept
-{
-    const ParameterHandle* const handles[] {
-        &frame.inputGain,
-        &frame.outputGain,
-        &frame.outputProtectOn,
-        &frame.outputCeilingDb,
-        &frame.masterBypass,
-        &frame.osFactor,
-        &equaliser.on,
-        &equaliser.post,
-        &equaliser.highPassSlope,
-        &equaliser.lowPassSlope,
-        &tape.on,
-        &tape.machine,
-        &tape.inputDb,
-        &tape.drive,
-        &tape.character,
-        &tape.memory,
-        &tape.compression,
-        &tape.speed,
-        &tape.hfSoft,
-        &tape.lfBump,
-        &tape.mix,
-        &tape.levelMatchOn,
-        &tape.outputDb,
-        &distortion.on,
-        &distortion.style,
-        &distortion.drive,
-        &distortion.tone,
-        &distortion.mix,
-        &compressor.on,
-        &compressor.inputGainDb,
-        &compressor.ceilingDb,
-        &compressor.attackReleaseMs,
-        &compressor.releaseMs,
-        &compressor.outputGainDb,
-        &compressor.dryMix,
-        &console.mode,
-        &console.amount,
-        &enhancer.air,
-        &enhancer.widen,
-        &deEsser.on,
-        &deEsser.amount,
-        &deEsser.delta,
-    };
-    for (const auto* handle : handles)
-        if (id == handle->id())
-            return &handle->rawValue();
-    for (const auto& band : equaliser.bands)
-        for (const ParameterHandle* handle : { (const ParameterHandle*) &band.on, (const ParameterHandle*) &band.freq,
-                                               (const ParameterHandle*) &band.q, (const ParameterHandle*) &band.gain })
-            if (id == handle->id())
-                return &handle->rawValue();
-    return nullptr;
 }
 } // namespace vornel

@@ -153,8 +153,5 @@ struct Parameters
 
     /** Binds every member; throws params::MissingParameter on the first ID the store lacks. */
     explicit Parameters (const Store& store);
-
-    /** The value bound to this ID, or null for an ID that is no parameter of the product. */
-    const std::atomic<float>* find (const juce::String& id) const noexcept;
 };
 } // namespace vornel

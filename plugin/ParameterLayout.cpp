@@ -1,12 +1,13 @@
 #include "plugin/PluginProcessor.h"
-#include "common/ParameterIds.h"
+#include "common/ParameterDeclaration.h"
 #include "common/UnitText.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 
-// The host parameters: their layout and the section lists.
+// The host parameters: their layout and the section lists, built from the owners' declarations.
 
 namespace
 {
@@ -72,45 +73,39 @@ public:
     }
 };
 
-void addFloat (ParameterList& list, const juce::String& id, const juce::String& name,
-               float start, float end, float step, float skew, float defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const vornel::ParameterDeclaration& declared)
 {
+    const juce::String id (declared.id);
+    switch (declared.kind)
+    {
+        case vornel::ParameterKind::onOff:
+            return std::make_unique<TypedBoolParameter> (juce::ParameterID { id, 1 }, declared.name, declared.defaultValue > 0.5f);
+        case vornel::ParameterKind::choice:
+        {
+            juce::StringArray choices;
+            for (const auto* choice : declared.choices)
+                choices.add (choice);
+            return std::make_unique<TypedChoiceParameter> (juce::ParameterID { id, 1 }, declared.name, choices, (int) declared.defaultValue);
+        }
+        case vornel::ParameterKind::continuous:
+            break;
+    }
     // Typed values may carry a unit with a prefix: "2k" is 2000 Hz, "1.5 s" is 1500 ms.
     const TextReader reader = id.endsWith ("_FREQ") ? &vornel::hertzFromText
                               : id.endsWith ("_MS") ? &vornel::millisecondsFromText
                                                     : &vornel::typedNumber;
-    list.push_back (std::make_unique<TypedFloatParameter> (id, name, juce::NormalisableRange<float> (start, end, step, skew),
-                                                           defaultValue, reader));
+    const auto& r = declared.range;
+    return std::make_unique<TypedFloatParameter> (id, declared.name, juce::NormalisableRange<float> (r.start, r.end, r.step, r.skew),
+                                                  declared.defaultValue, reader);
 }
 
-void addBool (ParameterList& list, const juce::String& id, const juce::String& name, bool defaultValue)
+juce::StringArray sectionIds (vornel::ParameterSection section)
 {
-    list.push_back (std::make_unique<TypedBoolParameter> (juce::ParameterID { id, 1 }, name, defaultValue));
-}
-
-void addChoice (ParameterList& list, const juce::String& id, const juce::String& name,
-                const juce::StringArray& choices, int defaultIndex)
-{
-    list.push_back (std::make_unique<TypedChoiceParameter> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
-}
-
-float defaultBandFrequency (const juce::String& id)
-{
-    if (id == "HP")
-        return 30.0f;
-    if (id == "LS")
-        return 120.0f;
-    if (id == "B1")
-        return 300.0f;
-    if (id == "B2")
-        return 1000.0f;
-    if (id == "B3")
-        return 3200.0f;
-    if (id == "B4")
-        return 6400.0f;
-    if (id == "HS")
-        return 10000.0f;
-    return 18000.0f;
+    juce::StringArray list;
+    for (const auto& parameter : vornel::parametersInHostOrder)
+        if (parameter.section == section)
+            list.add (parameter.declaration->id);
+    return list;
 }
 } // namespace
 
@@ -132,129 +127,67 @@ const std::array<VornelAudioProcessor::BandDefinition, 8>& VornelAudioProcessor:
 juce::AudioProcessorValueTreeState::ParameterLayout VornelAudioProcessor::createParameterLayout()
 {
     ParameterList params;
-    const juce::StringArray slopes { "12 dB/Oct", "18 dB/Oct", "24 dB/Oct" };
-
-    addFloat (params, vornel::ids::inputGain, "Input Gain", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f);
-    addFloat (params, vornel::ids::outputGain, "Final Trim", -24.0f, 24.0f, 0.01f, 1.0f, 0.0f);
-    addBool (params, vornel::ids::outputProtectOn, "Output Protect", true);
-    addFloat (params, vornel::ids::outputCeilingDb, "Output Ceiling", -18.0f, 0.0f, 0.01f, 1.0f, -0.1f);
-    addBool (params, vornel::ids::eqBypass, "EQ ON", true);
-    addBool (params, vornel::ids::masterBypass, "Master Bypass", false);
-    addChoice (params, vornel::ids::osFactor, "Oversampling", { "1x", "2x", "4x" }, 1);
-    addBool (params, vornel::ids::eqPost, "EQ Post Compression", false);
-    addChoice (params, vornel::ids::hpSlope, "High Pass Slope", slopes, 0);
-    addChoice (params, vornel::ids::lpSlope, "Low Pass Slope", slopes, 0);
-
-    for (size_t b = 0; b < getBandDefinitions().size(); ++b)
-    {
-        const auto& band = getBandDefinitions()[b];
-        const auto& ids = vornel::ids::bands[b];
-        const bool isPass = band.filterType == 0 || band.filterType == 4;
-        const bool isLift = band.id == "HS";
-        addBool (params, ids.on, band.name + " Enabled", ! (band.id == "HP" || band.id == "LP"));
-        addFloat (params, ids.freq, band.name + " Frequency", 20.0f, 20000.0f, 1.0f, 0.25f,
-                  defaultBandFrequency (band.id));
-        addFloat (params, ids.q, band.name + " Q", 0.1f, 10.0f, 0.001f, 0.4f,
-                  isLift ? 0.62f : (isPass ? 0.707f : 1.0f));
-        addFloat (params, ids.gain, band.name + " Gain", isLift ? 0.0f : -18.0f, 18.0f, 0.1f, 1.0f, 0.0f);
-    }
-
-    addChoice (params, vornel::ids::satMachine, "Tape Machine", { "Master", "Classic", "Vintage" }, 0);
-    addFloat (params, vornel::ids::satInputDb, "Tape HR", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, vornel::ids::satDrive, "Tape Drive", 0.0f, 30.0f, 0.1f, 1.0f, 10.0f);
-    addFloat (params, vornel::ids::satChar, "Tape Character", 0.0f, 1.0f, 0.001f, 1.0f, 0.1f);
-    addFloat (params, vornel::ids::satMem, "Tape Memory", 0.0f, 1.0f, 0.001f, 1.0f, 0.5f);
-    addFloat (params, vornel::ids::satComp, "Tape Compression", 0.0f, 1.0f, 0.001f, 1.0f, 0.1f);
-    addChoice (params, vornel::ids::satSpeed, "Tape Speed", { "15 ips", "30 ips" }, 1);
-    addFloat (params, vornel::ids::satHfSoft, "Tape HF Softening", 0.0f, 12.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, vornel::ids::satLfBump, "Tape LF Bump", 0.0f, 6.0f, 0.1f, 1.0f, 1.0f);
-    addFloat (params, vornel::ids::satMix, "Tape Mix", 0.0f, 100.0f, 0.1f, 1.0f, 50.0f);
-    addBool (params, vornel::ids::satLevelMatchOn, "Tape Level Match", true);
-    addFloat (params, vornel::ids::satOutputDb, "Tape Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
-    addBool (params, vornel::ids::satBypass, "Tape In", true);
-
-    addChoice (params, vornel::ids::distStyle, "Distortion Style", { "Tube", "Iron", "Excite", "Clip" }, 0);
-    addFloat (params, vornel::ids::distDrive, "Distortion Drive", 0.0f, 36.0f, 0.1f, 1.0f, 3.0f);
-    addFloat (params, vornel::ids::distTone, "Distortion Tone", -6.0f, 6.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, vornel::ids::distMix, "Distortion Mix", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f);
-    addBool (params, vornel::ids::distBypass, "Distortion In", true);
-
-    addFloat (params, vornel::ids::compInputGainDb, "Compressor Input", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, vornel::ids::compCeilingDb, "Compressor Ceiling", -40.0f, 0.0f, 0.1f, 1.0f, -20.0f);
-    addFloat (params, vornel::ids::compAttackReleaseMs, "Compressor AttackToRelease", 1.0f, 300.0f, 1.0f, 1.0f, 10.0f);
-    addFloat (params, vornel::ids::compReleaseMs, "Compressor Release", 10.0f, 2000.0f, 1.0f, 1.0f, 150.0f);
-    addFloat (params, vornel::ids::compOutputGainDb, "Compressor Output", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f);
-    addFloat (params, vornel::ids::compDryMix, "Compression Dry/Wet", 0.0f, 100.0f, 1.0f, 1.0f, 50.0f);
-    addBool (params, vornel::ids::compBypass, "Comp In", true);
-
-    addChoice (params, vornel::ids::consoleMode, "Console Mode", { "Clean", "Thick", "Punch", "Focus" }, 3);
-    addFloat (params, vornel::ids::consoleAmount, "Console Amount", 0.0f, 100.0f, 1.0f, 1.0f, 30.0f);
-    addBool (params, vornel::ids::magicAir, "Magic Air", false);
-    addBool (params, vornel::ids::magicWiden, "Magic Widen", false);
-
-    addFloat (params, vornel::ids::deEssAmount, "De-Ess Amount", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f);
-    addBool (params, vornel::ids::deEssBypass, "De-Ess In", false);
-    addBool (params, vornel::ids::deEssDelta, "De-Ess Delta", false);
-
+    for (const auto& parameter : vornel::parametersInHostOrder)
+        params.push_back (makeParameter (*parameter.declaration));
     return { params.begin(), params.end() };
 }
 
 const juce::StringArray& VornelAudioProcessor::getEqParameterIds()
 {
-    static const juce::StringArray ids = [] {
-        juce::StringArray list { vornel::ids::inputGain, vornel::ids::eqBypass, vornel::ids::eqPost, vornel::ids::hpSlope, vornel::ids::lpSlope };
-        for (const auto& band : vornel::ids::bands)
-            list.addArray ({ band.on, band.freq, band.q, band.gain });
-        return list;
-    }();
+    static const juce::StringArray ids = sectionIds (vornel::ParameterSection::equaliser);
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getTapeParameterIds()
 {
-    static const juce::StringArray ids { vornel::ids::satMachine, vornel::ids::satInputDb, vornel::ids::satDrive, vornel::ids::satChar,
-                                         vornel::ids::satMem, vornel::ids::satComp, vornel::ids::satSpeed, vornel::ids::satHfSoft,
-                                         vornel::ids::satLfBump, vornel::ids::satMix, vornel::ids::satLevelMatchOn, vornel::ids::satBypass };
+    static const juce::StringArray ids = sectionIds (vornel::ParameterSection::tape);
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getDistortionParameterIds()
 {
-    static const juce::StringArray ids { vornel::ids::distStyle, vornel::ids::distDrive, vornel::ids::distTone, vornel::ids::distMix, vornel::ids::distBypass };
+    static const juce::StringArray ids = sectionIds (vornel::ParameterSection::distortion);
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getCompressorParameterIds()
 {
-    static const juce::StringArray ids { vornel::ids::compInputGainDb, vornel::ids::compCeilingDb, vornel::ids::compAttackReleaseMs,
-                                         vornel::ids::compReleaseMs, vornel::ids::compOutputGainDb, vornel::ids::compDryMix,
-                                         vornel::ids::compBypass };
+    static const juce::StringArray ids = sectionIds (vornel::ParameterSection::compressor);
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getMagicParameterIds()
 {
-    static const juce::StringArray ids { vornel::ids::consoleMode, vornel::ids::consoleAmount, vornel::ids::magicAir, vornel::ids::magicWiden };
+    static const juce::StringArray ids = sectionIds (vornel::ParameterSection::magic);
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getDeEssParameterIds()
 {
-    static const juce::StringArray ids { vornel::ids::deEssAmount, vornel::ids::deEssBypass, vornel::ids::deEssDelta };
+    static const juce::StringArray ids = sectionIds (vornel::ParameterSection::deEsser);
     return ids;
 }
 
 const juce::StringArray& VornelAudioProcessor::getAllParameterIds()
 {
+    // The sections in their order, the frame's settings last.
     static const juce::StringArray ids = [] {
         juce::StringArray list;
-        list.addArray (getEqParameterIds());
-        list.addArray (getTapeParameterIds());
-        list.addArray (getDistortionParameterIds());
-        list.addArray (getCompressorParameterIds());
-        list.addArray (getMagicParameterIds());
-        list.addArray (getDeEssParameterIds());
-        list.addArray (juce::StringArray { vornel::ids::outputGain, vornel::ids::outputProtectOn, vornel::ids::outputCeilingDb, vornel::ids::osFactor });
+        using S = vornel::ParameterSection;
+        for (const auto section : { S::equaliser, S::tape, S::distortion, S::compressor, S::magic, S::deEsser, S::frame })
+            list.addArray (sectionIds (section));
+        return list;
+    }();
+    return ids;
+}
+
+const juce::StringArray& VornelAudioProcessor::getHeardParameterIds()
+{
+    static const juce::StringArray ids = [] {
+        juce::StringArray list;
+        for (const auto& parameter : vornel::parametersInHostOrder)
+            if (parameter.declaration->heard)
+                list.add (parameter.declaration->id);
         return list;
     }();
     return ids;

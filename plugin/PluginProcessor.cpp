@@ -28,8 +28,7 @@ VornelAudioProcessor::VornelAudioProcessor()
     hostStreamMarks = std::make_unique<std::atomic<juce::int64>[]> ((size_t) getParameters().size());
     clearHostStreamMarks();
 
-    apvts.addParameterListener (vornel::ids::masterBypass, this);
-    for (const auto& id : getAllParameterIds())
+    for (const auto& id : getHeardParameterIds())
         apvts.addParameterListener (id, this);
 
     latencyPollTimer.startTimer (100);
@@ -61,8 +60,7 @@ VornelAudioProcessor::~VornelAudioProcessor()
     // No listener call may reach a half-destroyed processor: unregister before any member goes.
     switchRuleTimer.stopTimer();
     removeHostListenerGates();
-    apvts.removeParameterListener (vornel::ids::masterBypass, this);
-    for (const auto& id : getAllParameterIds())
+    for (const auto& id : getHeardParameterIds())
         apvts.removeParameterListener (id, this);
 }
 

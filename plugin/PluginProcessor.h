@@ -86,7 +86,8 @@ public:
     /** The eight bands in parameter order. */
     static const std::array<BandDefinition, 8>& getBandDefinitions();
 
-    // Which parameters belong to which section (listener registration, section resets).
+    // Which parameters belong to which section (the section resets), built from the declarations;
+    // the master bypass and the tape output are in none.
     static const juce::StringArray& getEqParameterIds();
     static const juce::StringArray& getTapeParameterIds();
     static const juce::StringArray& getDistortionParameterIds();
@@ -94,6 +95,8 @@ public:
     static const juce::StringArray& getMagicParameterIds();
     static const juce::StringArray& getDeEssParameterIds();
     static const juce::StringArray& getAllParameterIds();
+    /** Every parameter the processor listens to, in host order: all but those nothing reads. */
+    static const juce::StringArray& getHeardParameterIds();
 
     //==============================================================================
     const juce::String getName() const override { return "Vornel"; }

@@ -3,6 +3,7 @@
 #include "common/NumberText.h"
 #include "common/ParameterIds.h"
 #include "plugin/ParameterTree.h"
+#include "dsp/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateKeys.h"
 #include "presets/TapeSnapshotArray.h"
@@ -11,6 +12,14 @@
 
 namespace
 {
+bool isSessionSetting (const juce::String& id)
+{
+    for (const auto& parameter : vornel::parametersInHostOrder)
+        if (id == parameter.declaration->id)
+            return parameter.declaration->recall == vornel::ParameterRecall::sessionSetting;
+    return false;
+}
+
 /** A recall's own entry in the history, beside the parameter changes the store records: it puts
     the tape-machine snapshots back with the parameters, and keeps a recall that changes no
     parameter one step of its own, so that an Undo right after it never reaches an older step. */
@@ -239,7 +248,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
 
         // Global settings, not sound: the comparison must not switch them.
         const auto id = ranged->getParameterID();
-        if (id == vornel::ids::osFactor || id == vornel::ids::outputProtectOn || id == vornel::ids::outputCeilingDb)
+        if (isSessionSetting (id))
             continue;
 
         const auto found = values.find (id);

@@ -1,6 +1,7 @@
 #include "plugin/ProcessorChain.h"
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 
@@ -19,22 +20,26 @@ ProcessorChain::ProcessorChain (const vornel::Parameters& parameters) : paramete
 
 std::map<juce::String, ChainStage*> ProcessorChain::buildParameterOwners()
 {
-    std::map<juce::String, ChainStage*> owners;
-    const auto own = [&owners] (const auto& ids, ChainStage* stage) {
-        for (const auto* id : ids)
-            owners.emplace (id, stage);
+    using Owner = vornel::ParameterOwner;
+    const auto stageOf = [this] (Owner owner) -> ChainStage* {
+        switch (owner)
+        {
+            case Owner::processor: return nullptr;
+            case Owner::inputTrim: return &inputTrim;
+            case Owner::outputTrim: return &outputTrim;
+            case Owner::equaliser: return &equaliser;
+            case Owner::tape: return &tapeStage;
+            case Owner::distortion: return &distortionStage;
+            case Owner::compressor: return &compressorStage;
+            case Owner::console: return &consoleStage;
+            case Owner::enhancer: return &enhancerStage;
+            case Owner::deEsser: return &deEsserStage;
+        }
+        return nullptr;
     };
-    namespace groups = vornel::ids::groups;
-    own (groups::processor, nullptr);
-    own (groups::inputTrim, &inputTrim);
-    own (groups::outputTrim, &outputTrim);
-    own (groups::equaliser, &equaliser);
-    own (groups::tape, &tapeStage);
-    own (groups::distortion, &distortionStage);
-    own (groups::compressor, &compressorStage);
-    own (groups::console, &consoleStage);
-    own (groups::enhancer, &enhancerStage);
-    own (groups::deEsser, &deEsserStage);
+    std::map<juce::String, ChainStage*> owners;
+    for (const auto& parameter : vornel::parametersInHostOrder)
+        owners.emplace (parameter.declaration->id, stageOf (parameter.owner));
     return owners;
 }
 

@@ -1,6 +1,6 @@
 #include "presets/PresetManager.h"
 
-#include "common/ParameterIds.h"
+#include "dsp/ParameterTable.h"
 #include "presets/DesktopServices.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
@@ -8,9 +8,17 @@
 #include <algorithm>
 #include <limits>
 
-const juce::StringArray PresetManager::excludedParams {
-    vornel::ids::osFactor, vornel::ids::outputProtectOn, vornel::ids::outputCeilingDb, vornel::ids::masterBypass, vornel::ids::satOutputDb
-};
+// The session's settings first, then the rest presets leave alone, each in owner order.
+const juce::StringArray PresetManager::excludedParams = [] {
+    juce::StringArray ids;
+    using Recall = vornel::ParameterRecall;
+    for (const auto recall : { Recall::sessionSetting, Recall::notByPresets })
+        for (const auto& group : vornel::parameterGroups)
+            for (const auto& declared : group.declarations)
+                if (declared.recall == recall)
+                    ids.add (declared.id);
+    return ids;
+}();
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& store,
                               juce::UndoManager* undo,

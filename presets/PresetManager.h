@@ -38,7 +38,8 @@ public:
         User = 2
     };
 
-    /** Never reset by a preset and never written into one: global settings, not sound. */
+    /** Never reset by a preset and never written into one: global settings, not sound, as the
+        parameters declare them. */
     static const juce::StringArray excludedParams;
 
     PresetManager (juce::AudioProcessorValueTreeState& store,

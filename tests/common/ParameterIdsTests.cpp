@@ -1,6 +1,7 @@
 #include "common/ParameterIds.h"
 #include "common/Parameters.h"
 #include "common/RequiredParameter.h"
+#include "dsp/ParameterTable.h"
 #include "support/ParameterFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,14 @@ TEST (ParameterIds, NameEveryParameterOfTheLayoutExactlyOnce)
 {
     const auto layout = layoutIds();
     std::set<std::string> constants;
-    for (const auto* id : vornel::ids::all)
+    for (const auto* id : vornel::parameterIdsInHostOrder)
     {
         EXPECT_TRUE (constants.insert (id).second) << id << " is listed twice";
         EXPECT_EQ (layout.count (id), 1u) << id << " names no parameter of the layout";
     }
     for (const auto& id : layout)
         EXPECT_EQ (constants.count (id), 1u) << id << " has no constant";
-    EXPECT_EQ (layout.size(), vornel::ids::all.size());
+    EXPECT_EQ (layout.size(), vornel::parameterIdsInHostOrder.size());
 
     // The band table holds the same constants, each band's four under its own prefix.
     const char* prefixes[] { "HP", "LS", "B1", "B2", "B3", "B4", "HS", "LP" };
@@ -108,12 +109,9 @@ TEST (RequiredParameter, AMisspelledIdFailsNamingIt)
 TEST (TypedParameters, BindEveryIdAndFailNamingAnyMissingOne)
 {
     vornel::test::ParameterFixture full;
-    const vornel::Parameters parameters (full.apvts);
-    for (const auto* id : vornel::ids::all)
-        EXPECT_EQ (parameters.find (id), full.apvts.getRawParameterValue (id)) << id;
-    EXPECT_EQ (parameters.find ("SAT_DRVE"), nullptr);
+    EXPECT_NO_THROW (vornel::Parameters { full.apvts });
 
-    for (const auto* missing : vornel::ids::all)
+    for (const auto* missing : vornel::parameterIdsInHostOrder)
     {
         LayoutWithout store (missing);
         try

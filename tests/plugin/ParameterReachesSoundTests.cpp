@@ -1,4 +1,5 @@
 #include "common/ParameterIds.h"
+#include "dsp/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
@@ -232,14 +233,14 @@ TEST_P (ParameterReachesSound, WhileMovedAndAfterMovingBack)
     EXPECT_LT (afterReturn, returnedCeilingDb) << id << " moved back did not return to the unmoved sound";
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryParameter, ParameterReachesSound, testing::ValuesIn (ids::all),
+INSTANTIATE_TEST_SUITE_P (EveryParameter, ParameterReachesSound, testing::ValuesIn (vornel::parameterIdsInHostOrder),
                           [] (const testing::TestParamInfo<const char*>& parameter) { return std::string (parameter.param); });
 
 TEST (ParameterReachesSoundCases, NameOnlyExistingParametersEachOnce)
 {
     for (const auto& c : allCases())
     {
-        EXPECT_EQ (std::count_if (ids::all.begin(), ids::all.end(), [&] (const char* id) { return std::string (id) == c.id; }), 1)
+        EXPECT_EQ (std::count_if (vornel::parameterIdsInHostOrder.begin(), vornel::parameterIdsInHostOrder.end(), [&] (const char* id) { return std::string (id) == c.id; }), 1)
             << c.id << " is not a parameter";
         EXPECT_EQ (std::count_if (allCases().begin(), allCases().end(), [&] (const Case& other) { return std::string (other.id) == c.id; }), 1)
             << c.id << " has more than one case";

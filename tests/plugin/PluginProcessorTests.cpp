@@ -1,8 +1,10 @@
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
+#include "dsp/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorDriver.h"
 #include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -35,31 +37,22 @@ TEST (ProcessorListener, EveryParameterHasExactlyOneOwner)
 
     std::map<juce::String, int> listed;
     std::set<ChainStage*> groupOwners;
-    const auto checkGroup = [&] (const auto& ids, bool processorOwns) {
-        ChainStage* owner = access.ownerOf (ids[0]);
-        EXPECT_EQ (owner == nullptr, processorOwns) << ids[0];
-        for (const auto* id : ids)
+    for (const auto& group : vornel::parameterGroups)
+    {
+        const bool processorOwns = group.owner == vornel::ParameterOwner::processor;
+        ChainStage* owner = access.ownerOf (group.declarations.front().id);
+        EXPECT_EQ (owner == nullptr, processorOwns) << group.declarations.front().id;
+        for (const auto& declared : group.declarations)
         {
-            ++listed[id];
-            EXPECT_TRUE (access.knowsParameter (id)) << id;
-            EXPECT_EQ (access.ownerOf (id), owner) << id;
+            ++listed[declared.id];
+            EXPECT_TRUE (access.knowsParameter (declared.id)) << declared.id;
+            EXPECT_EQ (access.ownerOf (declared.id), owner) << declared.id;
         }
         if (! processorOwns)
         {
-            EXPECT_TRUE (groupOwners.insert (owner).second) << "two groups share a stage: " << ids[0];
+            EXPECT_TRUE (groupOwners.insert (owner).second) << "two groups share a stage: " << group.declarations.front().id;
         }
-    };
-    namespace groups = vornel::ids::groups;
-    checkGroup (groups::processor, true);
-    checkGroup (groups::inputTrim, false);
-    checkGroup (groups::outputTrim, false);
-    checkGroup (groups::equaliser, false);
-    checkGroup (groups::tape, false);
-    checkGroup (groups::distortion, false);
-    checkGroup (groups::compressor, false);
-    checkGroup (groups::console, false);
-    checkGroup (groups::enhancer, false);
-    checkGroup (groups::deEsser, false);
+    }
 
     // Every host parameter is in exactly one group, and nothing else is.
     const auto& hostParameters = processor.getParameters();
@@ -97,6 +90,32 @@ TEST (ProcessorListener, HandsEveryChangeToItsOwnerWithoutAllocating)
         access.parameterChanged (id, 1.0f);
         EXPECT_EQ (access.ownerOf (id)->isDirty(), raises) << id;
     }
+}
+
+TEST (ProcessorListener, HearsEveryDeclaredParameterOnceButThoseNothingReads)
+{
+    // Moved through the store from the processing thread, as a host's automation is: every change
+    // the listener hears is marked, so the marks show which registrations the declarations made.
+    VornelAudioProcessor processor;
+    VornelProcessorTestAccess access (processor);
+    vornel::test::prepareAsHost (processor, 48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    access.takeHostStreamParameters();
+
+    juce::StringArray expected;
+    for (const auto& parameter : vornel::parametersInHostOrder)
+    {
+        auto* moved = processor.apvts.getParameter (parameter.declaration->id);
+        ASSERT_NE (moved, nullptr) << parameter.declaration->id;
+        moved->setValueNotifyingHost (moved->getValue() < 0.5f ? 1.0f : 0.0f);
+        if (parameter.declaration->heard)
+            expected.add (parameter.declaration->id);
+    }
+    EXPECT_EQ (expected.size(), processor.getParameters().size() - 1); // all but the tape output
+    EXPECT_EQ (access.takeHostStreamParameters(), expected);
 }
 
 TEST (ProcessorListener, TapeOutputIsNotListenedTo)

@@ -70,6 +70,8 @@ public:
     }
     bool knowsParameter (const juce::String& id) const { return processor.chain.ownsParameter (id); }
     std::size_t numOwnedParameters() const { return processor.chain.parameterOwners.size(); }
+    /** The IDs whose changes the listener heard from the processing thread lately, in host order. */
+    juce::StringArray takeHostStreamParameters() { return processor.takeHostStreamParameters(); }
 
     bool tapeRestartRequested() const { return processor.chain.tapeStage.isRestartRequested(); }
     void requestTapeRestart() { processor.requestTapeRestart(); }
