@@ -108,7 +108,7 @@ TEST (ProcessorListener, HearsEveryDeclaredParameterOnceButThoseNothingReads)
     juce::StringArray expected;
     for (const auto& parameter : vornel::parametersInHostOrder)
     {
-        auto* moved = processor.apvts.getParameter (parameter.declaration->id);
+        auto* moved = processor.getParameterStore().getParameter (parameter.declaration->id);
         ASSERT_NE (moved, nullptr) << parameter.declaration->id;
         moved->setValueNotifyingHost (moved->getValue() < 0.5f ? 1.0f : 0.0f);
         if (parameter.declaration->heard)
