@@ -47,47 +47,11 @@ void ConsoleStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.console);
 }
 
-void ConsoleStage::prepare (const ChainSetup& setup)
+void ConsoleStage::prepareStage()
 {
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    updateDcBlockFilters (setup.chainRate);
-    dirty.store (false);
-    updateMagicProcessors (setup.chainRate, setup.oversamplingIndex);
-}
-
-void ConsoleStage::reset() noexcept
-{
-    reset (currentSetup.chainRate);
-    markDirty();
-}
-
-void ConsoleStage::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    updateDcBlockFilters (setup.chainRate);
-    markDirty();
-}
-
-void ConsoleStage::update (const BlockContext&) noexcept
-{
-    if (consumeDirty())
-        updateMagicProcessors (currentSetup.chainRate, currentSetup.oversamplingIndex);
-}
-
-void ConsoleStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex);
-}
-
-void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
-{
-    hostRate = newHostRate > 0.0 ? newHostRate : 44100.0;
-    punchChannels = std::clamp (numChannels, 1, maxChannels);
+    const auto hostRate = preparedHostRate();
+    const auto blockSize = setup().maxSubBlock;
+    punchChannels = std::clamp (setup().numChannels, 1, maxChannels);
     const int capacity = std::max (1, 4 * blockSize);
 
     for (size_t k = 0; k < punchCompressors.size(); ++k)
@@ -126,9 +90,16 @@ void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
     dcBlockers[1].reset();
 
     punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+
+    const auto chainRate = setup().chainRate;
+    designRateFilters (chainRate);
+    resetAnalysis (chainRate);
+    updateDcBlockFilters (chainRate);
+    dirty.store (false);
+    updateMagicProcessors (chainRate, setup().oversamplingIndex);
 }
 
-void ConsoleStage::reset (double chainRate) noexcept
+void ConsoleStage::resetStage() noexcept
 {
     focusBellFilters[0].reset();
     focusBellFilters[1].reset();
@@ -139,7 +110,25 @@ void ConsoleStage::reset (double chainRate) noexcept
         compressor.reset();
 
     punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+    resetAnalysis (setup().chainRate);
+    markDirty();
+}
+
+void ConsoleStage::changeOversamplingStage() noexcept
+{
+    const auto chainRate = setup().chainRate;
+    designRateFilters (chainRate);
     resetAnalysis (chainRate);
+    updateDcBlockFilters (chainRate);
+    markDirty();
+}
+
+void ConsoleStage::updateStage (const BlockContext&) noexcept
+{
+    blockMode = parameters->mode.index();
+    blockAmount = std::clamp (parameters->amount.get() * 0.01f, 0.0f, 1.0f);
+    if (consumeDirty())
+        updateMagicProcessors (setup().chainRate, setup().oversamplingIndex);
 }
 
 void ConsoleStage::resetAnalysis (double chainRate) noexcept
@@ -234,12 +223,12 @@ void ConsoleStage::publishInactiveLevel (const float* const* channels, int numCh
     consoleLevelDb.store (sum > 0.0 ? levelDb (std::sqrt (sum / count)) : -100.0f);
 }
 
-void ConsoleStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
+void ConsoleStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
-
-    const int mode = parameters->mode.index();
-    const float amount = std::clamp (parameters->amount.get() * 0.01f, 0.0f, 1.0f);
+    const int osIndex = setup().oversamplingIndex;
+    const int mode = blockMode;
+    const float amount = blockAmount;
 
     if (mode == clean || amount <= 0.001f)
     {
@@ -337,7 +326,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
     for (int c = 0; c < numChannels; ++c)
         std::copy (channels[c], channels[c] + n, consoleDryBuffers[c].begin());
 
-    const double rate = hostRate * (double) (1 << clampedChoice (osIndex));
+    const double rate = preparedHostRate() * (double) (1 << clampedChoice (osIndex));
 
     if (mode == punch)
     {

@@ -72,51 +72,14 @@ void EnhancerStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.enhancer);
 }
 
-void EnhancerStage::prepare (const ChainSetup& setup)
+void EnhancerStage::prepareStage()
 {
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    dirty.store (false);
-    updateMagicProcessors (setup.chainRate);
-}
-
-void EnhancerStage::reset() noexcept
-{
-    reset (currentSetup.chainRate);
-    markDirty();
-}
-
-void EnhancerStage::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    markDirty();
-}
-
-void EnhancerStage::update (const BlockContext&) noexcept
-{
-    if (consumeDirty())
-        updateMagicProcessors (currentSetup.chainRate);
-}
-
-void EnhancerStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    const auto air = parameters->air.isOn();
-    const auto widen = parameters->widen.isOn();
-    if (air || widen)
-        process (channels, numChannels, numSamples, air, widen);
-}
-
-void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
-{
-    const int capacity = std::max (1, 4 * blockSize);
+    const int capacity = std::max (1, 4 * setup().maxSubBlock);
     for (auto& buffer : dryBuffers)
         buffer.resize ((size_t) capacity, 0.0f);
 
     // Give every filter its final order now so the designs on the audio thread never reallocate.
+    const auto hostRate = setup().hostRate;
     const auto rate = hostRate > 0.0 ? hostRate : 44100.0;
     const auto placeholder = Placeholder::makeAllPass (rate, static_cast<float> (std::min (1000.0, 0.25 * rate)));
     for (auto* filter : { &airShelfFilters[0], &airShelfFilters[1], &airBellFilters[0], &airBellFilters[1],
@@ -127,13 +90,35 @@ void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/
     }
     widthLowpassFilter.setCoefficients (placeholder);
     widthLowpassFilter.reset();
+
+    designRateFilters (setup().chainRate);
+    resetAnalysis (setup().chainRate);
+    dirty.store (false);
+    updateMagicProcessors (setup().chainRate);
 }
 
-void EnhancerStage::reset (double chainRate) noexcept
+void EnhancerStage::resetStage() noexcept
 {
+    // Designs nothing: the other filters are redesigned and cleared by the next update.
     airExciterFilters[0].reset();
     airExciterFilters[1].reset();
-    resetAnalysis (chainRate);
+    resetAnalysis (setup().chainRate);
+    markDirty();
+}
+
+void EnhancerStage::changeOversamplingStage() noexcept
+{
+    designRateFilters (setup().chainRate);
+    resetAnalysis (setup().chainRate);
+    markDirty();
+}
+
+void EnhancerStage::updateStage (const BlockContext&) noexcept
+{
+    blockAir = parameters->air.isOn();
+    blockWiden = parameters->widen.isOn();
+    if (consumeDirty())
+        updateMagicProcessors (setup().chainRate);
 }
 
 void EnhancerStage::resetAnalysis (double chainRate) noexcept
@@ -182,8 +167,10 @@ void EnhancerStage::updateMagicProcessors (double chainRate) noexcept
     widthHighpassFilter.reset();
 }
 
-void EnhancerStage::process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
+void EnhancerStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
+    const auto air = blockAir;
+    const auto widen = blockWiden;
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
 
     if (! (air || widen) || channelCount == 0 || n <= 0)

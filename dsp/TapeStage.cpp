@@ -37,9 +37,12 @@ void TapeStage::TapeFilterSet::clearAll() noexcept
 }
 
 //==============================================================================
-void TapeStage::process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
-                         const TapeMachineSnapshot& live) noexcept
+// Called every sub-block: while off only its smoothers and the mix move.
+void TapeStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
+    const auto tapeOn = blockTapeOn;
+    auto machine = blockMachine;
+    const auto& live = blockSnapshot;
     numChannels = std::clamp (numChannels, 0, 2);
     if (n <= 0)
         return;
@@ -66,7 +69,7 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     }
 
     machine = std::clamp (machine, 0, 2);
-    const bool levelMatchOn = parameters->levelMatchOn.isOn();
+    const bool levelMatchOn = blockLevelMatchOn;
     const auto rate = getChainRate();
     const auto alpha = static_cast<float> (std::exp (-1.0 / std::max (1.0, 0.05 * rate))); // 50 ms
     const auto beta = 1.0f - alpha;

@@ -96,8 +96,8 @@ TEST (CompressorStage, GainStagingAndDryMixAroundTheCompressor)
         ASSERT_NEAR (left[i], expected, 2.0e-6f) << i;
         ASSERT_EQ (left[i], right[i]) << i;
     }
-    EXPECT_LT (f.stage.getGainReductionDb (0), -6.0f);
-    EXPECT_EQ (f.stage.getGainReductionDb (0), f.stage.compressor (0).gainReductionLeft.load());
+    EXPECT_LT (f.stage.meter(), -6.0f);
+    EXPECT_EQ (f.stage.meter(), f.stage.compressor (0).gainReductionLeft.load());
 }
 
 TEST (CompressorStage, FullWetPassesTheCompressedSignalUnblended)
@@ -136,7 +136,7 @@ TEST (CompressorStage, SwitchedOffLeavesAudioExactAndKeepsEverythingRunning)
     f.params.set ("COMP_INPUT_GAIN_DB", 12.0f);
     f.params.set ("COMP_OUTPUT_GAIN_DB", -12.0f);
     f.params.set ("COMP_DRY_MIX", 80.0f);
-    f.stage.setSmootherTargets();
+    f.driver.block (nullptr, nullptr, 0); // one update, no samples
     ASSERT_EQ (f.stage.inputGainSmoother().getStepsLeft(), 882);
 
     const auto input = sine (1000.0, rate, 441, 0.9);
@@ -149,7 +149,7 @@ TEST (CompressorStage, SwitchedOffLeavesAudioExactAndKeepsEverythingRunning)
     EXPECT_EQ (f.stage.inputGainSmoother().getStepsLeft(), 441);
     EXPECT_EQ (f.stage.outputGainSmoother().getStepsLeft(), 441);
     EXPECT_EQ (f.stage.dryMixSmoother().getStepsLeft(), 441);
-    EXPECT_EQ (f.stage.getGainReductionDb (0), 0.0f);
+    EXPECT_EQ (f.stage.meter(), 0.0f);
 
     // The detector kept tracking: switching on starts from the present (reduced) gain.
     EXPECT_LT (f.stage.compressor (0).getGainState(), 0.5f);

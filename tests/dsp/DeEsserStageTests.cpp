@@ -103,9 +103,9 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     auto againRight = again;
     f.process (again, againRight, 1);
     ASSERT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
-    f.stage.resetForOversamplingChoice (2);
+    f.driver.changeOversampling (2);
     EXPECT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
-    f.stage.resetForOversamplingChoice (1);
+    f.driver.changeOversampling (1);
     EXPECT_EQ (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
     EXPECT_EQ (f.stage.core (1).currentReductionDb.load(), 0.0f);
 }

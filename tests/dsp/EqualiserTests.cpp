@@ -107,6 +107,14 @@ struct EqFixture
         withHighPass.prepare();
     }
 
+    /** Every band designed from the parameters now: a block of no samples after a raised flag. */
+    void design()
+    {
+        eq.markDirty();
+        float none[1] {};
+        withHighPass.block (none, none, 0);
+    }
+
     void onlyBand (int band)
     {
         for (int b = 0; b < 8; ++b)
@@ -163,7 +171,7 @@ TEST (Equaliser, EachBandMatchesTheCookbookAtItsCentre)
         EqFixture fx (c.rate);
         fx.onlyBand (c.band);
         fx.setBand (c.band, c.freq, c.q, c.gain);
-        fx.eq.updateCoefficients (512, true, c.rate);
+        fx.design();
 
         const int numSamples = (int) c.rate;
         auto left = sine (c.freq, c.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
@@ -259,7 +267,7 @@ TEST (Equaliser, SlopeAndPassBandQAndGainChangeNothing)
             fx.params.set ("LP_Q", 0.2f);
             fx.params.set ("LP_GAIN", -9.0f);
         }
-        fx.eq.updateCoefficients (512, true, fx.rate);
+        fx.design();
         auto left = input, right = input;
         fx.process (left, right);
         return left;
@@ -275,7 +283,7 @@ TEST (Equaliser, PassesBitForBitWithEveryBandOff)
     EqFixture fx;
     fx.onlyBand (-1);
     fx.setBand (2, 500.0f, 2.0f, 12.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     const auto input = noise (4096, 3);
     auto left = input, right = input;
@@ -289,7 +297,7 @@ TEST (Equaliser, HighPassRunsOnlyWhenSwitchedOnAndOutsideTheSlot)
     EqFixture fx;
     fx.onlyBand (0);
     fx.params.set ("HP_FREQ", 1000.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     // The slot alone leaves the signal alone: the high-pass is not one of its bands.
     const auto input = sine (100.0, fx.rate, 9600, 0.5f);
@@ -302,8 +310,8 @@ TEST (Equaliser, HighPassRunsOnlyWhenSwitchedOnAndOutsideTheSlot)
 
     fx.params.set ("HP_ON", 0.0f);
     left = input;
-    float* channels[] = { left.data(), right.data() };
-    fx.eq.processHighPass (channels, 2, 512);
+    right = input;
+    fx.process (left, right, true);
     EXPECT_EQ (left, input);
 }
 
@@ -312,7 +320,7 @@ TEST (Equaliser, SwitchedOffBandKeepsItsState)
     EqFixture fx;
     fx.onlyBand (2);
     fx.setBand (2, 300.0f, 1.0f, 12.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     auto left = noise (512, 11), right = left;
     fx.process (left, right);
@@ -332,7 +340,7 @@ TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
 {
     EqFixture fx;
     fx.onlyBand (-1);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     const int numSamples = 24000;
     auto left = sine (1000.0, fx.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
@@ -359,7 +367,7 @@ TEST (Equaliser, EveryBandStaysStableAtEveryChainRate)
                         EqFixture fx (rate);
                         fx.onlyBand (band);
                         fx.setBand (band, freq, q, gain);
-                        fx.eq.updateCoefficients (512, true, rate);
+                        fx.design();
 
                         auto left = noise ((int) (rate / 2), 5, 0.25f), right = left;
                         fx.process (left, right);
@@ -402,7 +410,7 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
     fx.params.set ("HP_ON", 1.0f);
     fx.params.set ("HP_FREQ", 30.0f);
     fx.setBand (1, 100.0f, 0.7f, -6.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     const auto input = noise (96000, 21, 0.6f);
     auto left = input, right = input;
@@ -484,7 +492,7 @@ TEST (Equaliser, EveryBandMatchesItsDoubleDesignAtEveryHostRateAndOversampling)
         EqFixture fx (chainRate);
         fx.onlyBand (c.band);
         fx.setBand (c.band, c.freq, c.q, c.gain);
-        fx.eq.updateCoefficients (512, true, chainRate);
+        fx.design();
         // The parameters as the band holds them (ranges and steps applied).
         ASSERT_EQ (fx.eq.currentFrequency (c.band), c.freq);
         ASSERT_EQ (fx.eq.currentGain (c.band), c.band == 0 || c.band == 7 ? fx.eq.currentGain (c.band) : c.gain);
