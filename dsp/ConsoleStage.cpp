@@ -9,7 +9,6 @@
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
 #include "dsp/Lanes.h"
-#include "dsp/SectionPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -484,7 +483,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             using vornel::lanes::Double2;
             using vornel::lanes::Int64x2;
             auto lowMidFilter = punchLowMidFilter;
-            auto dryFilters = SectionPair<2>::from (punchDetectorFilter, punchPresenceFilter);
+            auto dryFilters = IirSection<2, vornel::lanes::Double2>::from (punchDetectorFilter, punchPresenceFilter);
             Double2 envelopes { punchEnvelopeFast, punchEnvelopeSlow };
             const Double2 attacks { fastAttack, slowAttack }, releases { fastRelease, slowRelease };
 
@@ -499,7 +498,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
                     const Double2 detectors = Double2 {} + static_cast<double> (detector);
                     const auto attacking = (Int64x2) (envelopes < detectors);
                     const auto coefficients = (Double2) ((attacking & (Int64x2) attacks) | (~attacking & (Int64x2) releases));
-                    envelopes = SectionPair<2>::roundToFloat (coefficients * envelopes + (1.0 - coefficients) * detectors);
+                    envelopes = vornel::lanes::roundToFloat (coefficients * envelopes + (1.0 - coefficients) * detectors);
                     const auto envelopeFast = static_cast<float> (envelopes[0]);
                     const auto envelopeSlow = static_cast<float> (envelopes[1]);
 

@@ -34,34 +34,8 @@ using vornel::lanes::Float4;
 using vornel::lanes::load4;
 using vornel::lanes::store4;
 
-/** Two channels' float sections of one role in lanes 0 and 1, each lane with IirSection<2>'s
-    arithmetic in its order. */
-struct SectionLanes
-{
-    Float4 c[5], s[2];
-
-    SectionLanes (const IirSection<2>& left, const IirSection<2>& right) noexcept
-    {
-        for (size_t k = 0; k < 5; ++k)
-            c[k] = Float4 { left.getCoefficients()[k], right.getCoefficients()[k], 0.0f, 0.0f };
-        for (size_t k = 0; k < 2; ++k)
-            s[k] = Float4 { left.getState()[k], right.getState()[k], 0.0f, 0.0f };
-    }
-
-    void storeTo (IirSection<2>& left, IirSection<2>& right) const noexcept
-    {
-        left.setState ({ s[0][0], s[1][0] });
-        right.setState ({ s[0][1], s[1][1] });
-    }
-
-    Float4 process (Float4 x) noexcept
-    {
-        const auto y = c[0] * x + s[0];
-        s[0] = c[1] * x - c[3] * y + s[1];
-        s[1] = c[2] * x - c[4] * y;
-        return y;
-    }
-};
+/** Two channels' float sections of one role in lanes 0 and 1. */
+using SectionLanes = IirSection<2, Float4>;
 
 // Samples per pass of the split loops: their arrays live on the stack.
 constexpr int passLength = 64;
@@ -245,8 +219,9 @@ void EnhancerStage::processAir (float* const* channels, int numChannels, int sta
     {
         // The filters with the channels side by side, then the exciter's tanh over time, four
         // samples at a time: the same operations on every value as the loop below.
-        SectionLanes shelf (airShelfFilters[0], airShelfFilters[1]), bell (airBellFilters[0], airBellFilters[1]),
-            exciter (airExciterFilters[0], airExciterFilters[1]);
+        auto shelf = SectionLanes::from (airShelfFilters[0], airShelfFilters[1]);
+        auto bell = SectionLanes::from (airBellFilters[0], airBellFilters[1]);
+        auto exciter = SectionLanes::from (airExciterFilters[0], airExciterFilters[1]);
         alignas (16) float sBuffer[2][passLength], hBuffer[2][passLength], bellBuffer[2][passLength];
 
         for (int done = 0; done < length; done += passLength)

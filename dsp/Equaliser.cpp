@@ -4,7 +4,6 @@
 #include "common/RequiredParameter.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/Decibels.h"
-#include "dsp/SectionPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,10 +221,10 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
     if constexpr (Channels == 2)
     {
         // Both in one vector: each lane does the section's own arithmetic.
-        auto pair = SectionPair<2>::from (sections[0], sections[1]);
+        auto pair = IirSection<2, vornel::lanes::Double2>::from (sections[0], sections[1]);
         for (int i = 0; i < n; ++i)
         {
-            const auto y = pair.process (SectionPair<2>::load (channels[0], channels[1], i));
+            const auto y = pair.process (vornel::lanes::loadPair (channels[0], channels[1], i));
             channels[0][i] = static_cast<float> (y[0]);
             channels[1][i] = static_cast<float> (y[1]);
         }
