@@ -133,9 +133,9 @@ void ConsoleStage::updateStage (const BlockContext&) noexcept
 void ConsoleStage::resetAnalysis (double chainRate) noexcept
 {
     analysisWindow = vornel::analysis::windowLength (chainRate);
-    consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
-    consolePeak = consolePrevLeft = consolePrevRight = 0.0f;
-    consoleCount = 0;
+    analysis.clear();
+    consoleMidEnergy = consoleSideEnergy = 0.0;
+    consolePeak = 0.0f;
     consoleMidRatio = 0.5f;
     consoleDarkness = 0.5f;
     consoleCrest = 0.0f;
@@ -247,65 +247,34 @@ void ConsoleStage::processStage (float* const* channels, int numChannels, int n)
 
 void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
 {
-    const auto* dryLeft = consoleDryBuffers[0].data();
-
-    if (numChannels == 2)
-    {
-        // The four sums in two vectors of two doubles, in locals: (energy, difference energy) and
-        // (mid, side). Each lane adds exactly what the scalar sums add (ld - rd as ld + (-rd)).
-        using vornel::lanes::Double2;
-        const auto* dryRight = consoleDryBuffers[1].data();
-        Double2 energies { consoleEnergy, consoleDiffEnergy }, midSide { consoleMidEnergy, consoleSideEnergy };
-        auto peak = consolePeak;
-        double previousLeft = consolePrevLeft, previousRight = consolePrevRight;
-        for (int i = start; i < start + length; ++i)
-        {
-            const float l = audible (dryLeft[i]), r = audible (dryRight[i]);
+    // The peak and (mid, side) beside the shared sums, in locals, the two energies in the lanes of
+    // one vector; each lane adds exactly what the scalar sums add (ld - rd as ld + (-rd)).
+    using vornel::lanes::Double2;
+    Double2 midSide { consoleMidEnergy, consoleSideEnergy };
+    auto peak = consolePeak;
+    analysis.add (
+        consoleDryBuffers[0].data(), numChannels == 2 ? consoleDryBuffers[1].data() : nullptr, start, length,
+        [&] (float l, float r) noexcept {
             peak = std::max ({ peak, std::abs (l), std::abs (r) });
             const double ld = l, rd = r;
-            const Double2 left { ld, ld - previousLeft }, right { rd, rd - previousRight };
-            energies += left * left + right * right;
             const Double2 sum = (Double2 { ld, ld } + Double2 { rd, -rd }) * 0.5;
             midSide += sum * sum;
-            previousLeft = ld;
-            previousRight = rd;
-        }
-        consoleEnergy = energies[0];
-        consoleDiffEnergy = energies[1];
-        consoleMidEnergy = midSide[0];
-        consoleSideEnergy = midSide[1];
-        consolePeak = peak;
-        if (length > 0)
-        {
-            consolePrevLeft = audible (dryLeft[start + length - 1]);
-            consolePrevRight = audible (dryRight[start + length - 1]);
-        }
-    }
-    else
-    {
-        for (int i = start; i < start + length; ++i)
-        {
-            const float x = audible (dryLeft[i]);
-            consolePeak = std::max (consolePeak, std::abs (x));
-            const double xd = x, d = xd - (double) consolePrevLeft;
-            consoleEnergy += xd * xd;
-            consoleDiffEnergy += d * d;
-            consolePrevLeft = x;
-        }
-    }
-
-    consoleCount += length;
+        },
+        [&] (float x) noexcept { peak = std::max (peak, std::abs (x)); });
+    consoleMidEnergy = midSide[0];
+    consoleSideEnergy = midSide[1];
+    consolePeak = peak;
 }
 
 void ConsoleStage::closeWindow (int numChannels) noexcept
 {
     const double count = std::max (1, analysisWindow * (numChannels == 2 ? 2 : 1));
     const float peakDb = consolePeak > 0.0f ? levelDb (consolePeak) : -100.0f;
-    const float rmsDb = levelDb (std::sqrt (consoleEnergy / count));
+    const float rmsDb = levelDb (std::sqrt (analysis.energy / count));
 
     consoleCrest = std::clamp ((peakDb - rmsDb) / 20.0f, 0.0f, 1.0f);
 
-    consoleDarkness = static_cast<float> (vornel::analysis::darkness (consoleEnergy, consoleDiffEnergy));
+    consoleDarkness = static_cast<float> (vornel::analysis::darkness (analysis.energy, analysis.stepEnergy));
 
     consoleMidRatio = numChannels == 2
                           ? static_cast<float> (std::clamp (consoleMidEnergy / (consoleMidEnergy + consoleSideEnergy + 1e-9), 0.0, 1.0))
@@ -313,9 +282,9 @@ void ConsoleStage::closeWindow (int numChannels) noexcept
 
     consoleLevelDb.store (rmsDb);
 
-    consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
+    analysis.startWindow();
+    consoleMidEnergy = consoleSideEnergy = 0.0;
     consolePeak = 0.0f;
-    consoleCount = 0;
 }
 
 void ConsoleStage::processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept
@@ -361,7 +330,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
     int position = 0;
     while (position < n)
     {
-        const int length = vornel::analysis::nextChunk (analysisWindow, consoleCount, consoleEnergy == 0.0 && consoleDiffEnergy == 0.0,
+        const int length = vornel::analysis::nextChunk (analysisWindow, analysis.count, analysis.heardNothing(),
                                                         dry, numChannels, position, n - position);
         accumulate (position, length, numChannels);
 
@@ -616,7 +585,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             dcBlockers[0] = blockerLeft;
         }
 
-        if (consoleCount >= analysisWindow)
+        if (analysis.count >= analysisWindow)
             closeWindow (numChannels);
 
         position += length;

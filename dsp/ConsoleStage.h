@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/AnalysisWindow.h"
 #include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
@@ -42,7 +43,7 @@ public:
     float getDarkness() const noexcept { return consoleDarkness; }
     float getCrest() const noexcept { return consoleCrest; }
     int getAnalysisWindow() const noexcept { return analysisWindow; }
-    int getWindowCount() const noexcept { return consoleCount; }
+    int getWindowCount() const noexcept { return analysis.count; }
 
     /** "Focus" saturator: v = gain x, held at the polynomial's turning point 1/sqrt(3h) so the
         curve never folds back, p = v - h v^3, q = p + 0.06 h p v^4, clamped to +-1.3. */
@@ -112,9 +113,9 @@ private:
     std::vector<float> consoleDryBuffers[maxChannels];
     std::vector<float> punchParallelBuffers[maxChannels];
 
-    double consoleEnergy = 0.0, consoleDiffEnergy = 0.0, consoleMidEnergy = 0.0, consoleSideEnergy = 0.0;
-    float consolePeak = 0.0f, consolePrevLeft = 0.0f, consolePrevRight = 0.0f;
-    int consoleCount = 0;
+    vornel::analysis::WindowSums analysis;
+    double consoleMidEnergy = 0.0, consoleSideEnergy = 0.0;
+    float consolePeak = 0.0f;
     float consoleMidRatio = 0.5f, consoleDarkness = 0.5f, consoleCrest = 0.0f;
     float punchEnvelopeFast = 0.0f, punchEnvelopeSlow = 0.0f;
     int analysisWindow = 1024;

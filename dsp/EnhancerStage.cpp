@@ -98,10 +98,8 @@ void EnhancerStage::updateStage (const BlockContext&) noexcept
 void EnhancerStage::resetAnalysis (double chainRate) noexcept
 {
     analysisWindow = vornel::analysis::windowLength (chainRate);
-    enhancerEnergy = enhancerDiffEnergy = 0.0;
+    analysis.clear();
     enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
-    enhancerPrevLeft = enhancerPrevRight = 0.0f;
-    enhancerCount = 0;
     airAmount = 0.5f;
     widthCorrelation = 0.0f;
 }
@@ -157,52 +155,23 @@ void EnhancerStage::processStage (float* const* channels, int numChannels, int n
 
 void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
 {
-    const auto* left = dryBuffers[0].data();
-
-    if (numChannels == 2)
-    {
-        // The sums in vectors of two doubles, in locals; each lane adds exactly what the scalar
-        // sums add.
-        using vornel::lanes::Double2;
-        const auto* right = dryBuffers[1].data();
-        Double2 energies { enhancerEnergy, enhancerDiffEnergy }, channelEnergies { enhancerLeftEnergy, enhancerRightEnergy };
-        auto cross = enhancerCrossEnergy;
-        double previousLeft = enhancerPrevLeft, previousRight = enhancerPrevRight;
-        for (int i = start; i < start + length; ++i)
-        {
-            const double l = audible (left[i]), r = audible (right[i]);
-            const Double2 leftTerms { l, l - previousLeft }, rightTerms { r, r - previousRight };
-            energies += leftTerms * leftTerms + rightTerms * rightTerms;
-            const Double2 both { l, r };
+    // Each channel's energy in the lanes of one vector and their cross sum beside the shared sums,
+    // in locals; each lane adds exactly what the scalar sums add.
+    using vornel::lanes::Double2;
+    Double2 channelEnergies { enhancerLeftEnergy, enhancerRightEnergy };
+    auto cross = enhancerCrossEnergy;
+    analysis.add (
+        dryBuffers[0].data(), numChannels == 2 ? dryBuffers[1].data() : nullptr, start, length,
+        [&] (float l, float r) noexcept {
+            const double ld = l, rd = r;
+            const Double2 both { ld, rd };
             channelEnergies += both * both;
-            cross += l * r;
-            previousLeft = l;
-            previousRight = r;
-        }
-        enhancerEnergy = energies[0];
-        enhancerDiffEnergy = energies[1];
-        enhancerLeftEnergy = channelEnergies[0];
-        enhancerRightEnergy = channelEnergies[1];
-        enhancerCrossEnergy = cross;
-        if (length > 0)
-        {
-            enhancerPrevLeft = audible (left[start + length - 1]);
-            enhancerPrevRight = audible (right[start + length - 1]);
-        }
-    }
-    else
-    {
-        for (int i = start; i < start + length; ++i)
-        {
-            const float sample = audible (left[i]);
-            const double x = sample, d = x - (double) enhancerPrevLeft;
-            enhancerEnergy += x * x;
-            enhancerDiffEnergy += d * d;
-            enhancerPrevLeft = sample;
-        }
-    }
-
-    enhancerCount += length;
+            cross += ld * rd;
+        },
+        [] (float) noexcept {});
+    enhancerLeftEnergy = channelEnergies[0];
+    enhancerRightEnergy = channelEnergies[1];
+    enhancerCrossEnergy = cross;
 }
 
 void EnhancerStage::processAir (float* const* channels, int numChannels, int start, int length) noexcept
@@ -348,7 +317,7 @@ void EnhancerStage::processPiece (float* const* channels, int numChannels, int n
     int position = 0;
     while (position < n)
     {
-        const int length = vornel::analysis::nextChunk (analysisWindow, enhancerCount, enhancerEnergy == 0.0 && enhancerDiffEnergy == 0.0,
+        const int length = vornel::analysis::nextChunk (analysisWindow, analysis.count, analysis.heardNothing(),
                                                         dry, numChannels, position, n - position);
         accumulate (position, length, numChannels);
 
@@ -358,14 +327,13 @@ void EnhancerStage::processPiece (float* const* channels, int numChannels, int n
         if (widen && numChannels == 2)
             processWidth (channels, position, length);
 
-        if (enhancerCount >= analysisWindow)
+        if (analysis.count >= analysisWindow)
         {
-            airAmount = static_cast<float> (vornel::analysis::darkness (enhancerEnergy, enhancerDiffEnergy));
+            airAmount = static_cast<float> (vornel::analysis::darkness (analysis.energy, analysis.stepEnergy));
             widthCorrelation = numChannels == 2
                                    ? static_cast<float> (std::clamp (enhancerCrossEnergy / std::sqrt (enhancerLeftEnergy * enhancerRightEnergy + 1e-9), -1.0, 1.0))
                                    : 1.0f;
-            enhancerCount = 0;
-            enhancerEnergy = enhancerDiffEnergy = 0.0;
+            analysis.startWindow();
             enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
         }
 

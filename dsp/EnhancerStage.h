@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "common/Parameters.h"
+#include "dsp/AnalysisWindow.h"
 #include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
@@ -31,7 +32,7 @@ public:
     float getAirAmount() const noexcept { return airAmount; }
     float getWidthCorrelation() const noexcept { return widthCorrelation; }
     int getAnalysisWindow() const noexcept { return analysisWindow; }
-    int getWindowCount() const noexcept { return enhancerCount; }
+    int getWindowCount() const noexcept { return analysis.count; }
 
 private:
     /** Sizes the input copies for 4 x maxSubBlock chain samples, gives every filter its order,
@@ -73,10 +74,8 @@ private:
 
     std::vector<float> dryBuffers[maxChannels];
 
-    double enhancerEnergy = 0.0, enhancerDiffEnergy = 0.0;
+    vornel::analysis::WindowSums analysis;
     double enhancerLeftEnergy = 0.0, enhancerRightEnergy = 0.0, enhancerCrossEnergy = 0.0;
-    float enhancerPrevLeft = 0.0f, enhancerPrevRight = 0.0f;
-    int enhancerCount = 0;
     float airAmount = 0.5f, widthCorrelation = 0.0f;
     int analysisWindow = 1024;
 
