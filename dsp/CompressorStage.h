@@ -28,12 +28,9 @@ public:
     /** Reads the seven "COMP_" parameters through the store's compressor group. */
     void bindParameters (const vornel::Parameters& store);
 
-    kestrin::Compressor& compressor (int osIndex) noexcept { return ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))]; }
-    const StageSmoother& inputGainSmoother() const noexcept { return compInputGainSmoother; }
-    const StageSmoother& dryMixSmoother() const noexcept { return compDryMixSmoother; }
-    const StageSmoother& outputGainSmoother() const noexcept { return compOutputGainSmoother; }
-
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
     /** Prepares compressor k for hostRate * 2^k, sizes the dry buffers for sub-blocks at up to 4x
         oversampling, snaps the smoothers and applies the parameters. Allocates. */
     void prepareStage() override;

@@ -38,13 +38,6 @@ public:
     /** Reads "CONSOLE_MODE" and "CONSOLE_AMOUNT" through the console group. */
     void bindParameters (const vornel::Parameters& store);
 
-    //==============================================================================
-    float getMidRatio() const noexcept { return consoleMidRatio; }
-    float getDarkness() const noexcept { return consoleDarkness; }
-    float getCrest() const noexcept { return consoleCrest; }
-    int getAnalysisWindow() const noexcept { return analysisWindow; }
-    int getWindowCount() const noexcept { return analysis.count; }
-
     /** "Focus" saturator: v = gain x, held at the polynomial's turning point 1/sqrt(3h) so the
         curve never folds back, p = v - h v^3, q = p + 0.06 h p v^4, clamped to +-1.3. */
     static float focusSaturate (float v, float h) noexcept;
@@ -53,6 +46,8 @@ public:
     static float punchSoftClip (float x, float threshold) noexcept;
 
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
     /** Prepares the three punch compressors (host rate x 1, 2, 4, the setup's channel count,
         ratio 3, attack 22 ms, release 120 ms, threshold -15 dB), sizes the work buffers for
         4 x maxSubBlock chain samples, then the rate filters, the analysis, the DC blockers and

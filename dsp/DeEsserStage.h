@@ -28,9 +28,10 @@ public:
     /** The lookahead in host samples: 5 ms rounded half away from zero (221 at 44.1 kHz). */
     static int lookaheadSamples (double hostRate) noexcept;
 
-    vndess::DeEsserCore& core (int osIndex) noexcept { return deEssers[static_cast<size_t> (clampChoice (osIndex))]; }
-
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
+    vndess::DeEsserCore& core (int osIndex) noexcept { return deEssers[static_cast<size_t> (clampChoice (osIndex))]; }
     /** Prepares core k for hostRate * 2^k with a lookahead of 2^k * lookaheadSamples (hostRate),
         so the delay lasts the same time at every choice. Allocates. */
     void prepareStage() override;

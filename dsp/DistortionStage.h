@@ -34,11 +34,9 @@ public:
     /** Reads "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX" through the distortion group. */
     void bindParameters (const vornel::Parameters& store);
 
-    const StageSmoother& driveSmoother() const noexcept { return distDriveSmoother; }
-    const StageSmoother& mixSmoother() const noexcept { return distMixSmoother; }
-    const StageSmoother& toneSmoother() const noexcept { return distToneSmoother; }
-
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
     /** Designs the DC blockers for the chain rate and snaps the smoothers; again on a change of
         oversampling choice. */
     void prepareStage() override;

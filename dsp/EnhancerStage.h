@@ -28,13 +28,9 @@ public:
     /** Reads "MAGIC_AIR" and "MAGIC_WIDEN" through the enhancer group. */
     void bindParameters (const vornel::Parameters& store);
 
-    //==============================================================================
-    float getAirAmount() const noexcept { return airAmount; }
-    float getWidthCorrelation() const noexcept { return widthCorrelation; }
-    int getAnalysisWindow() const noexcept { return analysisWindow; }
-    int getWindowCount() const noexcept { return analysis.count; }
-
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
     /** Sizes the input copies for 4 x maxSubBlock chain samples, gives every filter its order,
         designs the exciter shelves and the air and width filters, restarts the analysis. */
     void prepareStage() override;

@@ -57,9 +57,6 @@ public:
     /** Silences the band-listen probe at once (equaliser off, offline render, host bypass). */
     void clearListenProbe() noexcept;
 
-    /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
-    float rawFrequency (int band) const noexcept;
-
     //==============================================================================
     /** Upper design frequency for a chain rate: 0.95 x max(R/2, 500) as float, and never above
         0.475 R, so no design reaches Nyquist. */
@@ -72,14 +69,12 @@ public:
         x0.82, a boosted Lift always runs at 0.62. */
     static float designQ (int band, float q, float gainDb) noexcept;
 
-    float currentFrequency (int band) const noexcept { return eqCurrentFreq[(size_t) band]; }
-    float currentQ (int band) const noexcept { return eqCurrentQ[(size_t) band]; }
-    float currentGain (int band) const noexcept { return eqCurrentGain[(size_t) band]; }
-
-    EqListenProbe& getListenProbe() noexcept { return listenProbe; }
-    const juce::AudioBuffer<float>& getListenBuffer() const noexcept { return listenBuffer; }
-
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
+    /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
+    float rawFrequency (int band) const noexcept;
+
     /** Sizes the listen work buffer (3 channels x 4 * maxSubBlock), gives every filter a
         placeholder all-pass design at the host rate with zeroed state and clears the probe, then
         every design for the chain rate. */

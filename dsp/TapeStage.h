@@ -53,14 +53,12 @@ public:
     /** The "SAT_" settings the parameters hold right now. */
     TapeMachineSnapshot readLiveSnapshot() const noexcept;
 
+private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
     /** The prepared host rate (44.1 kHz when the host gave none) at the oversampling choice. */
     double getChainRate() const noexcept;
-    const TapeCrossfade& getCrossfade() const noexcept { return tapeCrossfade; }
-    const TapeMachineState& getMachineState (int channel, int machine) const noexcept { return tapeMachineStates[channel][machine]; }
-    const StageSmoother& levelMatchSmoother() const noexcept { return tapeLevelMatchSmoother; }
-    float getLastTapeOutput (int channel) const noexcept { return lastTapeOutput[channel]; }
 
-private:
     /** For the setup: sizes the work space for sub-blocks at up to 4x, re-initialises the six
         machine states, gives the tone and voicing filters flat designs with cleared state, designs
         the DC blockers, invalidates the tone cache, snaps the smoothers, runs both updates and

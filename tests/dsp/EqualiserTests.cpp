@@ -6,6 +6,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -237,14 +238,14 @@ TEST (Equaliser, DesignTakesTheClampedParameterValues)
     auto left = std::vector<float> (64, 0.0f), right = left;
     fx.eq.parameterChanged ("HS_ON");
     fx.process (left, right);
-    EXPECT_NE (fx.eq.currentFrequency (6), 15200.0f);
+    EXPECT_NE (StageTestAccess::currentFrequency (fx.eq, 6), 15200.0f);
 
     fx.eq.parameterChanged ("HS_FREQ");
     fx.process (left, right);
-    EXPECT_FLOAT_EQ (fx.eq.currentFrequency (6), 15200.0f);
-    EXPECT_FLOAT_EQ (fx.eq.currentQ (5), 10.0f);
-    EXPECT_FLOAT_EQ (fx.eq.currentGain (6), 6.0f);
-    EXPECT_FLOAT_EQ (fx.eq.currentFrequency (0), 15200.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentFrequency (fx.eq, 6), 15200.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentQ (fx.eq, 5), 10.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentGain (fx.eq, 6), 6.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentFrequency (fx.eq, 0), 15200.0f);
 }
 
 TEST (Equaliser, SlopeAndPassBandQAndGainChangeNothing)
@@ -346,12 +347,12 @@ TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
     auto left = sine (1000.0, fx.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
     auto right = left;
     fx.slotOnly.context.listenOn = true;
-    fx.slotOnly.context.listenFrequency = fx.eq.rawFrequency (3);
+    fx.slotOnly.context.listenFrequency = StageTestAccess::rawFrequency (fx.eq, 3);
     fx.process (left, right, false);
 
     // B2 sits at 1000 Hz by default: fully faded in, the slot plays the probe at +12 dB.
     EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (left, 12000, 1000.0, fx.rate) / 0.1), 12.0, 0.05);
-    EXPECT_FLOAT_EQ (fx.eq.rawFrequency (42), fx.eq.rawFrequency (7));
+    EXPECT_FLOAT_EQ (StageTestAccess::rawFrequency (fx.eq, 42), StageTestAccess::rawFrequency (fx.eq, 7));
 }
 
 TEST (Equaliser, EveryBandStaysStableAtEveryChainRate)
@@ -428,9 +429,9 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
             return y;
         }
     };
-    Reference highPass { BiquadDesign::highPass<double> (fx.rate, fx.eq.currentFrequency (0), 0.707) };
-    const auto gain = fx.eq.currentGain (1);
-    Reference shelf { BiquadDesign::lowShelf<double> (fx.rate, fx.eq.currentFrequency (1), Equaliser::designQ (1, fx.eq.currentQ (1), gain),
+    Reference highPass { BiquadDesign::highPass<double> (fx.rate, StageTestAccess::currentFrequency (fx.eq, 0), 0.707) };
+    const auto gain = StageTestAccess::currentGain (fx.eq, 1);
+    Reference shelf { BiquadDesign::lowShelf<double> (fx.rate, StageTestAccess::currentFrequency (fx.eq, 1), Equaliser::designQ (1, StageTestAccess::currentQ (fx.eq, 1), gain),
                                                       std::pow (10.0, static_cast<double> (gain) / 20.0)) };
 
     double error = 0.0;
@@ -494,10 +495,10 @@ TEST (Equaliser, EveryBandMatchesItsDoubleDesignAtEveryHostRateAndOversampling)
         fx.setBand (c.band, c.freq, c.q, c.gain);
         fx.design();
         // The parameters as the band holds them (ranges and steps applied).
-        ASSERT_EQ (fx.eq.currentFrequency (c.band), c.freq);
-        ASSERT_EQ (fx.eq.currentGain (c.band), c.band == 0 || c.band == 7 ? fx.eq.currentGain (c.band) : c.gain);
+        ASSERT_EQ (StageTestAccess::currentFrequency (fx.eq, c.band), c.freq);
+        ASSERT_EQ (StageTestAccess::currentGain (fx.eq, c.band), c.band == 0 || c.band == 7 ? StageTestAccess::currentGain (fx.eq, c.band) : c.gain);
         const auto designQ = (c.band == 0 || c.band == 7) ? 0.707
-                                                          : (double) Equaliser::designQ (c.band, fx.eq.currentQ (c.band), c.gain);
+                                                          : (double) Equaliser::designQ (c.band, StageTestAccess::currentQ (fx.eq, c.band), c.gain);
         const auto shape = shapes[c.band];
 
         // Sixteen time constants of the slowest pole (0.45 s for a 20 Hz, Q 10 boost of 18 dB, 0.22 s
