@@ -125,7 +125,6 @@ void TapeStage::prepareStage()
         }
     }
     invalidateToneCache();
-    updateDcBlockFilters (getChainRate());
     tapeCrossfade = {};
 
     updateDcBlockFilters (setup().chainRate);
@@ -155,7 +154,6 @@ void TapeStage::changeOversamplingStage() noexcept
         set.lfBump[c].reset();
     }
     initialiseMachineStates();
-    updateDcBlockFilters (getChainRate());
     invalidateToneCache();
 
     updateDcBlockFilters (setup().chainRate);
