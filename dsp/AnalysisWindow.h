@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,4 +66,77 @@ inline int nextChunk (int window, int& count, bool heardNothing, const float* co
     }
     return std::min (std::max (1, window - count), available);
 }
+/** The sums every adaptive stage keeps over its window: the energy of the audible samples and of
+    their steps from one sample to the next, over one or two channels, the last sample of each
+    channel and how many samples the window has counted. A stage adds its own sums per sample. */
+struct WindowSums
+{
+    double energy = 0.0, stepEnergy = 0.0;
+    float previous[2] {};
+    int count = 0;
+
+    /** The open window has counted only silence, if anything. */
+    bool heardNothing() const noexcept { return energy == 0.0 && stepEnergy == 0.0; }
+
+    /** A new window: sums and count zeroed, the last samples kept for the next step. */
+    void startWindow() noexcept
+    {
+        energy = stepEnergy = 0.0;
+        count = 0;
+    }
+
+    /** Everything zeroed (a reset or a new chain rate). */
+    void clear() noexcept
+    {
+        startWindow();
+        previous[0] = previous[1] = 0.0f;
+    }
+
+    /** Adds samples start .. start + length - 1 of `left` and, when not null, `right`. Per sample
+        `stereoSums (l, r)` or `monoSums (x)` gets the audible samples for the stage's own sums. The
+        two channels' sums run in the two lanes of one vector; each lane adds exactly what the
+        scalar sums add. */
+    template <typename StereoSums, typename MonoSums>
+    void add (const float* left, const float* right, int start, int length, StereoSums&& stereoSums,
+              MonoSums&& monoSums) noexcept
+    {
+        if (right != nullptr)
+        {
+            using vornel::lanes::Double2;
+            Double2 energies { energy, stepEnergy };
+            double previousLeft = previous[0], previousRight = previous[1];
+            for (int i = start; i < start + length; ++i)
+            {
+                const float l = audible (left[i]), r = audible (right[i]);
+                const double ld = l, rd = r;
+                const Double2 leftTerms { ld, ld - previousLeft }, rightTerms { rd, rd - previousRight };
+                energies += leftTerms * leftTerms + rightTerms * rightTerms;
+                stereoSums (l, r);
+                previousLeft = ld;
+                previousRight = rd;
+            }
+            energy = energies[0];
+            stepEnergy = energies[1];
+            if (length > 0)
+            {
+                previous[0] = audible (left[start + length - 1]);
+                previous[1] = audible (right[start + length - 1]);
+            }
+        }
+        else
+        {
+            for (int i = start; i < start + length; ++i)
+            {
+                const float x = audible (left[i]);
+                const double xd = x, d = xd - (double) previous[0];
+                energy += xd * xd;
+                stepEnergy += d * d;
+                monoSums (x);
+                previous[0] = x;
+            }
+        }
+
+        count += length;
+    }
+};
 } // namespace vornel::analysis

@@ -28,38 +28,72 @@ struct BlockContext
 /** One stage of the chain. The processor calls, all on the audio thread except prepare:
     prepare (the only call that may allocate), reset, changeOversampling on a new oversampling
     choice, update once per block (the stage reads its parameters, consumes its dirty flag and
-    sets its smoother targets), then process on every sub-block at the chain rate. markDirty may
-    come from any thread. */
+    sets its smoother targets), then process on every sub-block at the chain rate, which uses only
+    what update read. markDirty and parameterChanged may come from any thread.
+
+    The calls are the same for every stage; a stage fills in the protected hooks behind them. The
+    base keeps the setup of the last prepare or changeOversampling, so a hook reads setup(). */
 class ChainStage
 {
 public:
     virtual ~ChainStage() = default;
 
-    virtual void prepare (const ChainSetup& setup) = 0;
-    virtual void reset() noexcept = 0;
-    virtual void changeOversampling (const ChainSetup& setup) noexcept { currentSetup = setup; }
-    virtual void update (const BlockContext& context) noexcept { (void) context; }
-    virtual void process (float* const* channels, int numChannels, int numSamples) noexcept = 0;
+    void prepare (const ChainSetup& newSetup)
+    {
+        currentSetup = newSetup;
+        prepareStage();
+    }
 
-    /** The stage's meter readout (dB), for stages that have one. */
-    virtual float meter() const noexcept { return 0.0f; }
+    void reset() noexcept { resetStage(); }
+
+    void changeOversampling (const ChainSetup& newSetup) noexcept
+    {
+        currentSetup = newSetup;
+        changeOversamplingStage();
+    }
+
+    void update (const BlockContext& context) noexcept { updateStage (context); }
+
+    void process (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        processStage (channels, numChannels, numSamples);
+    }
+
+    /** The stage's meter readout (dB), for stages that have one; 0 otherwise. */
+    float meter() const noexcept { return meterStage(); }
 
     /** Asks the next update to recompute everything the stage derives from its parameters. */
-    virtual void markDirty() noexcept { dirty.store (true); }
+    void markDirty() noexcept { markStageDirty(); }
     /** Whether an update is pending (for stages that keep more than one flag: any of them). */
-    virtual bool isDirty() const noexcept { return dirty.load(); }
+    bool isDirty() const noexcept { return isStageDirty(); }
     /** Drops a pending update. */
-    virtual void clearDirty() noexcept { dirty.store (false); }
+    void clearDirty() noexcept { clearStageDirty(); }
 
     /** A parameter the stage owns changed. Stages that read their parameters every block need
         nothing; those that derive designs from them raise their flag. */
-    virtual void parameterChanged (const juce::String& parameterId) noexcept { juce::ignoreUnused (parameterId); }
+    void parameterChanged (const juce::String& parameterId) noexcept { parameterChangedStage (parameterId); }
 
     const ChainSetup& preparedSetup() const noexcept { return currentSetup; }
 
 protected:
+    virtual void prepareStage() = 0;
+    virtual void resetStage() noexcept = 0;
+    /** By default a new oversampling choice only changes the setup. */
+    virtual void changeOversamplingStage() noexcept {}
+    virtual void updateStage (const BlockContext& context) noexcept { juce::ignoreUnused (context); }
+    virtual void processStage (float* const* channels, int numChannels, int numSamples) noexcept = 0;
+    virtual float meterStage() const noexcept { return 0.0f; }
+
+    virtual void markStageDirty() noexcept { dirty.store (true); }
+    virtual bool isStageDirty() const noexcept { return dirty.load(); }
+    virtual void clearStageDirty() noexcept { dirty.store (false); }
+    virtual void parameterChangedStage (const juce::String& parameterId) noexcept { juce::ignoreUnused (parameterId); }
+
+    const ChainSetup& setup() const noexcept { return currentSetup; }
     bool consumeDirty() noexcept { return dirty.exchange (false); }
 
-    ChainSetup currentSetup;
     std::atomic<bool> dirty { true };
+
+private:
+    ChainSetup currentSetup;
 };

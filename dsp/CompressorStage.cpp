@@ -18,59 +18,51 @@ void CompressorStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.compressor);
 }
 
-void CompressorStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
+void CompressorStage::prepareStage()
 {
     // The compressor takes no channel count: it always keeps state for two.
     for (int k = 0; k < numOversamplingChoices; ++k)
-        ceilingCompressors[static_cast<size_t> (k)].prepare (static_cast<float> (hostRate * static_cast<double> (1 << k)));
+        ceilingCompressors[static_cast<size_t> (k)].prepare (static_cast<float> (setup().hostRate * static_cast<double> (1 << k)));
 
-    const auto capacity = static_cast<size_t> (std::max (1, 4 * std::max (0, blockSize)));
+    const auto capacity = static_cast<size_t> (std::max (1, 4 * std::max (0, setup().maxSubBlock)));
     for (auto& buffer : compressorDryBuffers)
         buffer.resize (capacity, 0.0f);
-}
 
-void CompressorStage::prepare (const ChainSetup& setup)
-{
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-    resetSmoothers (setup.chainRate);
+    resetSmoothers (setup().chainRate);
     dirty.store (false);
     applyCompressorParameters();
 }
 
-void CompressorStage::reset() noexcept
+void CompressorStage::resetStage() noexcept
 {
     clearState();
-    resetSmoothers (currentSetup.chainRate);
+    resetSmoothers (setup().chainRate);
     markDirty();
 }
 
-void CompressorStage::changeOversampling (const ChainSetup& setup) noexcept
+void CompressorStage::changeOversamplingStage() noexcept
 {
-    currentSetup = setup;
-    resetForOversamplingChoice (setup.oversamplingIndex);
-    resetSmoothers (setup.chainRate);
+    resetForOversamplingChoice (setup().oversamplingIndex);
+    resetSmoothers (setup().chainRate);
     markDirty();
 }
 
-void CompressorStage::update (const BlockContext& context) noexcept
+void CompressorStage::updateStage (const BlockContext& context) noexcept
 {
+    blockOn = parameters->on.isOn();
     if (consumeDirty())
         applyCompressorParameters();
     if (context.snapSmoothers)
-        resetSmoothers (currentSetup.chainRate);
+        resetSmoothers (setup().chainRate);
     setSmootherTargets();
 }
 
-void CompressorStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+float CompressorStage::meterStage() const noexcept
 {
-    // Runs switched off too: the detector keeps tracking and the smoothers keep their timing.
-    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex, isOn());
-}
-
-float CompressorStage::meter() const noexcept
-{
-    return getGainReductionDb (currentSetup.oversamplingIndex);
+    if (! blockOn)
+        return 0.0f;
+    const auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (setup().oversamplingIndex))];
+    return (comp.gainReductionLeft.load() + comp.gainReductionRight.load()) * 0.5f;
 }
 
 void CompressorStage::clearState() noexcept
@@ -111,21 +103,10 @@ void CompressorStage::setSmootherTargets() noexcept
     compDryMixSmoother.setTargetValue (fractionFromPercent (parameters->dryMix.get()));
 }
 
-bool CompressorStage::isOn() const noexcept
+// Runs switched off too: the detector keeps tracking and the smoothers keep their timing.
+void CompressorStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
-    return parameters->on.isOn();
-}
-
-float CompressorStage::getGainReductionDb (int osIndex) const noexcept
-{
-    if (! isOn())
-        return 0.0f;
-    const auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))];
-    return (comp.gainReductionLeft.load() + comp.gainReductionRight.load()) * 0.5f;
-}
-
-void CompressorStage::process (float* const* channels, int numChannels, int n, int osIndex, bool on) noexcept
-{
+    const auto on = blockOn;
     const auto numCh = std::min (numChannels, 2);
     const auto capacity = static_cast<int> (compressorDryBuffers[0].size());
 
@@ -133,7 +114,7 @@ void CompressorStage::process (float* const* channels, int numChannels, int n, i
     if (numCh <= 0 || n <= 0 || capacity == 0)
         return;
 
-    auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))];
+    auto& comp = ceilingCompressors[static_cast<size_t> (clampChoice (setup().oversamplingIndex))];
 
     // Sub-blocks never exceed the capacity; a longer call is still handled piecewise.
     for (int start = 0; start < n; start += capacity)

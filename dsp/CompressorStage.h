@@ -28,18 +28,24 @@ public:
     /** Reads the seven "COMP_" parameters through the store's compressor group. */
     void bindParameters (const vornel::Parameters& store);
 
-    void prepare (const ChainSetup& setup) override;
-    /** Clears all three compressors, snaps the smoothers and raises the flag. */
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override;
-    void update (const BlockContext& context) noexcept override;
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
-    float meter() const noexcept override;
-    void parameterChanged (const juce::String&) noexcept override { markDirty(); }
+private:
+    friend struct StageTestAccess; // the tests' view of the internals
 
-    /** Prepares compressor k for hostRate * 2^k and sizes the dry buffers for sub-blocks of
-        `blockSize` host samples at up to 4x oversampling. Allocates. */
-    void prepare (double hostRate, int blockSize, int numChannels);
+    /** Prepares compressor k for hostRate * 2^k, sizes the dry buffers for sub-blocks at up to 4x
+        oversampling, snaps the smoothers and applies the parameters. Allocates. */
+    void prepareStage() override;
+    /** Clears all three compressors, snaps the smoothers and raises the flag. */
+    void resetStage() noexcept override;
+    /** Clears the compressor of the newly selected choice. */
+    void changeOversamplingStage() noexcept override;
+    void updateStage (const BlockContext& context) noexcept override;
+    /** The first numChannels (1 or 2) channels in place with the compressor of the oversampling
+        choice; while "COMP_BYPASS" is off the audio is untouched. */
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+    /** The mean of the two reductions of the choice's compressor while "COMP_BYPASS" is on, else 0.
+        dB, zero or negative. */
+    float meterStage() const noexcept override;
+    void parameterChangedStage (const juce::String&) noexcept override { markDirty(); }
 
     /** Clears the running state of all three compressors (coefficients kept). */
     void clearState() noexcept;
@@ -59,22 +65,7 @@ public:
     /** The per-block targets: input gain, output gain, mix fraction. */
     void setSmootherTargets() noexcept;
 
-    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place with the
-        compressor of `osIndex` (clamped to 0..2); `on` is the "COMP_BYPASS" switch. */
-    void process (float* const* channels, int numChannels, int n, int osIndex, bool on) noexcept;
-
-    /** The meter value: the mean of the two reductions of the choice's compressor while
-        "COMP_BYPASS" is on, else 0. dB, zero or negative. */
-    float getGainReductionDb (int osIndex) const noexcept;
-
-    kestrin::Compressor& compressor (int osIndex) noexcept { return ceilingCompressors[static_cast<size_t> (clampChoice (osIndex))]; }
-    const StageSmoother& inputGainSmoother() const noexcept { return compInputGainSmoother; }
-    const StageSmoother& dryMixSmoother() const noexcept { return compDryMixSmoother; }
-    const StageSmoother& outputGainSmoother() const noexcept { return compOutputGainSmoother; }
-
-private:
     static int clampChoice (int osIndex) noexcept { return osIndex < 0 ? 0 : (osIndex > 2 ? 2 : osIndex); }
-    bool isOn() const noexcept;
     void processChunk (float* const* channels, int numChannels, int n, kestrin::Compressor& comp, bool on) noexcept;
 
     std::array<kestrin::Compressor, numOversamplingChoices> ceilingCompressors;
@@ -83,4 +74,5 @@ private:
 
     // Bound once before the first prepare; never empty after.
     std::optional<vornel::Parameters::Compressor> parameters;
+    bool blockOn = false; // the block's reading of "COMP_BYPASS"
 };

@@ -9,7 +9,6 @@
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
 #include "dsp/Lanes.h"
-#include "dsp/SectionPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,47 +46,11 @@ void ConsoleStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.console);
 }
 
-void ConsoleStage::prepare (const ChainSetup& setup)
+void ConsoleStage::prepareStage()
 {
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    updateDcBlockFilters (setup.chainRate);
-    dirty.store (false);
-    updateMagicProcessors (setup.chainRate, setup.oversamplingIndex);
-}
-
-void ConsoleStage::reset() noexcept
-{
-    reset (currentSetup.chainRate);
-    markDirty();
-}
-
-void ConsoleStage::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    updateDcBlockFilters (setup.chainRate);
-    markDirty();
-}
-
-void ConsoleStage::update (const BlockContext&) noexcept
-{
-    if (consumeDirty())
-        updateMagicProcessors (currentSetup.chainRate, currentSetup.oversamplingIndex);
-}
-
-void ConsoleStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex);
-}
-
-void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
-{
-    hostRate = newHostRate > 0.0 ? newHostRate : 44100.0;
-    punchChannels = std::clamp (numChannels, 1, maxChannels);
+    const auto hostRate = preparedHostRate();
+    const auto blockSize = setup().maxSubBlock;
+    punchChannels = std::clamp (setup().numChannels, 1, maxChannels);
     const int capacity = std::max (1, 4 * blockSize);
 
     for (size_t k = 0; k < punchCompressors.size(); ++k)
@@ -126,9 +89,16 @@ void ConsoleStage::prepare (double newHostRate, int blockSize, int numChannels)
     dcBlockers[1].reset();
 
     punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+
+    const auto chainRate = setup().chainRate;
+    designRateFilters (chainRate);
+    resetAnalysis (chainRate);
+    updateDcBlockFilters (chainRate);
+    dirty.store (false);
+    updateMagicProcessors (chainRate, setup().oversamplingIndex);
 }
 
-void ConsoleStage::reset (double chainRate) noexcept
+void ConsoleStage::resetStage() noexcept
 {
     focusBellFilters[0].reset();
     focusBellFilters[1].reset();
@@ -139,15 +109,33 @@ void ConsoleStage::reset (double chainRate) noexcept
         compressor.reset();
 
     punchEnvelopeFast = punchEnvelopeSlow = 0.0f;
+    resetAnalysis (setup().chainRate);
+    markDirty();
+}
+
+void ConsoleStage::changeOversamplingStage() noexcept
+{
+    const auto chainRate = setup().chainRate;
+    designRateFilters (chainRate);
     resetAnalysis (chainRate);
+    updateDcBlockFilters (chainRate);
+    markDirty();
+}
+
+void ConsoleStage::updateStage (const BlockContext&) noexcept
+{
+    blockMode = parameters->mode.index();
+    blockAmount = std::clamp (parameters->amount.get() * 0.01f, 0.0f, 1.0f);
+    if (consumeDirty())
+        updateMagicProcessors (setup().chainRate, setup().oversamplingIndex);
 }
 
 void ConsoleStage::resetAnalysis (double chainRate) noexcept
 {
     analysisWindow = vornel::analysis::windowLength (chainRate);
-    consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
-    consolePeak = consolePrevLeft = consolePrevRight = 0.0f;
-    consoleCount = 0;
+    analysis.clear();
+    consoleMidEnergy = consoleSideEnergy = 0.0;
+    consolePeak = 0.0f;
     consoleMidRatio = 0.5f;
     consoleDarkness = 0.5f;
     consoleCrest = 0.0f;
@@ -234,12 +222,12 @@ void ConsoleStage::publishInactiveLevel (const float* const* channels, int numCh
     consoleLevelDb.store (sum > 0.0 ? levelDb (std::sqrt (sum / count)) : -100.0f);
 }
 
-void ConsoleStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
+void ConsoleStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
-
-    const int mode = parameters->mode.index();
-    const float amount = std::clamp (parameters->amount.get() * 0.01f, 0.0f, 1.0f);
+    const int osIndex = setup().oversamplingIndex;
+    const int mode = blockMode;
+    const float amount = blockAmount;
 
     if (mode == clean || amount <= 0.001f)
     {
@@ -259,65 +247,34 @@ void ConsoleStage::process (float* const* channels, int numChannels, int n, int 
 
 void ConsoleStage::accumulate (int start, int length, int numChannels) noexcept
 {
-    const auto* dryLeft = consoleDryBuffers[0].data();
-
-    if (numChannels == 2)
-    {
-        // The four sums in two vectors of two doubles, in locals: (energy, difference energy) and
-        // (mid, side). Each lane adds exactly what the scalar sums add (ld - rd as ld + (-rd)).
-        using vornel::lanes::Double2;
-        const auto* dryRight = consoleDryBuffers[1].data();
-        Double2 energies { consoleEnergy, consoleDiffEnergy }, midSide { consoleMidEnergy, consoleSideEnergy };
-        auto peak = consolePeak;
-        double previousLeft = consolePrevLeft, previousRight = consolePrevRight;
-        for (int i = start; i < start + length; ++i)
-        {
-            const float l = audible (dryLeft[i]), r = audible (dryRight[i]);
+    // The peak and (mid, side) beside the shared sums, in locals, the two energies in the lanes of
+    // one vector; each lane adds exactly what the scalar sums add (ld - rd as ld + (-rd)).
+    using vornel::lanes::Double2;
+    Double2 midSide { consoleMidEnergy, consoleSideEnergy };
+    auto peak = consolePeak;
+    analysis.add (
+        consoleDryBuffers[0].data(), numChannels == 2 ? consoleDryBuffers[1].data() : nullptr, start, length,
+        [&] (float l, float r) noexcept {
             peak = std::max ({ peak, std::abs (l), std::abs (r) });
             const double ld = l, rd = r;
-            const Double2 left { ld, ld - previousLeft }, right { rd, rd - previousRight };
-            energies += left * left + right * right;
             const Double2 sum = (Double2 { ld, ld } + Double2 { rd, -rd }) * 0.5;
             midSide += sum * sum;
-            previousLeft = ld;
-            previousRight = rd;
-        }
-        consoleEnergy = energies[0];
-        consoleDiffEnergy = energies[1];
-        consoleMidEnergy = midSide[0];
-        consoleSideEnergy = midSide[1];
-        consolePeak = peak;
-        if (length > 0)
-        {
-            consolePrevLeft = audible (dryLeft[start + length - 1]);
-            consolePrevRight = audible (dryRight[start + length - 1]);
-        }
-    }
-    else
-    {
-        for (int i = start; i < start + length; ++i)
-        {
-            const float x = audible (dryLeft[i]);
-            consolePeak = std::max (consolePeak, std::abs (x));
-            const double xd = x, d = xd - (double) consolePrevLeft;
-            consoleEnergy += xd * xd;
-            consoleDiffEnergy += d * d;
-            consolePrevLeft = x;
-        }
-    }
-
-    consoleCount += length;
+        },
+        [&] (float x) noexcept { peak = std::max (peak, std::abs (x)); });
+    consoleMidEnergy = midSide[0];
+    consoleSideEnergy = midSide[1];
+    consolePeak = peak;
 }
 
 void ConsoleStage::closeWindow (int numChannels) noexcept
 {
     const double count = std::max (1, analysisWindow * (numChannels == 2 ? 2 : 1));
     const float peakDb = consolePeak > 0.0f ? levelDb (consolePeak) : -100.0f;
-    const float rmsDb = levelDb (std::sqrt (consoleEnergy / count));
+    const float rmsDb = levelDb (std::sqrt (analysis.energy / count));
 
     consoleCrest = std::clamp ((peakDb - rmsDb) / 20.0f, 0.0f, 1.0f);
 
-    consoleDarkness = static_cast<float> (vornel::analysis::darkness (consoleEnergy, consoleDiffEnergy));
+    consoleDarkness = static_cast<float> (vornel::analysis::darkness (analysis.energy, analysis.stepEnergy));
 
     consoleMidRatio = numChannels == 2
                           ? static_cast<float> (std::clamp (consoleMidEnergy / (consoleMidEnergy + consoleSideEnergy + 1e-9), 0.0, 1.0))
@@ -325,9 +282,9 @@ void ConsoleStage::closeWindow (int numChannels) noexcept
 
     consoleLevelDb.store (rmsDb);
 
-    consoleEnergy = consoleDiffEnergy = consoleMidEnergy = consoleSideEnergy = 0.0;
+    analysis.startWindow();
+    consoleMidEnergy = consoleSideEnergy = 0.0;
     consolePeak = 0.0f;
-    consoleCount = 0;
 }
 
 void ConsoleStage::processPiece (float* const* channels, int numChannels, int n, int osIndex, int mode, float amount) noexcept
@@ -337,7 +294,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
     for (int c = 0; c < numChannels; ++c)
         std::copy (channels[c], channels[c] + n, consoleDryBuffers[c].begin());
 
-    const double rate = hostRate * (double) (1 << clampedChoice (osIndex));
+    const double rate = preparedHostRate() * (double) (1 << clampedChoice (osIndex));
 
     if (mode == punch)
     {
@@ -373,7 +330,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
     int position = 0;
     while (position < n)
     {
-        const int length = vornel::analysis::nextChunk (analysisWindow, consoleCount, consoleEnergy == 0.0 && consoleDiffEnergy == 0.0,
+        const int length = vornel::analysis::nextChunk (analysisWindow, analysis.count, analysis.heardNothing(),
                                                         dry, numChannels, position, n - position);
         accumulate (position, length, numChannels);
 
@@ -495,7 +452,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             using vornel::lanes::Double2;
             using vornel::lanes::Int64x2;
             auto lowMidFilter = punchLowMidFilter;
-            auto dryFilters = SectionPair<2>::from (punchDetectorFilter, punchPresenceFilter);
+            auto dryFilters = IirSection<2, vornel::lanes::Double2>::from (punchDetectorFilter, punchPresenceFilter);
             Double2 envelopes { punchEnvelopeFast, punchEnvelopeSlow };
             const Double2 attacks { fastAttack, slowAttack }, releases { fastRelease, slowRelease };
 
@@ -510,7 +467,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
                     const Double2 detectors = Double2 {} + static_cast<double> (detector);
                     const auto attacking = (Int64x2) (envelopes < detectors);
                     const auto coefficients = (Double2) ((attacking & (Int64x2) attacks) | (~attacking & (Int64x2) releases));
-                    envelopes = SectionPair<2>::roundToFloat (coefficients * envelopes + (1.0 - coefficients) * detectors);
+                    envelopes = vornel::lanes::roundToFloat (coefficients * envelopes + (1.0 - coefficients) * detectors);
                     const auto envelopeFast = static_cast<float> (envelopes[0]);
                     const auto envelopeSlow = static_cast<float> (envelopes[1]);
 
@@ -628,7 +585,7 @@ void ConsoleStage::processPiece (float* const* channels, int numChannels, int n,
             dcBlockers[0] = blockerLeft;
         }
 
-        if (consoleCount >= analysisWindow)
+        if (analysis.count >= analysisWindow)
             closeWindow (numChannels);
 
         position += length;

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/AnalysisWindow.h"
 #include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
@@ -19,7 +20,7 @@
     from the last complete window's mid ratio, darkness and crest. It publishes its input level.
 
     As a chain stage its flag asks for updateMagicProcessors at the next block (after a change of
-    oversampling choice or a reset); the mode and amount are read every sub-block. Its meter is
+    oversampling choice or a reset); the mode and amount are read every block. Its meter is
     the input level. Audio thread only after prepare; nothing allocates there. */
 class ConsoleStage : public ChainStage
 {
@@ -37,23 +38,31 @@ public:
     /** Reads "CONSOLE_MODE" and "CONSOLE_AMOUNT" through the console group. */
     void bindParameters (const vornel::Parameters& store);
 
-    /** prepare, the rate filters, the analysis, the DC blockers and the modes' filters. */
-    void prepare (const ChainSetup& setup) override;
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override;
-    void update (const BlockContext& context) noexcept override;
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
-    /** The stage's input level in dBFS (floor -100). */
-    float meter() const noexcept override { return consoleLevelDb.load(); }
+    /** "Focus" saturator: v = gain x, held at the polynomial's turning point 1/sqrt(3h) so the
+        curve never folds back, p = v - h v^3, q = p + 0.06 h p v^4, clamped to +-1.3. */
+    static float focusSaturate (float v, float h) noexcept;
 
-    /** Prepares the three punch compressors (host rate x 1, 2, 4, the instance's channel count,
-        ratio 3, attack 22 ms, release 120 ms, threshold -15 dB) and sizes the work buffers for
-        4 x blockSize chain samples. */
-    void prepare (double hostRate, int blockSize, int numChannels);
+    /** "Punch" soft clipper: u = clamp(x, -T, T) / T, T (u - u^3/3 + u^5/5). */
+    static float punchSoftClip (float x, float threshold) noexcept;
 
+private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
+    /** Prepares the three punch compressors (host rate x 1, 2, 4, the setup's channel count,
+        ratio 3, attack 22 ms, release 120 ms, threshold -15 dB), sizes the work buffers for
+        4 x maxSubBlock chain samples, then the rate filters, the analysis, the DC blockers and
+        the modes' filters. */
+    void prepareStage() override;
     /** Clears the presence bells, the DC blockers, every punch compressor envelope and the
-        transient envelopes, and restarts the analysis for the chain rate. Designs nothing. */
-    void reset (double chainRate) noexcept;
+        transient envelopes, and restarts the analysis for the chain rate; the flag asks the next
+        update for the modes' filters. */
+    void resetStage() noexcept override;
+    void changeOversamplingStage() noexcept override;
+    void updateStage (const BlockContext& context) noexcept override;
+    /** The stage on one sub-block, in place, at the chain rate of the oversampling choice. */
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+    /** The stage's input level in dBFS (floor -100). */
+    float meterStage() const noexcept override { return consoleLevelDb.load(); }
 
     /** Window length for the chain rate, accumulators, previous samples and count zeroed, results
         back to mid ratio 0.5, darkness 0.5, crest 0. */
@@ -70,24 +79,9 @@ public:
         envelope of the oversampling choice's punch compressor and the transient envelopes. */
     void updateMagicProcessors (double chainRate, int osIndex) noexcept;
 
-    /** The stage on one sub-block, in place, at the chain rate of the oversampling choice. */
-    void process (float* const* channels, int numChannels, int n, int osIndex) noexcept;
+    /** The prepared host rate, 44.1 kHz when the host gave none. */
+    double preparedHostRate() const noexcept { return setup().hostRate > 0.0 ? setup().hostRate : 44100.0; }
 
-    //==============================================================================
-    float getMidRatio() const noexcept { return consoleMidRatio; }
-    float getDarkness() const noexcept { return consoleDarkness; }
-    float getCrest() const noexcept { return consoleCrest; }
-    int getAnalysisWindow() const noexcept { return analysisWindow; }
-    int getWindowCount() const noexcept { return consoleCount; }
-
-    /** "Focus" saturator: v = gain x, held at the polynomial's turning point 1/sqrt(3h) so the
-        curve never folds back, p = v - h v^3, q = p + 0.06 h p v^4, clamped to +-1.3. */
-    static float focusSaturate (float v, float h) noexcept;
-
-    /** "Punch" soft clipper: u = clamp(x, -T, T) / T, T (u - u^3/3 + u^5/5). */
-    static float punchSoftClip (float x, float threshold) noexcept;
-
-private:
     // The per-sample filters: inlined fixed-order sections. Double arithmetic on the float
     // designs: at 4x the 170 Hz shelf and the low-mid bells sit so close to their poles that float
     // rounding alone put noise into the output (-86 dB RMS for the shelf).
@@ -114,11 +108,14 @@ private:
     std::vector<float> consoleDryBuffers[maxChannels];
     std::vector<float> punchParallelBuffers[maxChannels];
 
-    double consoleEnergy = 0.0, consoleDiffEnergy = 0.0, consoleMidEnergy = 0.0, consoleSideEnergy = 0.0;
-    float consolePeak = 0.0f, consolePrevLeft = 0.0f, consolePrevRight = 0.0f;
-    int consoleCount = 0;
+    vornel::analysis::WindowSums analysis;
+    double consoleMidEnergy = 0.0, consoleSideEnergy = 0.0;
+    float consolePeak = 0.0f;
     float consoleMidRatio = 0.5f, consoleDarkness = 0.5f, consoleCrest = 0.0f;
     float punchEnvelopeFast = 0.0f, punchEnvelopeSlow = 0.0f;
     int analysisWindow = 1024;
-    double hostRate = 44100.0;
+
+    // The block's reading of "CONSOLE_MODE" and "CONSOLE_AMOUNT" (as a fraction).
+    int blockMode = clean;
+    float blockAmount = 0.0f;
 };

@@ -17,52 +17,42 @@ void DeEsserStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.deEsser);
 }
 
-void DeEsserStage::prepare (const ChainSetup& setup)
+void DeEsserStage::prepareStage()
 {
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-}
-
-void DeEsserStage::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
-    resetForOversamplingChoice (setup.oversamplingIndex);
-}
-
-void DeEsserStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    // Always runs: bypassed or at amount 0 it is still the lookahead delay the latency counts.
-    process (channels, numChannels, numSamples, currentSetup.oversamplingIndex);
-}
-
-void DeEsserStage::prepare (double hostRate, int blockSize, int numChannels)
-{
+    const auto hostRate = setup().hostRate;
     const auto lookahead = lookaheadSamples (hostRate);
     for (int k = 0; k < numOversamplingChoices; ++k)
     {
         const auto factor = 1 << k;
-        deEssers[static_cast<size_t> (k)].prepare (hostRate * factor, std::max (1, factor * blockSize),
-                                                   std::min (2, numChannels), factor * lookahead);
+        deEssers[static_cast<size_t> (k)].prepare (hostRate * factor, std::max (1, factor * setup().maxSubBlock),
+                                                   std::min (2, setup().numChannels), factor * lookahead);
     }
 }
 
-void DeEsserStage::reset() noexcept
+void DeEsserStage::resetStage() noexcept
 {
     for (auto& core : deEssers)
         core.reset();
 }
 
-void DeEsserStage::resetForOversamplingChoice (int osIndex) noexcept
+void DeEsserStage::changeOversamplingStage() noexcept
 {
-    core (osIndex).reset();
+    core (setup().oversamplingIndex).reset();
 }
 
-void DeEsserStage::process (float* const* channels, int numChannels, int n, int osIndex) noexcept
+void DeEsserStage::updateStage (const BlockContext&) noexcept
 {
-    auto& deEsser = core (osIndex);
+    blockAmount = parameters->amount.get();
+    blockOn = parameters->on.isOn() ? 1.0f : 0.0f;
+    blockDelta = parameters->delta.isOn() ? 1.0f : 0.0f;
+}
 
-    deEsser.setParameters (parameters->amount.get(), parameters->on.isOn() ? 1.0f : 0.0f,
-                           parameters->delta.isOn() ? 1.0f : 0.0f);
+// Always runs: bypassed or at amount 0 it is still the lookahead delay the latency counts.
+void DeEsserStage::processStage (float* const* channels, int numChannels, int n) noexcept
+{
+    auto& deEsser = core (setup().oversamplingIndex);
+
+    deEsser.setParameters (blockAmount, blockOn, blockDelta);
     deEsser.process (channels, numChannels, n);
 
     // The core reports 0 for a bypassed sub-block.

@@ -92,35 +92,30 @@ void DistortionStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.distortion);
 }
 
-void DistortionStage::prepare (const ChainSetup& setup)
+void DistortionStage::prepareStage()
 {
-    currentSetup = setup;
-    updateDcBlockFilters (setup.chainRate);
-    resetSmoothers (setup.chainRate);
+    updateDcBlockFilters (setup().chainRate);
+    resetSmoothers (setup().chainRate);
 }
 
-void DistortionStage::reset() noexcept
+void DistortionStage::resetStage() noexcept
 {
     clearFilters();
-    resetSmoothers (currentSetup.chainRate);
+    resetSmoothers (setup().chainRate);
 }
 
-void DistortionStage::changeOversampling (const ChainSetup& setup) noexcept
+void DistortionStage::changeOversamplingStage() noexcept
 {
-    prepare (setup);
+    prepareStage();
 }
 
-void DistortionStage::update (const BlockContext& context) noexcept
+void DistortionStage::updateStage (const BlockContext& context) noexcept
 {
+    blockOn = parameters->on.isOn();
+    blockShape = waveshapeForStyle ((float) parameters->style.index());
     if (context.snapSmoothers)
-        resetSmoothers (currentSetup.chainRate);
+        resetSmoothers (setup().chainRate);
     setSmootherTargets();
-}
-
-void DistortionStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    // Called every sub-block: while off its smoothers still advance.
-    process (channels, numChannels, numSamples, currentSetup.chainRate, parameters->on.isOn());
 }
 
 void DistortionStage::clearFilters() noexcept
@@ -194,12 +189,15 @@ void finishTwoChannels (std::array<IirSection<1>, 2>& blockers, float* lowpass, 
 }
 } // namespace
 
-void DistortionStage::process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept
+// Called every sub-block: while off its smoothers still advance.
+void DistortionStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
     if (n <= 0)
         return;
 
-    const auto shape = waveshapeForStyle ((float) parameters->style.index());
+    const auto shape = blockShape;
+    const auto on = blockOn;
+    auto chainRate = setup().chainRate;
     numChannels = std::clamp (numChannels, 0, 2);
 
     if (! on || numChannels == 0)

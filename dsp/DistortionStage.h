@@ -16,8 +16,8 @@
     compensates the drive by 1 / sqrt (drive), removes DC at 5 Hz, tilts the spectrum around
     1500 Hz by "DIST_TONE" dB and blends with the dry signal by "DIST_MIX". Runs at the chain rate.
 
-    As a chain stage it reads its parameters every block (smoother targets) and sub-block (the
-    switch and the style), so it keeps no dirty flag. */
+    As a chain stage it reads its parameters every block (the switch, the style and the smoother
+    targets), so it keeps no dirty flag. */
 class DistortionStage : public ChainStage
 {
 public:
@@ -34,14 +34,17 @@ public:
     /** Reads "DIST_STYLE", "DIST_DRIVE", "DIST_TONE" and "DIST_MIX" through the distortion group. */
     void bindParameters (const vornel::Parameters& store);
 
+private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
     /** Designs the DC blockers for the chain rate and snaps the smoothers; again on a change of
         oversampling choice. */
-    void prepare (const ChainSetup& setup) override;
+    void prepareStage() override;
     /** Clears the filters and snaps the smoothers. */
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override;
-    void update (const BlockContext& context) noexcept override;
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+    void resetStage() noexcept override;
+    void changeOversamplingStage() noexcept override;
+    void updateStage (const BlockContext& context) noexcept override;
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** Clears both DC blockers and the tone splitter. */
     void clearFilters() noexcept;
@@ -56,16 +59,6 @@ public:
     /** The per-block targets: drive gain, tone in dB, mix fraction. */
     void setSmootherTargets() noexcept;
 
-    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place; `on` is the
-        "DIST_BYPASS" switch read for this sub-block. Called every sub-block: while off,
-        the audio is untouched and the smoothers advance by n. */
-    void process (float* const* channels, int numChannels, int n, double chainRate, bool on) noexcept;
-
-    const StageSmoother& driveSmoother() const noexcept { return distDriveSmoother; }
-    const StageSmoother& mixSmoother() const noexcept { return distMixSmoother; }
-    const StageSmoother& toneSmoother() const noexcept { return distToneSmoother; }
-
-private:
     std::array<IirSection<1>, 2> distortionDcBlockers;
     float distToneLowpass[2] {};
 
@@ -73,4 +66,8 @@ private:
 
     // Bound once before the first prepare; never empty after.
     std::optional<vornel::Parameters::Distortion> parameters;
+
+    // The block's reading of "DIST_BYPASS" and "DIST_STYLE", for every sub-block.
+    bool blockOn = false;
+    Waveshape blockShape = &distWaveshapeTube;
 };

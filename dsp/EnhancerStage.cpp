@@ -34,34 +34,8 @@ using vornel::lanes::Float4;
 using vornel::lanes::load4;
 using vornel::lanes::store4;
 
-/** Two channels' float sections of one role in lanes 0 and 1, each lane with IirSection<2>'s
-    arithmetic in its order. */
-struct SectionLanes
-{
-    Float4 c[5], s[2];
-
-    SectionLanes (const IirSection<2>& left, const IirSection<2>& right) noexcept
-    {
-        for (size_t k = 0; k < 5; ++k)
-            c[k] = Float4 { left.getCoefficients()[k], right.getCoefficients()[k], 0.0f, 0.0f };
-        for (size_t k = 0; k < 2; ++k)
-            s[k] = Float4 { left.getState()[k], right.getState()[k], 0.0f, 0.0f };
-    }
-
-    void storeTo (IirSection<2>& left, IirSection<2>& right) const noexcept
-    {
-        left.setState ({ s[0][0], s[1][0] });
-        right.setState ({ s[0][1], s[1][1] });
-    }
-
-    Float4 process (Float4 x) noexcept
-    {
-        const auto y = c[0] * x + s[0];
-        s[0] = c[1] * x - c[3] * y + s[1];
-        s[1] = c[2] * x - c[4] * y;
-        return y;
-    }
-};
+/** Two channels' float sections of one role in lanes 0 and 1. */
+using SectionLanes = IirSection<2, Float4>;
 
 // Samples per pass of the split loops: their arrays live on the stack.
 constexpr int passLength = 64;
@@ -72,51 +46,14 @@ void EnhancerStage::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.enhancer);
 }
 
-void EnhancerStage::prepare (const ChainSetup& setup)
+void EnhancerStage::prepareStage()
 {
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    dirty.store (false);
-    updateMagicProcessors (setup.chainRate);
-}
-
-void EnhancerStage::reset() noexcept
-{
-    reset (currentSetup.chainRate);
-    markDirty();
-}
-
-void EnhancerStage::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
-    designRateFilters (setup.chainRate);
-    resetAnalysis (setup.chainRate);
-    markDirty();
-}
-
-void EnhancerStage::update (const BlockContext&) noexcept
-{
-    if (consumeDirty())
-        updateMagicProcessors (currentSetup.chainRate);
-}
-
-void EnhancerStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    const auto air = parameters->air.isOn();
-    const auto widen = parameters->widen.isOn();
-    if (air || widen)
-        process (channels, numChannels, numSamples, air, widen);
-}
-
-void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/)
-{
-    const int capacity = std::max (1, 4 * blockSize);
+    const int capacity = std::max (1, 4 * setup().maxSubBlock);
     for (auto& buffer : dryBuffers)
         buffer.resize ((size_t) capacity, 0.0f);
 
     // Give every filter its final order now so the designs on the audio thread never reallocate.
+    const auto hostRate = setup().hostRate;
     const auto rate = hostRate > 0.0 ? hostRate : 44100.0;
     const auto placeholder = Placeholder::makeAllPass (rate, static_cast<float> (std::min (1000.0, 0.25 * rate)));
     for (auto* filter : { &airShelfFilters[0], &airShelfFilters[1], &airBellFilters[0], &airBellFilters[1],
@@ -127,22 +64,42 @@ void EnhancerStage::prepare (double hostRate, int blockSize, int /*numChannels*/
     }
     widthLowpassFilter.setCoefficients (placeholder);
     widthLowpassFilter.reset();
+
+    designRateFilters (setup().chainRate);
+    resetAnalysis (setup().chainRate);
+    dirty.store (false);
+    updateMagicProcessors (setup().chainRate);
 }
 
-void EnhancerStage::reset (double chainRate) noexcept
+void EnhancerStage::resetStage() noexcept
 {
+    // Designs nothing: the other filters are redesigned and cleared by the next update.
     airExciterFilters[0].reset();
     airExciterFilters[1].reset();
-    resetAnalysis (chainRate);
+    resetAnalysis (setup().chainRate);
+    markDirty();
+}
+
+void EnhancerStage::changeOversamplingStage() noexcept
+{
+    designRateFilters (setup().chainRate);
+    resetAnalysis (setup().chainRate);
+    markDirty();
+}
+
+void EnhancerStage::updateStage (const BlockContext&) noexcept
+{
+    blockAir = parameters->air.isOn();
+    blockWiden = parameters->widen.isOn();
+    if (consumeDirty())
+        updateMagicProcessors (setup().chainRate);
 }
 
 void EnhancerStage::resetAnalysis (double chainRate) noexcept
 {
     analysisWindow = vornel::analysis::windowLength (chainRate);
-    enhancerEnergy = enhancerDiffEnergy = 0.0;
+    analysis.clear();
     enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
-    enhancerPrevLeft = enhancerPrevRight = 0.0f;
-    enhancerCount = 0;
     airAmount = 0.5f;
     widthCorrelation = 0.0f;
 }
@@ -182,8 +139,10 @@ void EnhancerStage::updateMagicProcessors (double chainRate) noexcept
     widthHighpassFilter.reset();
 }
 
-void EnhancerStage::process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept
+void EnhancerStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
+    const auto air = blockAir;
+    const auto widen = blockWiden;
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
 
     if (! (air || widen) || channelCount == 0 || n <= 0)
@@ -196,52 +155,23 @@ void EnhancerStage::process (float* const* channels, int numChannels, int n, boo
 
 void EnhancerStage::accumulate (int start, int length, int numChannels) noexcept
 {
-    const auto* left = dryBuffers[0].data();
-
-    if (numChannels == 2)
-    {
-        // The sums in vectors of two doubles, in locals; each lane adds exactly what the scalar
-        // sums add.
-        using vornel::lanes::Double2;
-        const auto* right = dryBuffers[1].data();
-        Double2 energies { enhancerEnergy, enhancerDiffEnergy }, channelEnergies { enhancerLeftEnergy, enhancerRightEnergy };
-        auto cross = enhancerCrossEnergy;
-        double previousLeft = enhancerPrevLeft, previousRight = enhancerPrevRight;
-        for (int i = start; i < start + length; ++i)
-        {
-            const double l = audible (left[i]), r = audible (right[i]);
-            const Double2 leftTerms { l, l - previousLeft }, rightTerms { r, r - previousRight };
-            energies += leftTerms * leftTerms + rightTerms * rightTerms;
-            const Double2 both { l, r };
+    // Each channel's energy in the lanes of one vector and their cross sum beside the shared sums,
+    // in locals; each lane adds exactly what the scalar sums add.
+    using vornel::lanes::Double2;
+    Double2 channelEnergies { enhancerLeftEnergy, enhancerRightEnergy };
+    auto cross = enhancerCrossEnergy;
+    analysis.add (
+        dryBuffers[0].data(), numChannels == 2 ? dryBuffers[1].data() : nullptr, start, length,
+        [&] (float l, float r) noexcept {
+            const double ld = l, rd = r;
+            const Double2 both { ld, rd };
             channelEnergies += both * both;
-            cross += l * r;
-            previousLeft = l;
-            previousRight = r;
-        }
-        enhancerEnergy = energies[0];
-        enhancerDiffEnergy = energies[1];
-        enhancerLeftEnergy = channelEnergies[0];
-        enhancerRightEnergy = channelEnergies[1];
-        enhancerCrossEnergy = cross;
-        if (length > 0)
-        {
-            enhancerPrevLeft = audible (left[start + length - 1]);
-            enhancerPrevRight = audible (right[start + length - 1]);
-        }
-    }
-    else
-    {
-        for (int i = start; i < start + length; ++i)
-        {
-            const float sample = audible (left[i]);
-            const double x = sample, d = x - (double) enhancerPrevLeft;
-            enhancerEnergy += x * x;
-            enhancerDiffEnergy += d * d;
-            enhancerPrevLeft = sample;
-        }
-    }
-
-    enhancerCount += length;
+            cross += ld * rd;
+        },
+        [] (float) noexcept {});
+    enhancerLeftEnergy = channelEnergies[0];
+    enhancerRightEnergy = channelEnergies[1];
+    enhancerCrossEnergy = cross;
 }
 
 void EnhancerStage::processAir (float* const* channels, int numChannels, int start, int length) noexcept
@@ -258,8 +188,9 @@ void EnhancerStage::processAir (float* const* channels, int numChannels, int sta
     {
         // The filters with the channels side by side, then the exciter's tanh over time, four
         // samples at a time: the same operations on every value as the loop below.
-        SectionLanes shelf (airShelfFilters[0], airShelfFilters[1]), bell (airBellFilters[0], airBellFilters[1]),
-            exciter (airExciterFilters[0], airExciterFilters[1]);
+        auto shelf = SectionLanes::from (airShelfFilters[0], airShelfFilters[1]);
+        auto bell = SectionLanes::from (airBellFilters[0], airBellFilters[1]);
+        auto exciter = SectionLanes::from (airExciterFilters[0], airExciterFilters[1]);
         alignas (16) float sBuffer[2][passLength], hBuffer[2][passLength], bellBuffer[2][passLength];
 
         for (int done = 0; done < length; done += passLength)
@@ -386,7 +317,7 @@ void EnhancerStage::processPiece (float* const* channels, int numChannels, int n
     int position = 0;
     while (position < n)
     {
-        const int length = vornel::analysis::nextChunk (analysisWindow, enhancerCount, enhancerEnergy == 0.0 && enhancerDiffEnergy == 0.0,
+        const int length = vornel::analysis::nextChunk (analysisWindow, analysis.count, analysis.heardNothing(),
                                                         dry, numChannels, position, n - position);
         accumulate (position, length, numChannels);
 
@@ -396,14 +327,13 @@ void EnhancerStage::processPiece (float* const* channels, int numChannels, int n
         if (widen && numChannels == 2)
             processWidth (channels, position, length);
 
-        if (enhancerCount >= analysisWindow)
+        if (analysis.count >= analysisWindow)
         {
-            airAmount = static_cast<float> (vornel::analysis::darkness (enhancerEnergy, enhancerDiffEnergy));
+            airAmount = static_cast<float> (vornel::analysis::darkness (analysis.energy, analysis.stepEnergy));
             widthCorrelation = numChannels == 2
                                    ? static_cast<float> (std::clamp (enhancerCrossEnergy / std::sqrt (enhancerLeftEnergy * enhancerRightEnergy + 1e-9), -1.0, 1.0))
                                    : 1.0f;
-            enhancerCount = 0;
-            enhancerEnergy = enhancerDiffEnergy = 0.0;
+            analysis.startWindow();
             enhancerLeftEnergy = enhancerRightEnergy = enhancerCrossEnergy = 0.0;
         }
 

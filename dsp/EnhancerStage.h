@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "common/Parameters.h"
+#include "dsp/AnalysisWindow.h"
 #include "dsp/ChainStage.h"
 #include "dsp/IirSection.h"
 
@@ -17,7 +18,7 @@
     drives the width.
 
     As a chain stage its flag asks for updateMagicProcessors at the next block (after a change of
-    oversampling choice or a reset); the two switches are read every sub-block. Audio thread only
+    oversampling choice or a reset); the two switches are read every block. Audio thread only
     after prepare; nothing allocates there. */
 class EnhancerStage : public ChainStage
 {
@@ -27,20 +28,20 @@ public:
     /** Reads "MAGIC_AIR" and "MAGIC_WIDEN" through the enhancer group. */
     void bindParameters (const vornel::Parameters& store);
 
-    /** prepare, the exciter shelves, the analysis and the air and width filters. */
-    void prepare (const ChainSetup& setup) override;
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override;
-    void update (const BlockContext& context) noexcept override;
-    /** Runs only while "MAGIC_AIR" or "MAGIC_WIDEN" is on. */
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
+private:
+    friend struct StageTestAccess; // the tests' view of the internals
 
-    /** Sizes the input copies for 4 x blockSize chain samples and gives every filter its order. */
-    void prepare (double hostRate, int blockSize, int numChannels);
-
-    /** Clears the exciter shelves and restarts the analysis for the chain rate. Designs nothing:
-        the other filters are redesigned and cleared by the next updateMagicProcessors. */
-    void reset (double chainRate) noexcept;
+    /** Sizes the input copies for 4 x maxSubBlock chain samples, gives every filter its order,
+        designs the exciter shelves and the air and width filters, restarts the analysis. */
+    void prepareStage() override;
+    /** Clears the exciter shelves and restarts the analysis; the flag asks the next update for
+        the other filters' designs. */
+    void resetStage() noexcept override;
+    void changeOversamplingStage() noexcept override;
+    void updateStage (const BlockContext& context) noexcept override;
+    /** The section on one sub-block, in place, with the block's reading of "MAGIC_AIR" and
+        "MAGIC_WIDEN". With both off nothing moves at all. */
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     /** Window length for the chain rate, sums, previous samples and count zeroed, air amount 0.5,
         correlation 0. */
@@ -53,17 +54,6 @@ public:
     /** Designs and clears the air shelf and bell and the width low-pass and high-pass. */
     void updateMagicProcessors (double chainRate) noexcept;
 
-    /** The section on one sub-block of n samples, in place, with this sub-block's reading of
-        "MAGIC_AIR" and "MAGIC_WIDEN" for this sub-block. With both off nothing moves at all. */
-    void process (float* const* channels, int numChannels, int n, bool air, bool widen) noexcept;
-
-    //==============================================================================
-    float getAirAmount() const noexcept { return airAmount; }
-    float getWidthCorrelation() const noexcept { return widthCorrelation; }
-    int getAnalysisWindow() const noexcept { return analysisWindow; }
-    int getWindowCount() const noexcept { return enhancerCount; }
-
-private:
     // Inlined fixed-order sections, bit-identical to juce::dsp::IIR::Filter<float>.
     using Filter = IirSection<2>;
 
@@ -80,13 +70,12 @@ private:
 
     std::vector<float> dryBuffers[maxChannels];
 
-    double enhancerEnergy = 0.0, enhancerDiffEnergy = 0.0;
+    vornel::analysis::WindowSums analysis;
     double enhancerLeftEnergy = 0.0, enhancerRightEnergy = 0.0, enhancerCrossEnergy = 0.0;
-    float enhancerPrevLeft = 0.0f, enhancerPrevRight = 0.0f;
-    int enhancerCount = 0;
     float airAmount = 0.5f, widthCorrelation = 0.0f;
     int analysisWindow = 1024;
 
     // Bound once before the first prepare; never empty after.
     std::optional<vornel::Parameters::Enhancer> parameters;
+    bool blockAir = false, blockWiden = false; // the block's reading of the two switches
 };

@@ -4,7 +4,6 @@
 #include "common/RequiredParameter.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/Decibels.h"
-#include "dsp/SectionPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,40 +23,34 @@ void Equaliser::bindParameters (const vornel::Parameters& store)
     parameters.emplace (store.equaliser);
 }
 
-void Equaliser::prepare (const ChainSetup& setup)
+void Equaliser::changeOversamplingStage() noexcept
 {
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.numChannels);
-    updateCoefficients (setup.maxSubBlock, true, setup.chainRate);
-}
-
-void Equaliser::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
     clearFilterStates();
     markDirty();
 }
 
-void Equaliser::update (const BlockContext& context) noexcept
+void Equaliser::updateStage (const BlockContext& context) noexcept
 {
     sectionOn = parameters->on.isOn();
     listenOn = sectionOn && context.listenOn;
     listenFrequency = context.listenFrequency;
+    for (size_t b = 0; b < numBands; ++b)
+        bandOn[b] = parameters->bands[b].on.isOn();
 
     // While the section is off a pending design waits for it to come back.
     if (! sectionOn)
         clearListenProbe();
     else if (dirty.load())
-        updateCoefficients (context.numSamples, true, currentSetup.chainRate);
+        updateCoefficients (context.numSamples, true, setup().chainRate);
 }
 
-void Equaliser::process (float* const* channels, int numChannels, int numSamples) noexcept
+void Equaliser::processStage (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (sectionOn)
-        processSlot (channels, numChannels, numSamples, currentSetup.chainRate, listenFrequency, listenOn);
+        processSlot (channels, numChannels, numSamples, setup().chainRate, listenFrequency, listenOn);
 }
 
-void Equaliser::parameterChanged (const juce::String& parameterId) noexcept
+void Equaliser::parameterChangedStage (const juce::String& parameterId) noexcept
 {
     // Only the band designs: the switches, the slopes and the section's place are read per block.
     for (const auto& band : vornel::ids::bands)
@@ -65,21 +58,22 @@ void Equaliser::parameterChanged (const juce::String& parameterId) noexcept
             markDirty();
 }
 
-void Equaliser::HighPassStage::update (const BlockContext&) noexcept
+void Equaliser::HighPassStage::updateStage (const BlockContext&) noexcept
 {
-    sectionOn = owner.parameters->on.isOn();
+    sectionOn = owner.parameters->on.isOn() && owner.parameters->bands[highPassBand].on.isOn();
 }
 
-void Equaliser::HighPassStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+void Equaliser::HighPassStage::processStage (float* const* channels, int numChannels, int numSamples) noexcept
 {
     // The first high-pass section per channel (the slope choice does not change it).
-    if (sectionOn && owner.parameters->bands[highPassBand].on.isOn())
+    if (sectionOn)
         owner.processHighPass (channels, numChannels, numSamples);
 }
 
-void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
+void Equaliser::prepareStage()
 {
-    const int capacity = std::max (1, 4 * blockSize);
+    const auto hostRate = setup().hostRate;
+    const int capacity = std::max (1, 4 * setup().maxSubBlock);
     if (listenBuffer.getNumChannels() != 3 || listenBuffer.getNumSamples() != capacity)
         listenBuffer.setSize (3, capacity);
     listenBuffer.clear();
@@ -104,9 +98,11 @@ void Equaliser::prepare (double hostRate, int blockSize, int /*numChannels*/)
             filter->reset();
         }
     }
+
+    updateCoefficients (setup().maxSubBlock, true, setup().chainRate);
 }
 
-void Equaliser::reset() noexcept
+void Equaliser::resetStage() noexcept
 {
     clearListenProbe();
     clearFilterStates();
@@ -225,10 +221,10 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
     if constexpr (Channels == 2)
     {
         // Both in one vector: each lane does the section's own arithmetic.
-        auto pair = SectionPair<2>::from (sections[0], sections[1]);
+        auto pair = IirSection<2, vornel::lanes::Double2>::from (sections[0], sections[1]);
         for (int i = 0; i < n; ++i)
         {
-            const auto y = pair.process (SectionPair<2>::load (channels[0], channels[1], i));
+            const auto y = pair.process (vornel::lanes::loadPair (channels[0], channels[1], i));
             channels[0][i] = static_cast<float> (y[0]);
             channels[1][i] = static_cast<float> (y[1]);
         }
@@ -247,7 +243,7 @@ void Equaliser::run (Filter& left, Filter& right, float* const* channels, int n)
 
 void Equaliser::processHighPass (float* const* channels, int numChannels, int n) noexcept
 {
-    if (numChannels <= 0 || n <= 0 || ! parameters->bands[highPassBand].on.isOn())
+    if (numChannels <= 0 || n <= 0)
         return;
 
     if (numChannels > 1)
@@ -264,14 +260,13 @@ void Equaliser::processBands (float* const* channels, int n) noexcept
         auto& left = eqFilters[0][(size_t) b];
         auto& right = eqFilters[1][(size_t) b];
         // A 0 dB band with no state left returns its input bit for bit: skipped.
-        if (! parameters->bands[(size_t) b].on.isOn()
-            || (left.isPassThrough() && (Channels == 1 || right.isPassThrough())))
+        if (! bandOn[(size_t) b] || (left.isPassThrough() && (Channels == 1 || right.isPassThrough())))
             continue;
 
         run<Channels> (left, right, channels, n);
     }
 
-    if (parameters->bands[lowPassBand].on.isOn())
+    if (bandOn[lowPassBand])
         run<Channels> (lowPassFilters[0], lowPassFilters[1], channels, n);
 }
 

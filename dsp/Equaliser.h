@@ -51,50 +51,11 @@ public:
     /** Reads the 32 band parameters ("HP_ON" .. "LP_GAIN") through the equaliser group. */
     void bindParameters (const vornel::Parameters& store);
 
-    /** prepare, then every design for the chain rate. */
-    void prepare (const ChainSetup& setup) override;
-    void changeOversampling (const ChainSetup& setup) noexcept override;
-    void update (const BlockContext& context) noexcept override;
-    /** The slot; nothing while the section is off. */
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
-    void parameterChanged (const juce::String& parameterId) noexcept override;
-
     /** The high-pass at the head of the chain, while the section and "HP_ON" are on. */
     ChainStage& highPass() noexcept { return highPassStage; }
 
-    /** Sizes the listen work buffer (3 channels x 4 * blockSize), gives every filter a placeholder
-        all-pass design at the host rate with zeroed state and clears the probe. */
-    void prepare (double hostRate, int blockSize, int numChannels);
-
-    /** Clears the probe, then zeroes the state of every equaliser filter; the designs follow at the
-        next update. */
-    void reset() noexcept override;
-
-    /** Zeroes the state of the bands, high-pass and low-pass (the oversampling choice changed). */
-    void clearFilterStates() noexcept;
-
     /** Silences the band-listen probe at once (equaliser off, offline render, host bypass). */
     void clearListenProbe() noexcept;
-
-    /** Designs every filter for the chain rate from the clamped band parameters. Clears the stage's flag first. Every design is immediate:
-        numSamples and force are accepted for the driver's call shape and do not change the result. */
-    void updateCoefficients (int numSamples, bool force, double chainRate) noexcept;
-
-    /** The high-pass section of each channel when "HP_ON" is on. The caller runs it only while the
-        equaliser section is on. */
-    void processHighPass (float* const* channels, int numChannels, int n) noexcept;
-
-    /** The equaliser slot (pre or post position): the probe renders from the slot input, the bands
-        run, and the probe is blended in while it sounds. */
-    void processSlot (float* const* channels,
-                      int numChannels,
-                      int n,
-                      double chainRate,
-                      float probeFrequency,
-                      bool probeOn) noexcept;
-
-    /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
-    float rawFrequency (int band) const noexcept;
 
     //==============================================================================
     /** Upper design frequency for a chain rate: 0.95 x max(R/2, 500) as float, and never above
@@ -108,14 +69,47 @@ public:
         x0.82, a boosted Lift always runs at 0.62. */
     static float designQ (int band, float q, float gainDb) noexcept;
 
-    float currentFrequency (int band) const noexcept { return eqCurrentFreq[(size_t) band]; }
-    float currentQ (int band) const noexcept { return eqCurrentQ[(size_t) band]; }
-    float currentGain (int band) const noexcept { return eqCurrentGain[(size_t) band]; }
-
-    EqListenProbe& getListenProbe() noexcept { return listenProbe; }
-    const juce::AudioBuffer<float>& getListenBuffer() const noexcept { return listenBuffer; }
-
 private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
+    /** Raw "_FREQ" value of a band (the band-listen frequency); an index outside 0..7 is clamped. */
+    float rawFrequency (int band) const noexcept;
+
+    /** Sizes the listen work buffer (3 channels x 4 * maxSubBlock), gives every filter a
+        placeholder all-pass design at the host rate with zeroed state and clears the probe, then
+        every design for the chain rate. */
+    void prepareStage() override;
+
+    /** Clears the probe, then zeroes the state of every equaliser filter; the designs follow at the
+        next update. */
+    void resetStage() noexcept override;
+
+    /** Zeroes the state of the bands, high-pass and low-pass (the oversampling choice changed). */
+    void clearFilterStates() noexcept;
+
+    void changeOversamplingStage() noexcept override;
+    void updateStage (const BlockContext& context) noexcept override;
+    /** The slot; nothing while the section is off. */
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+    void parameterChangedStage (const juce::String& parameterId) noexcept override;
+
+    /** Designs every filter for the chain rate from the clamped band parameters. Clears the stage's flag first. Every design is immediate:
+        numSamples and force are accepted for the driver's call shape and do not change the result. */
+    void updateCoefficients (int numSamples, bool force, double chainRate) noexcept;
+
+    /** The high-pass section of each channel; its stage runs it only while the equaliser section
+        and "HP_ON" are on. */
+    void processHighPass (float* const* channels, int numChannels, int n) noexcept;
+
+    /** The equaliser slot (pre or post position): the probe renders from the slot input, the bands
+        run, and the probe is blended in while it sounds. */
+    void processSlot (float* const* channels,
+                      int numChannels,
+                      int n,
+                      double chainRate,
+                      float probeFrequency,
+                      bool probeOn) noexcept;
+
     // Double designs and double arithmetic: a low band or the high-pass at 2x or 4x has poles so
     // close to 1 that float coefficients moved them (a 20 Hz, Q 10 cut lost 12 of its 18 dB at
     // 176.4 kHz) and float rounding alone put noise into the output (-61 dB RMS in one case).
@@ -146,15 +140,16 @@ private:
     {
     public:
         explicit HighPassStage (Equaliser& e) : owner (e) {}
-        // The equaliser prepares, resets and designs the section.
-        void prepare (const ChainSetup& setup) override { currentSetup = setup; }
-        void reset() noexcept override {}
-        void update (const BlockContext& context) noexcept override;
-        void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
     private:
+        // The equaliser prepares, resets and designs the section.
+        void prepareStage() override {}
+        void resetStage() noexcept override {}
+        void updateStage (const BlockContext& context) noexcept override;
+        void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+
         Equaliser& owner;
-        bool sectionOn = false;
+        bool sectionOn = false; // the section and "HP_ON", read per block
     };
 
     HighPassStage highPassStage { *this };
@@ -162,4 +157,5 @@ private:
     // The block's reading of the section switch and the band-listen probe.
     bool sectionOn = false, listenOn = false;
     float listenFrequency = 1000.0f;
+    std::array<bool, numBands> bandOn {}; // the block's reading of the bands' switches
 };

@@ -39,6 +39,25 @@ inline void store4 (float* p, Float4 v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
+/** Each lane rounded to float and held again in its lane type, as a scalar double section's
+    float output is rounded. Float lanes are float already. */
+inline Double2 roundToFloat (Double2 v) noexcept
+{
+    using Float2 = float __attribute__ ((vector_size (8)));
+    return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
+}
+
+inline Float4 roundToFloat (Float4 v) noexcept
+{
+    return v;
+}
+
+/** Sample i of two channels, widened to double, in the two lanes. */
+inline Double2 loadPair (const float* left, const float* right, int i) noexcept
+{
+    return Double2 { static_cast<double> (left[i]), static_cast<double> (right[i]) };
+}
+
 /** Lane-wise square root, correctly rounded like std::sqrt (without its errno path). */
 inline Float4 squareRoot (Float4 v) noexcept
 {

@@ -2,7 +2,6 @@
 
 #include "dsp/Lanes.h"
 #include "dsp/RawParameter.h"
-#include "dsp/SectionPair.h"
 #include "dsp/TapeLanes.h"
 
 #include <cmath>
@@ -37,9 +36,12 @@ void TapeStage::TapeFilterSet::clearAll() noexcept
 }
 
 //==============================================================================
-void TapeStage::process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
-                         const TapeMachineSnapshot& live) noexcept
+// Called every sub-block: while off only its smoothers and the mix move.
+void TapeStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
+    const auto tapeOn = blockTapeOn;
+    auto machine = blockMachine;
+    const auto& live = blockSnapshot;
     numChannels = std::clamp (numChannels, 0, 2);
     if (n <= 0)
         return;
@@ -66,7 +68,7 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
     }
 
     machine = std::clamp (machine, 0, 2);
-    const bool levelMatchOn = parameters->levelMatchOn.isOn();
+    const bool levelMatchOn = blockLevelMatchOn;
     const auto rate = getChainRate();
     const auto alpha = static_cast<float> (std::exp (-1.0 / std::max (1.0, 0.05 * rate))); // 50 ms
     const auto beta = 1.0f - alpha;
@@ -97,12 +99,12 @@ void TapeStage::process (float* const* channels, int numChannels, int n, bool ta
 void TapeStage::preEmphasisTwoChannels (TapeFilterSet& f, const float* const* x, float* const* wet, const float* gIn,
                                         int n, bool preShelf, bool preLowShelf) noexcept
 {
-    using Pair = SectionPair<2>;
+    using Pair = IirSection<2, vornel::lanes::Double2>;
     auto shelf = Pair::from (f.preEmphasisShelf[0], f.preEmphasisShelf[1]);
     auto lowShelf = Pair::from (f.preEmphasisLowShelf[0], f.preEmphasisLowShelf[1]);
     for (int i = 0; i < n; ++i)
     {
-        auto v = Pair::Double2 { static_cast<double> (x[0][i] * gIn[i]), static_cast<double> (x[1][i] * gIn[i]) };
+        auto v = vornel::lanes::Double2 { static_cast<double> (x[0][i] * gIn[i]), static_cast<double> (x[1][i] * gIn[i]) };
         if (preShelf)
             v = shelf.process (v);
         if (preLowShelf)
@@ -117,15 +119,15 @@ void TapeStage::preEmphasisTwoChannels (TapeFilterSet& f, const float* const* x,
 void TapeStage::toneTwoChannels (TapeFilterSet& f, float* const* wet, const float* gOut, int n, bool deShelf,
                                  bool deLowShelf, bool bump, bool softening) noexcept
 {
-    using Pair = SectionPair<2>;
+    using Pair = IirSection<2, vornel::lanes::Double2>;
     auto shelf = Pair::from (f.deEmphasisShelf[0], f.deEmphasisShelf[1]);
     auto lowShelf = Pair::from (f.deEmphasisLowShelf[0], f.deEmphasisLowShelf[1]);
     auto bell = Pair::from (f.lfBump[0], f.lfBump[1]);
     auto high = Pair::from (f.hfSoftening[0], f.hfSoftening[1]);
-    auto blocker = SectionPair<1>::from (f.dcBlocker[0], f.dcBlocker[1]);
+    auto blocker = IirSection<1, vornel::lanes::Double2>::from (f.dcBlocker[0], f.dcBlocker[1]);
     for (int i = 0; i < n; ++i)
     {
-        auto v = Pair::load (wet[0], wet[1], i);
+        auto v = vornel::lanes::loadPair (wet[0], wet[1], i);
         if (deShelf)
             v = shelf.process (v);
         if (deLowShelf)

@@ -46,27 +46,6 @@ public:
 
     void bindParameters (const vornel::Parameters& store);
 
-    /** prepare, the DC blockers and smoothers for the chain rate, both updates, and the machine
-        remembered with no crossfade pending. */
-    void prepare (const ChainSetup& setup) override;
-    /** Clears every filter and state, forgets a crossfade or restart request, snaps the smoothers
-        and raises both flags. */
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override;
-    void update (const BlockContext& context) noexcept override;
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
-    float meter() const noexcept override { return tapeLevelDb.load(); }
-    void markDirty() noexcept override;
-    bool isDirty() const noexcept override { return dirty.load() || toneDirty.load(); }
-    /** Drops both flags and a pending restart. */
-    void clearDirty() noexcept override
-    {
-        dirty.store (false);
-        toneDirty.store (false);
-        restartRequested.store (false);
-    }
-    void parameterChanged (const juce::String& parameterId) noexcept override;
-
     /** The next block with the tape on crossfades into a freshly started machine. Any thread. */
     void requestRestart() noexcept { restartRequested.store (true); }
     bool isRestartRequested() const noexcept { return restartRequested.load(); }
@@ -74,19 +53,42 @@ public:
     /** The "SAT_" settings the parameters hold right now. */
     TapeMachineSnapshot readLiveSnapshot() const noexcept;
 
-    /** For the host rate, oversampling choice and sub-block capacity (host samples): sizes the
-        work space for sub-blocks at up to 4x, re-initialises the six machine states, gives the tone
-        and voicing filters flat designs with cleared state, designs the DC blockers, ends any
-        crossfade and invalidates the tone cache. prepare (ChainSetup) then runs both updates. The
-        only call that allocates. */
-    void prepare (double hostRate, int blockSize, int oversamplingIndex);
+private:
+    friend struct StageTestAccess; // the tests' view of the internals
+
+    /** The prepared host rate (44.1 kHz when the host gave none) at the oversampling choice. */
+    double getChainRate() const noexcept;
+
+    /** For the setup: sizes the work space for sub-blocks at up to 4x, re-initialises the six
+        machine states, gives the tone and voicing filters flat designs with cleared state, designs
+        the DC blockers, invalidates the tone cache, snaps the smoothers, runs both updates and
+        remembers the machine with no crossfade or restart pending. The only call that allocates. */
+    void prepareStage() override;
+    /** Clears every filter and state, forgets a crossfade or restart request, snaps the smoothers
+        and raises both flags. */
+    void resetStage() noexcept override;
+    /** A change of the oversampling choice: states re-initialised for the new chain rate, tone
+        filter state cleared, DC blockers designed, tone cache invalidated, smoothers snapped, both
+        flags raised; a crossfade continues. */
+    void changeOversamplingStage() noexcept override;
+    void updateStage (const BlockContext& context) noexcept override;
+    /** The first numChannels (1 or 2) channels in place, with the block's switch, machine and
+        settings; while the tape is off only the smoothers and the mix move. */
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+    float meterStage() const noexcept override { return tapeLevelDb.load(); }
+    void markStageDirty() noexcept override;
+    bool isStageDirty() const noexcept override { return dirty.load() || toneDirty.load(); }
+    /** Drops both flags and a pending restart. */
+    void clearStageDirty() noexcept override
+    {
+        dirty.store (false);
+        toneDirty.store (false);
+        restartRequested.store (false);
+    }
+    void parameterChangedStage (const juce::String& parameterId) noexcept override;
 
     /** Clears every filter of both sets, re-initialises the machine states, ends any crossfade. */
     void clearState() noexcept;
-
-    /** A change of the oversampling choice: states re-initialised for the new chain rate, tone
-        filter state cleared, DC blockers designed, tone cache invalidated; a crossfade continues. */
-    void setOversamplingIndex (int oversamplingIndex) noexcept;
 
     /** Designs the current set's two 5 Hz DC blockers for the chain rate and clears their state. */
     void updateDcBlockFilters (double chainRate) noexcept;
@@ -119,18 +121,6 @@ public:
     void startTapeCrossfade (int fromMachine, const TapeMachineSnapshot& fromSnapshot) noexcept;
     void cancelTapeCrossfade() noexcept;
 
-    /** Processes samples 0..n-1 of the first numChannels (1 or 2) channels in place. Called every
-        sub-block: while tapeOn is false only the smoothers and the mix move. */
-    void process (float* const* channels, int numChannels, int n, bool tapeOn, int machine,
-                  const TapeMachineSnapshot& liveSnapshot) noexcept;
-
-    double getChainRate() const noexcept { return hostRate * static_cast<double> (1 << osIndex); }
-    const TapeCrossfade& getCrossfade() const noexcept { return tapeCrossfade; }
-    const TapeMachineState& getMachineState (int channel, int machine) const noexcept { return tapeMachineStates[channel][machine]; }
-    const StageSmoother& levelMatchSmoother() const noexcept { return tapeLevelMatchSmoother; }
-    float getLastTapeOutput (int channel) const noexcept { return lastTapeOutput[channel]; }
-
-private:
     /** One complete filter path of a machine: voicing, tone and DC blocking, both channels. The
         sections have a fixed order, so no design can ever change an order (and reallocate or lose
         state); every second-order role starts as a second-order identity. */
@@ -202,9 +192,6 @@ private:
     StageSmoother tapeInputGainSmoother, tapeOutputGainSmoother, tapeMixSmoother, tapeLevelMatchSmoother;
     float tapeLevelMatchInputPower = 1e-6f, tapeLevelMatchOutputPower = 1e-6f;
 
-    double hostRate = 44100.0;
-    int osIndex = 0;
-
     // Per-sample input and output gains, the new and the faded-out chain's output and the drive
     // level, per channel where it applies: eight arrays of scratchCapacity chain samples.
     static constexpr int scratchArrays = 8;
@@ -215,7 +202,7 @@ private:
     std::optional<vornel::Parameters::Tape> parameters;
 
     // The block's reading of the switch, the machine and the live settings, for every sub-block.
-    bool blockTapeOn = false;
+    bool blockTapeOn = false, blockLevelMatchOn = false;
     int blockMachine = 1;
     TapeMachineSnapshot blockSnapshot {};
 

@@ -99,14 +99,18 @@ void TapeStage::invalidateToneCache() noexcept
     voicedMachine = -1;
 }
 
-void TapeStage::prepare (double newHostRate, int blockSize, int oversamplingIndex)
+double TapeStage::getChainRate() const noexcept
+{
+    const auto hostRate = setup().hostRate;
+    const auto rate = hostRate > 0.0 && std::isfinite (hostRate) ? hostRate : 44100.0;
+    return rate * static_cast<double> (1 << std::clamp (setup().oversamplingIndex, 0, 2));
+}
+
+void TapeStage::prepareStage()
 {
     // Gains, wet and faded-out chains and drive levels of one sub-block at up to 4x.
-    scratchCapacity = std::max (1, 4 * std::max (1, blockSize));
+    scratchCapacity = std::max (1, 4 * std::max (1, setup().maxSubBlock));
     scratch.assign ((size_t) scratchCapacity * scratchArrays, 0.0f);
-
-    hostRate = newHostRate > 0.0 && std::isfinite (newHostRate) ? newHostRate : 44100.0;
-    osIndex = std::clamp (oversamplingIndex, 0, 2);
 
     initialiseMachineStates();
 
@@ -121,8 +125,15 @@ void TapeStage::prepare (double newHostRate, int blockSize, int oversamplingInde
         }
     }
     invalidateToneCache();
-    updateDcBlockFilters (getChainRate());
     tapeCrossfade = {};
+
+    updateDcBlockFilters (setup().chainRate);
+    resetSmoothers (setup().chainRate);
+    updateTapeSaturationParams();
+    updateTapeToneFiltersIfNeeded();
+    rememberMachine (selectedMachine(), readLiveSnapshot());
+    cancelTapeCrossfade();
+    restartRequested.store (false);
 }
 
 void TapeStage::clearState() noexcept
@@ -133,9 +144,9 @@ void TapeStage::clearState() noexcept
     tapeCrossfade = {};
 }
 
-void TapeStage::setOversamplingIndex (int oversamplingIndex) noexcept
+void TapeStage::changeOversamplingStage() noexcept
 {
-    osIndex = std::clamp (oversamplingIndex, 0, 2);
+    // The states start again for the new chain rate; a crossfade continues.
     auto& set = currentFilters();
     for (int c = 0; c < 2; ++c)
     {
@@ -143,8 +154,11 @@ void TapeStage::setOversamplingIndex (int oversamplingIndex) noexcept
         set.lfBump[c].reset();
     }
     initialiseMachineStates();
-    updateDcBlockFilters (getChainRate());
     invalidateToneCache();
+
+    updateDcBlockFilters (setup().chainRate);
+    resetSmoothers (setup().chainRate);
+    markDirty();
 }
 
 void TapeStage::updateDcBlockFilters (double chainRate) noexcept
@@ -332,45 +346,23 @@ TapeMachineSnapshot TapeStage::readLiveSnapshot() const noexcept
     return snapshot;
 }
 
-void TapeStage::prepare (const ChainSetup& setup)
-{
-    currentSetup = setup;
-    prepare (setup.hostRate, setup.maxSubBlock, setup.oversamplingIndex);
-    updateDcBlockFilters (setup.chainRate);
-    resetSmoothers (setup.chainRate);
-    updateTapeSaturationParams();
-    updateTapeToneFiltersIfNeeded();
-    rememberMachine (selectedMachine(), readLiveSnapshot());
-    cancelTapeCrossfade();
-    restartRequested.store (false);
-}
-
-void TapeStage::reset() noexcept
+void TapeStage::resetStage() noexcept
 {
     clearState();
     rememberMachine (selectedMachine(), readLiveSnapshot());
     cancelTapeCrossfade();
     restartRequested.store (false);
-    resetSmoothers (currentSetup.chainRate);
+    resetSmoothers (setup().chainRate);
     markDirty();
 }
 
-void TapeStage::changeOversampling (const ChainSetup& setup) noexcept
-{
-    currentSetup = setup;
-    setOversamplingIndex (setup.oversamplingIndex);
-    updateDcBlockFilters (setup.chainRate);
-    resetSmoothers (setup.chainRate);
-    markDirty();
-}
-
-void TapeStage::markDirty() noexcept
+void TapeStage::markStageDirty() noexcept
 {
     dirty.store (true);
     toneDirty.store (true);
 }
 
-void TapeStage::parameterChanged (const juce::String& parameterId) noexcept
+void TapeStage::parameterChangedStage (const juce::String& parameterId) noexcept
 {
     dirty.store (true);
     if (parameterId == vornel::ids::satMachine || parameterId == vornel::ids::satSpeed
@@ -378,9 +370,10 @@ void TapeStage::parameterChanged (const juce::String& parameterId) noexcept
         toneDirty.store (true);
 }
 
-void TapeStage::update (const BlockContext& context) noexcept
+void TapeStage::updateStage (const BlockContext& context) noexcept
 {
     blockTapeOn = parameters->on.isOn();
+    blockLevelMatchOn = parameters->levelMatchOn.isOn();
     blockMachine = selectedMachine();
     blockSnapshot = readLiveSnapshot();
 
@@ -390,12 +383,6 @@ void TapeStage::update (const BlockContext& context) noexcept
     stepBlock (blockTapeOn, blockMachine, blockSnapshot, saturationChanged, toneChanged, restart);
 
     if (context.snapSmoothers)
-        resetSmoothers (currentSetup.chainRate);
+        resetSmoothers (setup().chainRate);
     setSmootherTargets();
-}
-
-void TapeStage::process (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    // Called every sub-block: while off only its smoothers and the mix move.
-    process (channels, numChannels, numSamples, blockTapeOn, blockMachine, blockSnapshot);
 }

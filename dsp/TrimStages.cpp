@@ -23,21 +23,20 @@ void InputTrimStage::bindParameters (const vornel::Parameters& store)
 
 void InputTrimStage::snap() noexcept
 {
-    snapTo (gainSmoother, currentSetup.chainRate, trimGainFromDb (parameters->gainDb.get()));
+    snapTo (gainSmoother, setup().chainRate, trimGainFromDb (parameters->gainDb.get()));
 }
 
-void InputTrimStage::prepare (const ChainSetup& setup)
-{
-    currentSetup = setup;
-    snap();
-}
-
-void InputTrimStage::reset() noexcept
+void InputTrimStage::prepareStage()
 {
     snap();
 }
 
-void InputTrimStage::update (const BlockContext& context) noexcept
+void InputTrimStage::resetStage() noexcept
+{
+    snap();
+}
+
+void InputTrimStage::updateStage (const BlockContext& context) noexcept
 {
     sectionOn = parameters->eqOn.isOn();
     if (context.snapSmoothers)
@@ -45,7 +44,7 @@ void InputTrimStage::update (const BlockContext& context) noexcept
     gainSmoother.setTargetValue (trimGainFromDb (parameters->gainDb.get()));
 }
 
-void InputTrimStage::process (float* const* channels, int numChannels, int n) noexcept
+void InputTrimStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
     if (! sectionOn)
     {
@@ -79,32 +78,32 @@ void OutputTrimStage::bindParameters (const vornel::Parameters& store)
 
 void OutputTrimStage::snap() noexcept
 {
-    snapTo (trimSmoother, currentSetup.chainRate, trimGainFromDb (parameters->trimDb.get()));
-    snapTo (ceilingSmoother, currentSetup.chainRate, trimGainFromDb (parameters->ceilingDb.get()));
+    snapTo (trimSmoother, setup().chainRate, trimGainFromDb (parameters->trimDb.get()));
+    snapTo (ceilingSmoother, setup().chainRate, trimGainFromDb (parameters->ceilingDb.get()));
 }
 
-void OutputTrimStage::prepare (const ChainSetup& setup)
-{
-    currentSetup = setup;
-    snap();
-}
-
-void OutputTrimStage::reset() noexcept
+void OutputTrimStage::prepareStage()
 {
     snap();
 }
 
-void OutputTrimStage::update (const BlockContext& context) noexcept
+void OutputTrimStage::resetStage() noexcept
 {
+    snap();
+}
+
+void OutputTrimStage::updateStage (const BlockContext& context) noexcept
+{
+    protectOn = parameters->protectOn.isOn();
     if (context.snapSmoothers)
         snap();
     trimSmoother.setTargetValue (trimGainFromDb (parameters->trimDb.get()));
     ceilingSmoother.setTargetValue (trimGainFromDb (parameters->ceilingDb.get()));
 }
 
-void OutputTrimStage::process (float* const* channels, int numChannels, int n) noexcept
+void OutputTrimStage::processStage (float* const* channels, int numChannels, int n) noexcept
 {
-    const auto protect = parameters->protectOn.isOn();
+    const auto protect = protectOn;
 
     if (! trimSmoother.isSmoothing() && ! ceilingSmoother.isSmoothing())
     {

@@ -18,13 +18,14 @@ class InputTrimStage : public ChainStage
 {
 public:
     void bindParameters (const vornel::Parameters& store);
-    void prepare (const ChainSetup& setup) override;
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override { prepare (setup); }
-    void update (const BlockContext& context) noexcept override;
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
 private:
+    void prepareStage() override;
+    void resetStage() noexcept override;
+    void changeOversamplingStage() noexcept override { snap(); }
+    void updateStage (const BlockContext& context) noexcept override;
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+
     void snap() noexcept;
 
     StageSmoother gainSmoother;
@@ -43,16 +44,18 @@ class OutputTrimStage : public ChainStage
 {
 public:
     void bindParameters (const vornel::Parameters& store);
-    void prepare (const ChainSetup& setup) override;
-    void reset() noexcept override;
-    void changeOversampling (const ChainSetup& setup) noexcept override { prepare (setup); }
-    void update (const BlockContext& context) noexcept override;
-    void process (float* const* channels, int numChannels, int numSamples) noexcept override;
 
 private:
+    void prepareStage() override;
+    void resetStage() noexcept override;
+    void changeOversamplingStage() noexcept override { snap(); }
+    void updateStage (const BlockContext& context) noexcept override;
+    void processStage (float* const* channels, int numChannels, int numSamples) noexcept override;
+
     void snap() noexcept;
 
     StageSmoother trimSmoother, ceilingSmoother;
+    bool protectOn = false; // the block's reading of "OUTPUT_PROTECT_ON"
     struct Bound
     {
         vornel::FloatHandle trimDb, ceilingDb;

@@ -351,6 +351,48 @@ TEST_P (ChainStageProperty, MonoEqualsEachChannelOfAStereoRunOfTheSameSignal)
     }
 }
 
+TEST_P (ChainStageProperty, ProcessUsesOnlyWhatUpdateRead)
+{
+    // The host may move a parameter on another thread while a block runs: the block still sounds
+    // as update read the parameters. Between update and process every setting of the case jumps
+    // to its mirror in its range (a switch flips), and back before the next update.
+    for (const auto configuration : configurations)
+    {
+        SCOPED_TRACE (describe (configuration));
+        Rig steady (GetParam(), configuration, 2), disturbed (GetParam(), configuration, 2);
+        const auto input = programme (configuration, 19);
+        auto steadyLeft = input, steadyRight = vornel::test::negated (input);
+        auto left = steadyLeft, right = steadyRight;
+        steady.run (steadyLeft, steadyRight, 2);
+
+        auto& params = disturbed.instance->params;
+        const auto setAll = [&] (bool mirrored) {
+            for (const auto& [id, value] : GetParam().settings)
+            {
+                auto* parameter = params.apvts.getParameter (id);
+                params.set (id, mirrored ? parameter->convertFrom0to1 (1.0f - parameter->convertTo0to1 (value)) : value);
+            }
+        };
+        auto& driver = disturbed.driver;
+        size_t k = 0;
+        for (size_t start = 0; start < left.size(); ++k)
+        {
+            const auto n = (int) std::min<size_t> ((size_t) blockSizes[k % blockSizes.size()], left.size() - start);
+            driver.context.numSamples = n;
+            for (auto* stage : driver.stages)
+                stage->update (driver.context);
+            setAll (true);
+            float* channels[] { left.data() + start, right.data() + start };
+            for (auto* stage : driver.stages)
+                stage->process (channels, 2, n);
+            setAll (false);
+            start += (size_t) n;
+        }
+        EXPECT_EQ (firstDifference (left, steadyLeft), -1) << "left";
+        EXPECT_EQ (firstDifference (right, steadyRight), -1) << "right";
+    }
+}
+
 TEST_P (ChainStageProperty, UpdateProcessResetAndOversamplingChangesAllocateNothing)
 {
     for (const auto configuration : configurations)

@@ -4,6 +4,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST (CompressorStage, ParametersReachAllThreeCompressorsAtTheirRates)
     for (int k = 0; k < 3; ++k)
     {
         const auto rate = 44100.0f * static_cast<float> (1 << k);
-        auto& comp = f.stage.compressor (k);
+        auto& comp = StageTestAccess::compressor (f.stage, k);
         EXPECT_FLOAT_EQ (comp.getRate(), rate);
         EXPECT_FLOAT_EQ (comp.getThresholdDb(), -12.0f);
         EXPECT_FLOAT_EQ (comp.getAttackCoefficient(), std::exp (-1.0f / (0.001f * rate)));
@@ -96,8 +97,8 @@ TEST (CompressorStage, GainStagingAndDryMixAroundTheCompressor)
         ASSERT_NEAR (left[i], expected, 2.0e-6f) << i;
         ASSERT_EQ (left[i], right[i]) << i;
     }
-    EXPECT_LT (f.stage.getGainReductionDb (0), -6.0f);
-    EXPECT_EQ (f.stage.getGainReductionDb (0), f.stage.compressor (0).gainReductionLeft.load());
+    EXPECT_LT (f.stage.meter(), -6.0f);
+    EXPECT_EQ (f.stage.meter(), StageTestAccess::compressor (f.stage, 0).gainReductionLeft.load());
 }
 
 TEST (CompressorStage, FullWetPassesTheCompressedSignalUnblended)
@@ -136,8 +137,8 @@ TEST (CompressorStage, SwitchedOffLeavesAudioExactAndKeepsEverythingRunning)
     f.params.set ("COMP_INPUT_GAIN_DB", 12.0f);
     f.params.set ("COMP_OUTPUT_GAIN_DB", -12.0f);
     f.params.set ("COMP_DRY_MIX", 80.0f);
-    f.stage.setSmootherTargets();
-    ASSERT_EQ (f.stage.inputGainSmoother().getStepsLeft(), 882);
+    f.driver.block (nullptr, nullptr, 0); // one update, no samples
+    ASSERT_EQ (StageTestAccess::inputGainSmoother (f.stage).getStepsLeft(), 882);
 
     const auto input = sine (1000.0, rate, 441, 0.9);
     auto left = input;
@@ -146,13 +147,13 @@ TEST (CompressorStage, SwitchedOffLeavesAudioExactAndKeepsEverythingRunning)
 
     EXPECT_EQ (left, input);
     EXPECT_EQ (right, input);
-    EXPECT_EQ (f.stage.inputGainSmoother().getStepsLeft(), 441);
-    EXPECT_EQ (f.stage.outputGainSmoother().getStepsLeft(), 441);
-    EXPECT_EQ (f.stage.dryMixSmoother().getStepsLeft(), 441);
-    EXPECT_EQ (f.stage.getGainReductionDb (0), 0.0f);
+    EXPECT_EQ (StageTestAccess::inputGainSmoother (f.stage).getStepsLeft(), 441);
+    EXPECT_EQ (StageTestAccess::outputGainSmoother (f.stage).getStepsLeft(), 441);
+    EXPECT_EQ (StageTestAccess::dryMixSmoother (f.stage).getStepsLeft(), 441);
+    EXPECT_EQ (f.stage.meter(), 0.0f);
 
     // The detector kept tracking: switching on starts from the present (reduced) gain.
-    EXPECT_LT (f.stage.compressor (0).getGainState(), 0.5f);
+    EXPECT_LT (StageTestAccess::compressor (f.stage, 0).getGainState(), 0.5f);
 }
 
 TEST (CompressorStage, ResetAndOversamplingChangeClearOnlyTheirInstances)
@@ -167,17 +168,17 @@ TEST (CompressorStage, ResetAndOversamplingChangeClearOnlyTheirInstances)
         auto left = sine (1000.0, 48000.0 * (1 << k), 4800, 0.9);
         auto right = left;
         f.process (left, right, k);
-        ASSERT_LT (f.stage.compressor (k).getGainState(), 0.5f) << k;
+        ASSERT_LT (StageTestAccess::compressor (f.stage, k).getGainState(), 0.5f) << k;
     }
 
     f.driver.changeOversampling (2);
-    EXPECT_EQ (f.stage.compressor (2).getGainState(), 1.0f);
-    EXPECT_EQ (f.stage.compressor (2).gainReductionLeft.load(), 0.0f);
-    EXPECT_LT (f.stage.compressor (1).getGainState(), 0.5f);
+    EXPECT_EQ (StageTestAccess::compressor (f.stage, 2).getGainState(), 1.0f);
+    EXPECT_EQ (StageTestAccess::compressor (f.stage, 2).gainReductionLeft.load(), 0.0f);
+    EXPECT_LT (StageTestAccess::compressor (f.stage, 1).getGainState(), 0.5f);
 
     f.stage.reset();
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ (f.stage.compressor (k).getGainState(), 1.0f) << k;
+        EXPECT_EQ (StageTestAccess::compressor (f.stage, k).getGainState(), 1.0f) << k;
 }
 
 TEST (CompressorStage, UnpreparedStageLeavesAudioAlone)

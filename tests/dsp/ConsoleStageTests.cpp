@@ -5,6 +5,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST (ConsoleStage, SilenceStaysExactlyZeroInEveryMode)
             EXPECT_EQ (fx.levelDb(), -100.0f) << modeName (mode);
             if (mode != ConsoleStage::clean)
             {
-                EXPECT_EQ (fx.console.getCrest(), 0.0f);
-                EXPECT_EQ (fx.console.getDarkness(), 1.0f);
+                EXPECT_EQ (StageTestAccess::crest (fx.console), 0.0f);
+                EXPECT_EQ (StageTestAccess::darkness (fx.console), 1.0f);
             }
         }
 }
@@ -95,7 +96,7 @@ TEST (ConsoleStage, CleanOrZeroAmountPassesBitForBitAndMetersTheSubBlock)
         for (size_t i = 0; i < left.size(); ++i)
             sum += (double) left[i] * left[i] + (double) right[i] * right[i];
         EXPECT_NEAR (fx.levelDb(), 20.0 * std::log10 (std::sqrt (sum / 2000.0)), 1e-4);
-        EXPECT_EQ (fx.console.getWindowCount(), 0) << "the analysis stands still while inactive";
+        EXPECT_EQ (StageTestAccess::windowCount (fx.console), 0) << "the analysis stands still while inactive";
     }
 }
 
@@ -148,12 +149,12 @@ TEST (ConsoleStage, AnalysisMeasuresMidRatioCrestAndDarkness)
     {
         ConsoleFixture fx (rate, 0, c.channels, ConsoleStage::thick, 50.0f);
         fx.process (c.left, c.right, c.channels, { window });
-        EXPECT_NEAR (fx.console.getMidRatio(), c.midRatio, 1e-6) << c.name;
+        EXPECT_NEAR (StageTestAccess::midRatio (fx.console), c.midRatio, 1e-6) << c.name;
         if (c.crest >= 0.0f)
         {
-            EXPECT_NEAR (fx.console.getCrest(), c.crest, c.tolerance) << c.name;
+            EXPECT_NEAR (StageTestAccess::crest (fx.console), c.crest, c.tolerance) << c.name;
         }
-        EXPECT_NEAR (fx.console.getDarkness(), c.darkness, c.tolerance) << c.name;
+        EXPECT_NEAR (StageTestAccess::darkness (fx.console), c.darkness, c.tolerance) << c.name;
     }
 }
 
@@ -190,8 +191,8 @@ TEST (ConsoleStage, WindowsCloseEveryTwentyMillisecondsAcrossOddSubBlocks)
 
             EXPECT_EQ (oddLeft, wholeLeft) << modeName (mode) << " os " << os;
             EXPECT_EQ (oddRight, wholeRight) << modeName (mode) << " os " << os;
-            EXPECT_EQ (odd.console.getWindowCount(), 123);
-            EXPECT_EQ (odd.console.getCrest(), whole.console.getCrest());
+            EXPECT_EQ (StageTestAccess::windowCount (odd.console), 123);
+            EXPECT_EQ (StageTestAccess::crest (odd.console), StageTestAccess::crest (whole.console));
         }
     }
 }
@@ -199,16 +200,16 @@ TEST (ConsoleStage, WindowsCloseEveryTwentyMillisecondsAcrossOddSubBlocks)
 TEST (ConsoleStage, AnalysisChangesOnlyWhereAWindowCloses)
 {
     ConsoleFixture fx (48000.0, 0, 2, ConsoleStage::thick, 100.0f);
-    const int window = fx.console.getAnalysisWindow();
+    const int window = StageTestAccess::analysisWindow (fx.console);
     auto left = noise (window - 1, 8), right = noise (window - 1, 9);
     fx.process (left, right, 2, { 100 });
-    EXPECT_EQ (fx.console.getDarkness(), 0.5f);
-    EXPECT_EQ (fx.console.getMidRatio(), 0.5f);
+    EXPECT_EQ (StageTestAccess::darkness (fx.console), 0.5f);
+    EXPECT_EQ (StageTestAccess::midRatio (fx.console), 0.5f);
 
     std::vector<float> one { 0.2f }, two { 0.1f };
     fx.process (one, two, 2);
-    EXPECT_NE (fx.console.getDarkness(), 0.5f);
-    EXPECT_EQ (fx.console.getWindowCount(), 0);
+    EXPECT_NE (StageTestAccess::darkness (fx.console), 0.5f);
+    EXPECT_EQ (StageTestAccess::windowCount (fx.console), 0);
 }
 
 TEST (ConsoleStage, FocusSaturatorHoldsAtItsTurningPoint)

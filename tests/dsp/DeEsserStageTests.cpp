@@ -3,6 +3,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,8 @@ TEST (DeEsserStage, LookaheadLastsFiveMillisecondsAtEveryChoice)
         EXPECT_EQ (DeEsserStage::lookaheadSamples (c.hostRate), c.samples);
         for (int k = 0; k < 3; ++k)
         {
-            EXPECT_EQ (f.stage.core (k).getLookaheadSamples(), c.samples << k) << c.hostRate;
-            EXPECT_DOUBLE_EQ (f.stage.core (k).getSampleRate(), c.hostRate * (1 << k));
+            EXPECT_EQ (StageTestAccess::core (f.stage, k).getLookaheadSamples(), c.samples << k) << c.hostRate;
+            EXPECT_DOUBLE_EQ (StageTestAccess::core (f.stage, k).getSampleRate(), c.hostRate * (1 << k));
         }
     }
 }
@@ -89,7 +90,7 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     const auto largest = f.process (left, right, 1);
     EXPECT_GT (largest, 1.0f);
     EXPECT_LE (largest, 9.0f);
-    EXPECT_EQ (f.stage.meter(), f.stage.core (1).currentReductionDb.load());
+    EXPECT_EQ (f.stage.meter(), StageTestAccess::core (f.stage, 1).currentReductionDb.load());
 
     f.params.set ("DEESS_BYPASS", 0.0f);
     auto more = sine (7500.0, 96000.0, 512, 0.4);
@@ -102,10 +103,10 @@ TEST (DeEsserStage, PublishesTheReductionWhileActiveAndZeroWhenSwitchedOff)
     auto again = sine (7500.0, 96000.0, 19200, 0.4);
     auto againRight = again;
     f.process (again, againRight, 1);
-    ASSERT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
-    f.stage.resetForOversamplingChoice (2);
-    EXPECT_GT (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
-    f.stage.resetForOversamplingChoice (1);
-    EXPECT_EQ (f.stage.core (1).getChannel (0).reductionDb, 0.0f);
-    EXPECT_EQ (f.stage.core (1).currentReductionDb.load(), 0.0f);
+    ASSERT_GT (StageTestAccess::core (f.stage, 1).getChannel (0).reductionDb, 0.0f);
+    f.driver.changeOversampling (2);
+    EXPECT_GT (StageTestAccess::core (f.stage, 1).getChannel (0).reductionDb, 0.0f);
+    f.driver.changeOversampling (1);
+    EXPECT_EQ (StageTestAccess::core (f.stage, 1).getChannel (0).reductionDb, 0.0f);
+    EXPECT_EQ (StageTestAccess::core (f.stage, 1).currentReductionDb.load(), 0.0f);
 }

@@ -3,6 +3,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST (DistortionStage, OffOrDryLeavesTheInputExactlyAndRampsKeepTime)
     rig.block (left, &right);
     EXPECT_EQ (left, original);
     EXPECT_EQ (right, original);
-    EXPECT_EQ (rig.stage.driveSmoother().getStepsLeft(), 882 - 512);
+    EXPECT_EQ (StageTestAccess::driveSmoother (rig.stage).getStepsLeft(), 882 - 512);
 
     // On with mix 0: every sample passes untouched.
     rig.params.set ("DIST_MIX", 0.0f);

@@ -3,6 +3,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,10 @@ TEST (EnhancerStage, CorrelationFollowsTheChannelRelationship)
     {
         // Only the air is on: the correlation is measured all the same.
         EnhancerFixture fx (true, false);
-        ASSERT_EQ (fx.enhancer.getAnalysisWindow(), 960);
+        ASSERT_EQ (StageTestAccess::analysisWindow (fx.enhancer), 960);
         auto l = left, r = c.right;
         fx.process (l, r, 2, 960);
-        EXPECT_NEAR (fx.enhancer.getWidthCorrelation(), c.expected, c.tolerance) << c.name;
+        EXPECT_NEAR (StageTestAccess::widthCorrelation (fx.enhancer), c.expected, c.tolerance) << c.name;
     }
 }
 
@@ -85,7 +86,7 @@ TEST (EnhancerStage, AirAmountFollowsBrightness)
         EnhancerFixture fx (true, false);
         auto l = c.signal, r = c.signal;
         fx.process (l, r, 2, 960);
-        EXPECT_NEAR (fx.enhancer.getAirAmount(), c.expected, c.tolerance) << c.name;
+        EXPECT_NEAR (StageTestAccess::airAmount (fx.enhancer), c.expected, c.tolerance) << c.name;
     }
 }
 
@@ -96,7 +97,7 @@ TEST (EnhancerStage, IdenticalChannelsStayIdentical)
     auto left = input, right = input;
     fx.process (left, right, 2, 333);
 
-    EXPECT_NEAR (fx.enhancer.getWidthCorrelation(), 1.0f, 1e-6f);
+    EXPECT_NEAR (StageTestAccess::widthCorrelation (fx.enhancer), 1.0f, 1e-6f);
     EXPECT_NE (left, input) << "the air acts";
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ (left[i], right[i]) << i;
@@ -125,7 +126,7 @@ TEST (EnhancerStage, MonoWithWideOnlyPassesUnchanged)
     auto left = input, unused = std::vector<float> (3000, 0.0f);
     fx.process (left, unused, 1, 700);
     EXPECT_EQ (left, input);
-    EXPECT_EQ (fx.enhancer.getWidthCorrelation(), 1.0f);
+    EXPECT_EQ (StageTestAccess::widthCorrelation (fx.enhancer), 1.0f);
 }
 
 TEST (EnhancerStage, BothSwitchesOffLeaveEverythingStill)
@@ -135,8 +136,8 @@ TEST (EnhancerStage, BothSwitchesOffLeaveEverythingStill)
     auto left = input, right = input;
     fx.process (left, right, 2);
     EXPECT_EQ (left, input);
-    EXPECT_EQ (fx.enhancer.getWindowCount(), 0);
-    EXPECT_EQ (fx.enhancer.getAirAmount(), 0.5f);
+    EXPECT_EQ (StageTestAccess::windowCount (fx.enhancer), 0);
+    EXPECT_EQ (StageTestAccess::airAmount (fx.enhancer), 0.5f);
 }
 
 TEST (EnhancerStage, SwitchOnMidWindowUsesThePreviousWindowsAmounts)
@@ -145,14 +146,14 @@ TEST (EnhancerStage, SwitchOnMidWindowUsesThePreviousWindowsAmounts)
     // A cosine: its first sample is not silence, so the window opens on it.
     auto left = sine (50.0, 48000.0, 960, 0.5f, std::numbers::pi / 2.0), right = left;
     fx.process (left, right, 2, 960);
-    const float airAfterFirstWindow = fx.enhancer.getAirAmount();
+    const float airAfterFirstWindow = StageTestAccess::airAmount (fx.enhancer);
 
     fx.air = false;
     fx.widen = true;
     auto noiseLeft = noise (500, 9), noiseRight = noise (500, 10);
     fx.process (noiseLeft, noiseRight, 2, 500);
-    EXPECT_EQ (fx.enhancer.getAirAmount(), airAfterFirstWindow);
-    EXPECT_EQ (fx.enhancer.getWindowCount(), 500);
+    EXPECT_EQ (StageTestAccess::airAmount (fx.enhancer), airAfterFirstWindow);
+    EXPECT_EQ (StageTestAccess::windowCount (fx.enhancer), 500);
 }
 
 TEST (EnhancerStage, StaysFiniteAndStableAtLowAndHighChainRates)

@@ -6,6 +6,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,14 @@ struct EqFixture
         withHighPass.prepare();
     }
 
+    /** Every band designed from the parameters now: a block of no samples after a raised flag. */
+    void design()
+    {
+        eq.markDirty();
+        float none[1] {};
+        withHighPass.block (none, none, 0);
+    }
+
     void onlyBand (int band)
     {
         for (int b = 0; b < 8; ++b)
@@ -163,7 +172,7 @@ TEST (Equaliser, EachBandMatchesTheCookbookAtItsCentre)
         EqFixture fx (c.rate);
         fx.onlyBand (c.band);
         fx.setBand (c.band, c.freq, c.q, c.gain);
-        fx.eq.updateCoefficients (512, true, c.rate);
+        fx.design();
 
         const int numSamples = (int) c.rate;
         auto left = sine (c.freq, c.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
@@ -229,14 +238,14 @@ TEST (Equaliser, DesignTakesTheClampedParameterValues)
     auto left = std::vector<float> (64, 0.0f), right = left;
     fx.eq.parameterChanged ("HS_ON");
     fx.process (left, right);
-    EXPECT_NE (fx.eq.currentFrequency (6), 15200.0f);
+    EXPECT_NE (StageTestAccess::currentFrequency (fx.eq, 6), 15200.0f);
 
     fx.eq.parameterChanged ("HS_FREQ");
     fx.process (left, right);
-    EXPECT_FLOAT_EQ (fx.eq.currentFrequency (6), 15200.0f);
-    EXPECT_FLOAT_EQ (fx.eq.currentQ (5), 10.0f);
-    EXPECT_FLOAT_EQ (fx.eq.currentGain (6), 6.0f);
-    EXPECT_FLOAT_EQ (fx.eq.currentFrequency (0), 15200.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentFrequency (fx.eq, 6), 15200.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentQ (fx.eq, 5), 10.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentGain (fx.eq, 6), 6.0f);
+    EXPECT_FLOAT_EQ (StageTestAccess::currentFrequency (fx.eq, 0), 15200.0f);
 }
 
 TEST (Equaliser, SlopeAndPassBandQAndGainChangeNothing)
@@ -259,7 +268,7 @@ TEST (Equaliser, SlopeAndPassBandQAndGainChangeNothing)
             fx.params.set ("LP_Q", 0.2f);
             fx.params.set ("LP_GAIN", -9.0f);
         }
-        fx.eq.updateCoefficients (512, true, fx.rate);
+        fx.design();
         auto left = input, right = input;
         fx.process (left, right);
         return left;
@@ -275,7 +284,7 @@ TEST (Equaliser, PassesBitForBitWithEveryBandOff)
     EqFixture fx;
     fx.onlyBand (-1);
     fx.setBand (2, 500.0f, 2.0f, 12.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     const auto input = noise (4096, 3);
     auto left = input, right = input;
@@ -289,7 +298,7 @@ TEST (Equaliser, HighPassRunsOnlyWhenSwitchedOnAndOutsideTheSlot)
     EqFixture fx;
     fx.onlyBand (0);
     fx.params.set ("HP_FREQ", 1000.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     // The slot alone leaves the signal alone: the high-pass is not one of its bands.
     const auto input = sine (100.0, fx.rate, 9600, 0.5f);
@@ -302,8 +311,8 @@ TEST (Equaliser, HighPassRunsOnlyWhenSwitchedOnAndOutsideTheSlot)
 
     fx.params.set ("HP_ON", 0.0f);
     left = input;
-    float* channels[] = { left.data(), right.data() };
-    fx.eq.processHighPass (channels, 2, 512);
+    right = input;
+    fx.process (left, right, true);
     EXPECT_EQ (left, input);
 }
 
@@ -312,7 +321,7 @@ TEST (Equaliser, SwitchedOffBandKeepsItsState)
     EqFixture fx;
     fx.onlyBand (2);
     fx.setBand (2, 300.0f, 1.0f, 12.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     auto left = noise (512, 11), right = left;
     fx.process (left, right);
@@ -332,18 +341,18 @@ TEST (Equaliser, ListenBlendReplacesTheSlotOutputWithTheProbe)
 {
     EqFixture fx;
     fx.onlyBand (-1);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     const int numSamples = 24000;
     auto left = sine (1000.0, fx.rate, numSamples, 0.1f, 0.0, Scaling::inFloat);
     auto right = left;
     fx.slotOnly.context.listenOn = true;
-    fx.slotOnly.context.listenFrequency = fx.eq.rawFrequency (3);
+    fx.slotOnly.context.listenFrequency = StageTestAccess::rawFrequency (fx.eq, 3);
     fx.process (left, right, false);
 
     // B2 sits at 1000 Hz by default: fully faded in, the slot plays the probe at +12 dB.
     EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (left, 12000, 1000.0, fx.rate) / 0.1), 12.0, 0.05);
-    EXPECT_FLOAT_EQ (fx.eq.rawFrequency (42), fx.eq.rawFrequency (7));
+    EXPECT_FLOAT_EQ (StageTestAccess::rawFrequency (fx.eq, 42), StageTestAccess::rawFrequency (fx.eq, 7));
 }
 
 TEST (Equaliser, EveryBandStaysStableAtEveryChainRate)
@@ -359,7 +368,7 @@ TEST (Equaliser, EveryBandStaysStableAtEveryChainRate)
                         EqFixture fx (rate);
                         fx.onlyBand (band);
                         fx.setBand (band, freq, q, gain);
-                        fx.eq.updateCoefficients (512, true, rate);
+                        fx.design();
 
                         auto left = noise ((int) (rate / 2), 5, 0.25f), right = left;
                         fx.process (left, right);
@@ -402,7 +411,7 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
     fx.params.set ("HP_ON", 1.0f);
     fx.params.set ("HP_FREQ", 30.0f);
     fx.setBand (1, 100.0f, 0.7f, -6.0f);
-    fx.eq.updateCoefficients (512, true, fx.rate);
+    fx.design();
 
     const auto input = noise (96000, 21, 0.6f);
     auto left = input, right = input;
@@ -420,9 +429,9 @@ TEST (Equaliser, LowBandsAtHighChainRatesAddNoRoundingNoise)
             return y;
         }
     };
-    Reference highPass { BiquadDesign::highPass<double> (fx.rate, fx.eq.currentFrequency (0), 0.707) };
-    const auto gain = fx.eq.currentGain (1);
-    Reference shelf { BiquadDesign::lowShelf<double> (fx.rate, fx.eq.currentFrequency (1), Equaliser::designQ (1, fx.eq.currentQ (1), gain),
+    Reference highPass { BiquadDesign::highPass<double> (fx.rate, StageTestAccess::currentFrequency (fx.eq, 0), 0.707) };
+    const auto gain = StageTestAccess::currentGain (fx.eq, 1);
+    Reference shelf { BiquadDesign::lowShelf<double> (fx.rate, StageTestAccess::currentFrequency (fx.eq, 1), Equaliser::designQ (1, StageTestAccess::currentQ (fx.eq, 1), gain),
                                                       std::pow (10.0, static_cast<double> (gain) / 20.0)) };
 
     double error = 0.0;
@@ -484,12 +493,12 @@ TEST (Equaliser, EveryBandMatchesItsDoubleDesignAtEveryHostRateAndOversampling)
         EqFixture fx (chainRate);
         fx.onlyBand (c.band);
         fx.setBand (c.band, c.freq, c.q, c.gain);
-        fx.eq.updateCoefficients (512, true, chainRate);
+        fx.design();
         // The parameters as the band holds them (ranges and steps applied).
-        ASSERT_EQ (fx.eq.currentFrequency (c.band), c.freq);
-        ASSERT_EQ (fx.eq.currentGain (c.band), c.band == 0 || c.band == 7 ? fx.eq.currentGain (c.band) : c.gain);
+        ASSERT_EQ (StageTestAccess::currentFrequency (fx.eq, c.band), c.freq);
+        ASSERT_EQ (StageTestAccess::currentGain (fx.eq, c.band), c.band == 0 || c.band == 7 ? StageTestAccess::currentGain (fx.eq, c.band) : c.gain);
         const auto designQ = (c.band == 0 || c.band == 7) ? 0.707
-                                                          : (double) Equaliser::designQ (c.band, fx.eq.currentQ (c.band), c.gain);
+                                                          : (double) Equaliser::designQ (c.band, StageTestAccess::currentQ (fx.eq, c.band), c.gain);
         const auto shape = shapes[c.band];
 
         // Sixteen time constants of the slowest pole (0.45 s for a 20 Hz, Q 10 boost of 18 dB, 0.22 s

@@ -159,3 +159,52 @@ TEST (IirSection, DoubleArithmeticKeepsLowBellsAndBlockersFreeOfRoundingNoise)
     EXPECT_GT (db (floatError), -100.0) << "float was expected to be noisy here";
     EXPECT_LT (db (doubleError), -140.0);
 }
+
+namespace
+{
+/** Two scalar sections of one design per channel against the same two in lanes, sample for sample,
+    and the state handed back equal to the scalar sections' own. */
+template <int Order, typename Lanes>
+void expectLanesMatchScalars (const std::array<float, static_cast<size_t> (2 * (Order + 1))>& leftDesign,
+                              const std::array<float, static_cast<size_t> (2 * (Order + 1))>& rightDesign, const char* what)
+{
+    using Section = typename IirSection<Order, Lanes>::ScalarSection;
+    Section left, right;
+    left.setCoefficients (leftDesign);
+    right.setCoefficients (rightDesign);
+    auto laneLeft = left, laneRight = right;
+
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+    for (int block = 0; block < 4; ++block)
+    {
+        // Gathered afresh each block, as the stages' loops do.
+        auto lanes = IirSection<Order, Lanes>::from (laneLeft, laneRight);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto a = noise (random), b = noise (random);
+            const auto l = left.processSample (a), r = right.processSample (b);
+            const auto y = lanes.process (Lanes { (typename Section::Scalar) a, (typename Section::Scalar) b });
+            const auto laneL = static_cast<float> (y[0]), laneR = static_cast<float> (y[1]);
+            ASSERT_EQ (std::memcmp (&l, &laneL, sizeof (float)), 0) << what << " left, block " << block << " sample " << i;
+            ASSERT_EQ (std::memcmp (&r, &laneR, sizeof (float)), 0) << what << " right, block " << block << " sample " << i;
+        }
+        lanes.storeTo (laneLeft, laneRight);
+        ASSERT_EQ (laneLeft.getState(), left.getState()) << what;
+        ASSERT_EQ (laneRight.getState(), right.getState()) << what;
+    }
+}
+} // namespace
+
+TEST (IirSection, LanesRunEachChannelsSectionBitForBit)
+{
+    using Coefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto shelf = Coefficients::makeHighShelf (44100.0, 3000.0f, 0.707f, 1.6f);
+    const auto bell = Coefficients::makePeakFilter (192000.0, 38.0f, 0.82f, 2.0f);
+    const auto blocker = DcBlocker::coefficientsFor (192000.0);
+    const auto otherBlocker = DcBlocker::coefficientsFor (22050.0);
+
+    expectLanesMatchScalars<2, vornel::lanes::Double2> (shelf, bell, "double pair, shelf and bell");
+    expectLanesMatchScalars<1, vornel::lanes::Double2> (blocker, otherBlocker, "double pair, blockers");
+    expectLanesMatchScalars<2, vornel::lanes::Float4> (bell, shelf, "float lanes, bell and shelf");
+}

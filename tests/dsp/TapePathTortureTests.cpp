@@ -7,28 +7,13 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ParameterFixture.h"
+#include "support/StageDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-namespace
-{
-TapeMachineSnapshot liveSnapshot (const vornel::test::ParameterFixture& params)
-{
-    TapeMachineSnapshot s;
-    s.drive = params.raw ("SAT_DRIVE");
-    s.character = params.raw ("SAT_CHAR");
-    s.memory = params.raw ("SAT_MEM");
-    s.compression = params.raw ("SAT_COMP");
-    s.hfSoft = params.raw ("SAT_HFSOFT");
-    s.lfBump = params.raw ("SAT_LFBUMP");
-    s.speed = std::round (params.raw ("SAT_SPEED")) > 0.0f ? 1 : 0;
-    return s;
-}
-} // namespace
 
 TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFree)
 {
@@ -60,19 +45,16 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
                         params.set ("SAT_LFBUMP", 6.0f);
                         params.set ("SAT_INPUT_DB", 12.0f);
                         params.set ("SAT_MIX", 100.0f);
+                        params.set ("DIST_BYPASS", 1.0f);
+                        params.set ("SAT_BYPASS", 1.0f);
 
                         DistortionStage distortion;
                         TapeStage tape;
                         distortion.bindParameters (params.parameters);
                         tape.bindParameters (params.parameters);
-                        const auto chainRate = host * double (1 << os);
-                        distortion.updateDcBlockFilters (chainRate);
-                        distortion.resetSmoothers (chainRate);
-                        tape.prepare (host, 512, os);
-                        tape.resetSmoothers (chainRate);
-                        tape.updateTapeSaturationParams();
-                        tape.updateTapeToneFiltersIfNeeded();
-                        tape.rememberMachine (machine, liveSnapshot (params));
+                        vornel::test::StageDriver driver ({ &distortion, &tape }, host, os);
+                        driver.setup.maxSubBlock = 512;
+                        driver.prepare();
 
                         const int n = 512 << os;
                         std::vector<float> left ((size_t) n), right ((size_t) n);
@@ -104,14 +86,11 @@ TEST (TapePathTorture, FullScaleNoiseAtPlus24DbStaysFiniteBoundedAndAllocationFr
                                 right[(size_t) i] = fullScale (random) * inputGain;
                             }
 
-                            const auto live = liveSnapshot (params);
-                            const auto currentMachine = std::clamp (int (std::round (params.raw ("SAT_MACHINE"))), 0, 2);
                             vornel::test::AllocationCounter counter;
-                            tape.stepBlock (true, currentMachine, live, true, true, resetRequest);
-                            distortion.setSmootherTargets();
-                            tape.setSmootherTargets();
-                            distortion.process (channels, 2, n, chainRate, true);
-                            tape.process (channels, 2, n, true, currentMachine, live);
+                            tape.markDirty();
+                            if (resetRequest)
+                                tape.requestRestart();
+                            driver.block (channels[0], channels[1], n);
                             allocations += counter.count();
 
                             for (const auto* channel : channels)

@@ -5,6 +5,7 @@
 #include "support/ParameterFixture.h"
 #include "support/Signals.h"
 #include "support/StageDriver.h"
+#include "support/StageTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -292,15 +293,15 @@ TEST (TapeStage, LevelMatchOffGlidesToUnityOverTwoHundredMilliseconds)
     rig.params.set ("SAT_MIX", 100.0f);
     rig.prepare();
     rig.run (sine (500.0, 44100.0, 44100, 0.5f));
-    const auto matched = rig.stage.levelMatchSmoother().getCurrentValue();
+    const auto matched = StageTestAccess::levelMatchSmoother (rig.stage).getCurrentValue();
     EXPECT_GT (std::abs (matched - 1.0f), 0.05f);
 
     rig.params.set ("SAT_LEVEL_MATCH_ON", 0.0f);
     rig.run (sine (500.0, 44100.0, 4410, 0.5f));
-    EXPECT_TRUE (rig.stage.levelMatchSmoother().isSmoothing());
-    EXPECT_EQ (rig.stage.levelMatchSmoother().getStepsLeft(), 8820 - 4410);
+    EXPECT_TRUE (StageTestAccess::levelMatchSmoother (rig.stage).isSmoothing());
+    EXPECT_EQ (StageTestAccess::levelMatchSmoother (rig.stage).getStepsLeft(), 8820 - 4410);
     rig.run (sine (500.0, 44100.0, 4410, 0.5f));
-    EXPECT_EQ (rig.stage.levelMatchSmoother().getCurrentValue(), 1.0f);
+    EXPECT_EQ (StageTestAccess::levelMatchSmoother (rig.stage).getCurrentValue(), 1.0f);
 }
 
 TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
@@ -311,7 +312,7 @@ TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
     rig.prepare();
     const auto input = sine (300.0, 44100.0, 22050, 0.9f, 0.0, Scaling::inFloat);
     rig.run (input);
-    const auto stateBefore = rig.stage.getMachineState (0, 2);
+    const auto stateBefore = StageTestAccess::machineState (rig.stage, 0, 2);
 
     rig.params.set ("SAT_BYPASS", 0.0f);
     rig.params.set ("SAT_OUTPUT_DB", 12.0f);
@@ -319,7 +320,7 @@ TEST (TapeStage, OffPassesTheInputAndFreezesTheMachineDryMixIsExact)
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR (out[i], input[i], 1.2e-7f);
     EXPECT_EQ (rig.tapeLevelDb(), -100.0f);
-    EXPECT_EQ (std::memcmp (&stateBefore, &rig.stage.getMachineState (0, 2), sizeof (TapeMachineState)), 0);
+    EXPECT_EQ (std::memcmp (&stateBefore, &StageTestAccess::machineState (rig.stage, 0, 2), sizeof (TapeMachineState)), 0);
 
     rig.params.set ("SAT_BYPASS", 1.0f);
     rig.params.set ("SAT_MIX", 0.0f);
@@ -344,25 +345,25 @@ TEST (TapeStageCrossfade, LastsEightyMillisecondsOfChainSamplesAtEveryRate)
         const int n = 512 * (1 << c.os);
         std::vector<float> left ((size_t) n, 0.1f), right ((size_t) n, 0.1f);
         rig.block (left.data(), right.data(), n);
-        EXPECT_FALSE (rig.stage.getCrossfade().active);
+        EXPECT_FALSE (StageTestAccess::crossfade (rig.stage).active);
 
         rig.params.set ("SAT_MACHINE", 1.0f);
         int done = 0;
         rig.block (left.data(), right.data(), n);
         done += n;
-        ASSERT_TRUE (rig.stage.getCrossfade().active);
-        EXPECT_EQ (rig.stage.getCrossfade().length, c.length);
-        EXPECT_EQ (rig.stage.getCrossfade().previousMachine, 0);
+        ASSERT_TRUE (StageTestAccess::crossfade (rig.stage).active);
+        EXPECT_EQ (StageTestAccess::crossfade (rig.stage).length, c.length);
+        EXPECT_EQ (StageTestAccess::crossfade (rig.stage).previousMachine, 0);
         while (done + n < c.length)
         {
-            EXPECT_EQ (rig.stage.getCrossfade().position, done);
+            EXPECT_EQ (StageTestAccess::crossfade (rig.stage).position, done);
             rig.block (left.data(), right.data(), n);
             done += n;
-            ASSERT_TRUE (rig.stage.getCrossfade().active);
+            ASSERT_TRUE (StageTestAccess::crossfade (rig.stage).active);
         }
         // It ends with the sub-block that reaches its length.
         rig.block (left.data(), right.data(), n);
-        EXPECT_FALSE (rig.stage.getCrossfade().active) << "host " << c.host << " os " << c.os;
+        EXPECT_FALSE (StageTestAccess::crossfade (rig.stage).active) << "host " << c.host << " os " << c.os;
     }
 }
 
@@ -399,14 +400,14 @@ TEST (TapeStageCrossfade, StartsOnMachineSpeedOrResetOnlyWhileTheStageIsOn)
         if (c.id != nullptr)
             rig.params.set (c.id, c.value);
         rig.block (left.data(), right.data(), 256, c.resetRequest);
-        EXPECT_EQ (rig.stage.getCrossfade().active, c.starts) << c.what;
+        EXPECT_EQ (StageTestAccess::crossfade (rig.stage).active, c.starts) << c.what;
 
         // A change made while off starts nothing when the stage comes back on either.
         rig.params.set ("SAT_BYPASS", 1.0f);
         rig.block (left.data(), right.data(), 256);
         if (! c.starts)
         {
-            EXPECT_FALSE (rig.stage.getCrossfade().active) << c.what << " after switching on";
+            EXPECT_FALSE (StageTestAccess::crossfade (rig.stage).active) << c.what << " after switching on";
         }
     }
 
@@ -416,11 +417,11 @@ TEST (TapeStageCrossfade, StartsOnMachineSpeedOrResetOnlyWhileTheStageIsOn)
     std::vector<float> left (256, 0.1f), right (256, 0.1f);
     rig.params.set ("SAT_MACHINE", 1.0f);
     rig.block (left.data(), right.data(), 256);
-    ASSERT_TRUE (rig.stage.getCrossfade().active);
+    ASSERT_TRUE (StageTestAccess::crossfade (rig.stage).active);
     rig.params.set ("SAT_BYPASS", 0.0f);
     rig.block (left.data(), right.data(), 256);
-    EXPECT_FALSE (rig.stage.getCrossfade().active);
-    EXPECT_EQ (rig.stage.getCrossfade().previousMachine, 1);
+    EXPECT_FALSE (StageTestAccess::crossfade (rig.stage).active);
+    EXPECT_EQ (StageTestAccess::crossfade (rig.stage).previousMachine, 1);
 }
 
 TEST (TapeStageCrossfade, NoStepAcrossMachineChangesResetsAndASecondChangeWithinTheFade)
@@ -465,14 +466,14 @@ TEST (TapeStageCrossfade, NoStepAcrossMachineChangesResetsAndASecondChangeWithin
             if (second)
             {
                 rig.params.set ("SAT_MACHINE", 0.0f);
-                heldBefore[0] = rig.stage.getLastTapeOutput (0);
-                heldBefore[1] = rig.stage.getLastTapeOutput (1);
+                heldBefore[0] = StageTestAccess::lastTapeOutput (rig.stage, 0);
+                heldBefore[1] = StageTestAccess::lastTapeOutput (rig.stage, 1);
             }
             rig.block (left.data() + start, right.data() + start, n, reset);
             ASSERT_EQ (rig.stageAllocations, 0) << change.what << " block at " << start;
             if (second)
             {
-                const auto& fade = rig.stage.getCrossfade();
+                const auto& fade = StageTestAccess::crossfade (rig.stage);
                 EXPECT_TRUE (fade.active && fade.holdPrevious);
                 EXPECT_EQ (fade.heldSamples[0], heldBefore[0]);
                 EXPECT_EQ (fade.heldSamples[1], heldBefore[1]);
