@@ -2,7 +2,6 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
-#include "common/RequiredParameter.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/editor/ReadingOrderFocus.h"
 #include "ui/EditorFaceGeometry.h"
@@ -17,9 +16,12 @@ namespace
 
 constexpr float kFadeStepPerTick = 1.0f / 22.0f; // a theme cross-fade takes 22 timer ticks
 
-bool isOn (float rawValue) noexcept
+/** The update notifier's service: the first editor a processor ever has creates it. */
+hvk::updates::Service& updateServiceOf (VornelAudioProcessor& p)
 {
-    return rawValue > 0.5f;
+    if (p.updateService == nullptr)
+        p.updateService = std::make_unique<hvk::updates::Service> (hvk::updates::makeVornelConfig (p.wrapperType));
+    return *p.updateService;
 }
 } // namespace
 
@@ -27,16 +29,20 @@ bool isOn (float rawValue) noexcept
 VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
-      valueTreeState (p.apvts),
-      header (p),
-      levelMeters (p),
-      tape (p),
-      compressor (p),
-      console (p),
-      filtersDrive (p),
-      equaliser (p),
-      deEsser (p),
-      output (p)
+      parameters (p.apvts, p.undoManager),
+      header (parameters, *p.presetManager, updateServiceOf (p),
+              { [&p] { p.undo(); }, [&p] { p.redo(); }, [&p] (bool slotB) { p.storeABSlot (slotB); },
+                [&p] (bool slotB) { return p.recallABSlot (slotB); } }),
+      tape (parameters, { [&p] (int machine) { p.selectTapeMachine ((VornelAudioProcessor::TapeMachine) machine); },
+                          [&p] { p.resetTape(); } }),
+      compressor (parameters,
+                  [&p] { p.resetParameterGroup (VornelAudioProcessor::getCompressorParameterIds(), "Reset Compressor"); }),
+      console (parameters),
+      filtersDrive (parameters),
+      equaliser (parameters, { p.listenActive, p.listenBand },
+                 [&p] { p.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ"); }),
+      deEsser (parameters),
+      output (parameters)
 {
     // The window and its dialogs must not end the host when a window closes at the wrong moment.
     vornel::ui::ignoreLookupsOfClosedWindows();
@@ -72,14 +78,6 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         syncSectionControlStates();
         repaint();
     };
-
-    // History and the tape reset.
-    auto& undoButton = header.undoButton;
-    auto& redoButton = header.redoButton;
-    auto& tapeResetButton = tape.tapeResetButton;
-    undoButton.onClick = [this] { processorRef.undo(); };
-    redoButton.onClick = [this] { processorRef.redo(); };
-    tapeResetButton.onClick = [this] { processorRef.resetTape(); };
 
     // The sections tell the window what changes the face around them.
     const auto relayout = [this] {
@@ -174,7 +172,7 @@ bool VornelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 float VornelAudioProcessorEditor::rawValue (const char* parameterId) const
 {
-    return vornel::params::requireRawValue (valueTreeState, parameterId)->load();
+    return parameters.value (parameterId);
 }
 
 int VornelAudioProcessorEditor::consoleModeIndex() const
@@ -283,7 +281,7 @@ vornel::editor::MeterReadings VornelAudioProcessorEditor::readMeters() const
 
 bool VornelAudioProcessorEditor::audioFlowing() const
 {
-    return vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.lastProcessTimeMs.load(),
+    return vornel::ui::meters::audioFlowing (parameters.isOn (vornel::ids::masterBypass), processorRef.lastProcessTimeMs.load(),
                                              juce::Time::getMillisecondCounterHiRes());
 }
 

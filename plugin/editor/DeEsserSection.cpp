@@ -4,7 +4,8 @@
 
 namespace vornel::editor
 {
-DeEsserSection::DeEsserSection (VornelAudioProcessor& p) : EditorSection ("DeEsser", p)
+DeEsserSection::DeEsserSection (const SectionParameters& sectionParameters)
+    : EditorSection ("DeEsser"), parameters (sectionParameters)
 {
     deEssAmountSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     deEssAmountSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -58,12 +59,12 @@ void DeEsserSection::tickMeters (const MeterReadings& readings)
 
 juce::uint32 DeEsserSection::switchStates() const
 {
-    return (isOn (ids::deEssBypass) ? 1u : 0u) | (isOn (ids::deEssDelta) ? 2u : 0u);
+    return (parameters.isOn (ids::deEssBypass) ? 1u : 0u) | (parameters.isOn (ids::deEssDelta) ? 2u : 0u);
 }
 
 void DeEsserSection::showSwitchStates (const Dimming& dim)
 {
-    const bool on = isOn (ids::deEssBypass);
+    const bool on = parameters.isOn (ids::deEssBypass);
     dimSection (on, dim.section, { &deEssAmountSlider }, { &deEssAmountLabel });
     deEssDeltaButton.setEnabled (on);
     deEssDeltaButton.setAlpha (on ? 1.0f : dim.deltaOff);

@@ -9,7 +9,7 @@ namespace vornel::editor
 class DeEsserSection final : public EditorSection
 {
 public:
-    explicit DeEsserSection (VornelAudioProcessor& processor);
+    explicit DeEsserSection (const SectionParameters& sectionParameters);
     ~DeEsserSection() override;
 
     void resized() override;
@@ -32,6 +32,7 @@ private:
 
     float reductionShownDb = 0.0f;
     float lastDrawnDb = -1.0f;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

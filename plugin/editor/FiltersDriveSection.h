@@ -9,7 +9,7 @@ namespace vornel::editor
 class FiltersDriveSection final : public EditorSection
 {
 public:
-    explicit FiltersDriveSection (VornelAudioProcessor& processor);
+    explicit FiltersDriveSection (const SectionParameters& sectionParameters);
     ~FiltersDriveSection() override;
 
     void resized() override;
@@ -37,6 +37,7 @@ public:
 
 private:
     juce::uint32 switchStates() const override;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

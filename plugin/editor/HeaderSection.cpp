@@ -2,7 +2,6 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
-#include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
@@ -33,15 +32,14 @@ protected:
 };
 } // namespace
 
-HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p), presetBar (*p.presetManager)
+HeaderSection::HeaderSection (const SectionParameters& sectionParameters, PresetManager& presets,
+                              hvk::updates::Service& updates, Actions actions)
+    : EditorSection ("Header"), presetBar (presets), parameters (sectionParameters)
 {
     addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
     addTextLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft, "CHANNEL ARCHITECTURE");
 
-    // Update notifier: the first editor a processor ever has creates its service.
-    if (processor.updateService == nullptr)
-        processor.updateService = std::make_unique<hvk::updates::Service> (hvk::updates::makeVornelConfig (processor.wrapperType));
-    updateIndicator = std::make_unique<VornelUpdateIndicator> (*processor.updateService);
+    updateIndicator = std::make_unique<VornelUpdateIndicator> (updates);
     addAndMakeVisible (*updateIndicator);
 
     themeButton.setClickingTogglesState (true);
@@ -58,21 +56,26 @@ HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header"
     }
     slotAButton.setToggleState (true, juce::dontSendNotification);
 
-    storeSlotAButton.onClick = [this] { processor.storeABSlot (false); };
-    storeSlotBButton.onClick = [this] { processor.storeABSlot (true); };
+    undoButton.onClick = std::move (actions.undo);
+    redoButton.onClick = std::move (actions.redo);
+    for (auto [button, slotB] : { std::pair { &storeSlotAButton, false }, std::pair { &storeSlotBButton, true } })
+        button->onClick = [store = actions.storeSlot, slotB] {
+            if (store)
+                store (slotB);
+        };
 
     // The radio group switches the other slot off with a click notification, so a handler runs
     // for the slot being left too: only the slot whose button is on recalls.
-    slotAButton.onClick = [this] {
+    slotAButton.onClick = [this, recall = actions.recallSlot] {
         if (! slotAButton.getToggleState())
             return;
-        if (! processor.recallABSlot (false))
+        if (! recall || ! recall (false))
             slotAButton.setToggleState (false, juce::dontSendNotification);
     };
-    slotBButton.onClick = [this] {
+    slotBButton.onClick = [this, recall = actions.recallSlot] {
         if (! slotBButton.getToggleState())
             return;
-        if (! processor.recallABSlot (true))
+        if (! recall || ! recall (true))
             slotAButton.setToggleState (true, juce::dontSendNotification);
     };
 
@@ -162,12 +165,12 @@ void HeaderSection::paintFace (juce::Graphics& g, const ui::face::Style& style) 
 
 juce::uint32 HeaderSection::switchStates() const
 {
-    return (processor.undoManager.canUndo() ? 1u : 0u) | (processor.undoManager.canRedo() ? 2u : 0u);
+    return (parameters.history().canUndo() ? 1u : 0u) | (parameters.history().canRedo() ? 2u : 0u);
 }
 
 void HeaderSection::showSwitchStates (const Dimming&)
 {
-    undoButton.setEnabled (processor.undoManager.canUndo());
-    redoButton.setEnabled (processor.undoManager.canRedo());
+    undoButton.setEnabled (parameters.history().canUndo());
+    redoButton.setEnabled (parameters.history().canRedo());
 }
 } // namespace vornel::editor
