@@ -221,7 +221,8 @@ void VornelAudioProcessorEditor::applyUxTheme()
     lf.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
     lf.setColour (juce::ComboBox::arrowColourId, p.controlText);
     lf.setColour (juce::ToggleButton::textColourId, p.controlText);
-    lf.setColour (juce::ToggleButton::tickColourId, p.controlText);
+    // Every switch's colours, written once here: the sections set none of their own.
+    lf.setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
     lf.setColour (juce::ToggleButton::tickDisabledColourId, p.controlText.withAlpha ((juce::uint8) 0x66));
     lf.setColour (juce::TextButton::buttonColourId, p.controlFill);
     lf.setColour (juce::TextButton::buttonOnColourId, p.accent);

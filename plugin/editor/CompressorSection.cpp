@@ -149,13 +149,6 @@ void CompressorSection::resized()
     compOnButton.setBounds (4, 268, 88, 20);
 }
 
-void CompressorSection::applyPalette (const ThemePalette& p)
-{
-    for (auto* b : { &attackFastButton, &attackMedButton, &attackSlowButton, &releaseFastButton, &releaseMedButton, &releaseSlowButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    colourSwitches ({ &compOnButton }, p);
-}
-
 void CompressorSection::showSwitchStates (const Dimming& dim)
 {
     dimSection (parameters.isOn (ids::compBypass), dim.section,

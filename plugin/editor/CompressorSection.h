@@ -14,7 +14,6 @@ public:
     ~CompressorSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }

@@ -62,8 +62,6 @@ void ConsoleSection::resized()
 void ConsoleSection::applyPalette (const ThemePalette& p)
 {
     palette = p;
-    for (auto* b : { &consoleThickButton, &consolePunchButton, &consoleFocusButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
     consoleTitleLabel.setColour (juce::Label::textColourId, p.consoleText);
     consoleDescriptionLabel.setColour (juce::Label::textColourId, p.consoleText.withAlpha ((juce::uint8) 0xe0));
     consoleAmountLabel.setColour (juce::Label::textColourId, p.consoleText.withAlpha ((juce::uint8) 0xe6));

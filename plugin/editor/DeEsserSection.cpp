@@ -32,11 +32,6 @@ void DeEsserSection::resized()
     deEssAmountLabel.setBounds (10, 84, 216, 14);
 }
 
-void DeEsserSection::applyPalette (const ThemePalette& p)
-{
-    colourSwitches ({ &deEssOnButton, &deEssDeltaButton }, p);
-}
-
 void DeEsserSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
 {
     ui::face::paintPanel (g, style, getPanelArea(), { { getPanelArea(), style.palette.outputTint } });

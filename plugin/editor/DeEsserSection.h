@@ -13,7 +13,6 @@ public:
     ~DeEsserSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
     void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;

@@ -112,17 +112,6 @@ void EditorSection::lightOnlyButton (std::initializer_list<juce::Button*> button
         b->setToggleState (index++ == litIndex, juce::dontSendNotification);
 }
 
-void EditorSection::colourSwitches (std::initializer_list<juce::Button*> switches, const ThemePalette& p)
-{
-    for (auto* b : switches)
-    {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
-    }
-}
-
 void EditorSection::setUpKnobRow (std::initializer_list<KnobRowEntry> row)
 {
     for (const auto& entry : row)

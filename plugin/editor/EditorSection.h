@@ -119,9 +119,6 @@ protected:
     static void usePercentText (juce::Slider& slider);
     static void configureOnSwitch (juce::Button& button, const juce::String& text);
     static void lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex);
-    /** The colours of the on/off switches, the same in every section: the look and feel's button
-        colours, with the lit text colour as their tick. */
-    static void colourSwitches (std::initializer_list<juce::Button*> switches, const ThemePalette& palette);
 
     struct KnobRowEntry
     {

@@ -91,11 +91,6 @@ void EqualiserSection::resized()
     }
 }
 
-void EqualiserSection::applyPalette (const ThemePalette& p)
-{
-    colourSwitches ({ &eqOnButton }, p);
-}
-
 void EqualiserSection::showSwitchStates (const Dimming& dim)
 {
     const bool eqOn = parameters.isOn (ids::eqBypass);

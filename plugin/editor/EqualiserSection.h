@@ -25,7 +25,6 @@ public:
     ~EqualiserSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;

@@ -101,13 +101,6 @@ void FiltersDriveSection::resized()
         c->setBounds ({});
 }
 
-void FiltersDriveSection::applyPalette (const ThemePalette& p)
-{
-    colourSwitches ({ &highPass.enableButton, &lowPass.enableButton, &distOnButton,
-                      &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
-                    p);
-}
-
 void FiltersDriveSection::showSwitchStates (const Dimming& dim)
 {
     highPass.freqSlider.setAlpha (parameters.isOn (ids::hpOn) ? 1.0f : dim.filterOff);

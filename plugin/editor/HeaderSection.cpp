@@ -147,7 +147,6 @@ void HeaderSection::resized()
 void HeaderSection::applyPalette (const ThemePalette& p)
 {
     themeButton.setColour (juce::TextButton::buttonOnColourId, p.edge);
-    colourSwitches ({ &os1xButton, &os2xButton, &os4xButton }, p);
     titleLabel.setColour (juce::Label::textColourId, p.textPrimary);
     subtitleLabel.setColour (juce::Label::textColourId, p.textPrimary.withAlpha ((juce::uint8) 0xb2));
     updateIndicator->setColour (juce::TextButton::textColourOffId, p.textPrimary.withAlpha ((juce::uint8) 0xcc));

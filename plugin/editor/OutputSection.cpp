@@ -55,10 +55,6 @@ void OutputSection::resized()
 
 void OutputSection::applyPalette (const ThemePalette& p)
 {
-    for (auto* b : { &magicAirButton, &magicWidenButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    colourSwitches ({ &protectButton }, p);
-
     const juce::Colour bypassRed { 0xffc83c3c };
     masterBypassButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
     masterBypassButton.setColour (juce::TextButton::buttonOnColourId, p.controlFill.interpolatedWith (bypassRed, 0.45f));

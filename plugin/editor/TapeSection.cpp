@@ -353,15 +353,6 @@ void TapeSection::resized()
     }
 }
 
-void TapeSection::applyPalette (const ThemePalette& p)
-{
-    for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    colourSwitches ({ &tapeOnButton, &tapeLevelMatchButton, &tapeSpeed15Button,
-                      &tapeSpeed30Button },
-                    p);
-}
-
 void TapeSection::showSwitchStates (const Dimming& dim)
 {
     dimSection (parameters.isOn (ids::satBypass), dim.section,

@@ -25,7 +25,6 @@ public:
     ~TapeSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
