@@ -58,8 +58,8 @@ HeaderSection::HeaderSection (const SectionParameters& sectionParameters, Preset
 
     undoButton.onClick = std::move (actions.undo);
     redoButton.onClick = std::move (actions.redo);
-    for (auto [button, slotB] : { std::pair { &storeSlotAButton, false }, std::pair { &storeSlotBButton, true } })
-        button->onClick = [store = actions.storeSlot, slotB] {
+    for (const auto& slot : { std::pair { &storeSlotAButton, false }, std::pair { &storeSlotBButton, true } })
+        slot.first->onClick = [store = actions.storeSlot, slotB = slot.second] {
             if (store)
                 store (slotB);
         };
