@@ -2,7 +2,6 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
-#include "common/RequiredParameter.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/editor/ReadingOrderFocus.h"
 #include "ui/EditorFaceGeometry.h"
@@ -17,26 +16,28 @@ namespace
 
 constexpr float kFadeStepPerTick = 1.0f / 22.0f; // a theme cross-fade takes 22 timer ticks
 
-bool isOn (float rawValue) noexcept
-{
-    return rawValue > 0.5f;
-}
 } // namespace
 
 //==============================================================================
 VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
-      valueTreeState (p.getParameterStore()),
-      header (p),
-      levelMeters (p),
-      tape (p),
-      compressor (p),
-      console (p),
-      filtersDrive (p),
-      equaliser (p),
-      deEsser (p),
-      output (p)
+      parameters (p.getParameterStore(), p.getUndoManager()),
+      header (parameters, p.getPresetManager(), p.getUpdateService(),
+              { [&p] { p.undo(); }, [&p] { p.redo(); }, [&p] (bool slotB) { p.storeABSlot (slotB); },
+                [&p] (bool slotB) { return p.recallABSlot (slotB); } }),
+      tape (parameters, { [&p] (int machine) { p.selectTapeMachine ((VornelAudioProcessor::TapeMachine) machine); },
+                          [&p] { p.resetTape(); } }),
+      compressor (parameters,
+                  [&p] { p.resetParameterGroup (VornelAudioProcessor::getCompressorParameterIds(), "Reset Compressor"); }),
+      console (parameters),
+      filtersDrive (parameters),
+      equaliser (parameters,
+                 { [&p] { return p.isListening(); }, [&p] (bool on) { p.setListening (on); },
+                   [&p] { return p.getListenBand(); }, [&p] (int band) { p.setListenBand (band); } },
+                 [&p] { p.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ"); }),
+      deEsser (parameters),
+      output (parameters)
 {
     // The window and its dialogs must not end the host when a window closes at the wrong moment.
     vornel::ui::ignoreLookupsOfClosedWindows();
@@ -72,14 +73,6 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
         syncSectionControlStates();
         repaint();
     };
-
-    // History and the tape reset.
-    auto& undoButton = header.undoButton;
-    auto& redoButton = header.redoButton;
-    auto& tapeResetButton = tape.tapeResetButton;
-    undoButton.onClick = [this] { processorRef.undo(); };
-    redoButton.onClick = [this] { processorRef.redo(); };
-    tapeResetButton.onClick = [this] { processorRef.resetTape(); };
 
     // The sections tell the window what changes the face around them.
     const auto relayout = [this] {
@@ -174,7 +167,7 @@ bool VornelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 float VornelAudioProcessorEditor::rawValue (const char* parameterId) const
 {
-    return vornel::params::requireRawValue (valueTreeState, parameterId)->load();
+    return parameters.value (parameterId);
 }
 
 int VornelAudioProcessorEditor::consoleModeIndex() const
@@ -223,7 +216,8 @@ void VornelAudioProcessorEditor::applyUxTheme()
     lf.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
     lf.setColour (juce::ComboBox::arrowColourId, p.controlText);
     lf.setColour (juce::ToggleButton::textColourId, p.controlText);
-    lf.setColour (juce::ToggleButton::tickColourId, p.controlText);
+    // Every switch's colours, written once here: the sections set none of their own.
+    lf.setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
     lf.setColour (juce::ToggleButton::tickDisabledColourId, p.controlText.withAlpha ((juce::uint8) 0x66));
     lf.setColour (juce::TextButton::buttonColourId, p.controlFill);
     lf.setColour (juce::TextButton::buttonOnColourId, p.accent);
@@ -270,7 +264,7 @@ vornel::editor::MeterReadings VornelAudioProcessorEditor::readMeters() const
 
 bool VornelAudioProcessorEditor::audioFlowing() const
 {
-    return vornel::ui::meters::audioFlowing (isOn (rawValue (vornel::ids::masterBypass)), processorRef.getMeters().lastBlockTimeMs(),
+    return vornel::ui::meters::audioFlowing (parameters.isOn (vornel::ids::masterBypass), processorRef.getMeters().lastBlockTimeMs(),
                                              juce::Time::getMillisecondCounterHiRes());
 }
 

@@ -23,9 +23,10 @@ class VornelAudioProcessor;
 class DesktopServices;
 
 /** The plug-in's window: a fixed 1100 x 670 face holding the sections, each with its controls,
-    bound to the processor's parameters. The window places the sections, paints the window shade
-    below their panels, keeps the theme, and runs the timer that reads the meters once and asks
-    every section to tick. Message thread only.
+    bound to the processor's parameters. The window is the one part of the editor that knows the
+    processor: it builds the sections and hands each its parameters and the actions its buttons
+    ask for, places them, paints the window shade below their panels, keeps the theme, and runs
+    the timer that reads the meters once and asks every section to tick. Message thread only.
     Everything that must outlive a window (theme flag, A/B slots, undo history, preset identity,
     update service) lives in the processor. */
 class VornelAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -77,14 +78,14 @@ private:
     //==============================================================================
     // Links and look. The look and feel is declared before every component so it outlives them.
     VornelAudioProcessor& processorRef;
-    juce::AudioProcessorValueTreeState& valueTreeState;
+    const vornel::editor::SectionParameters parameters;
     VintageLookAndFeel vintageLookAndFeel;
 
     // Shows the tooltips of the controls on hover. A child of the editor rather than a desktop
     // window, so that it lives and dies with the editor inside any host.
     juce::TooltipWindow tooltipWindow { this, 700 };
 
-    // The sections, each owning its controls and their attachments.
+    // The sections, each owning its controls and their attachments, each given only what it shows.
     vornel::editor::HeaderSection header;
     vornel::editor::MetersSection levelMeters;
     vornel::editor::TapeSection tape;

@@ -1,7 +1,6 @@
 #include "plugin/editor/CompressorSection.h"
 
 #include "common/ParameterIds.h"
-#include "plugin/PluginProcessor.h"
 
 namespace vornel::editor
 {
@@ -22,13 +21,12 @@ std::array<bool, 3> nearestTimePreset (float value, float fast, float med, float
 }
 } // namespace
 
-CompressorSection::CompressorSection (VornelAudioProcessor& p) : EditorSection ("Compressor", p)
+CompressorSection::CompressorSection (const SectionParameters& sectionParameters, std::function<void()> reset)
+    : EditorSection ("Compressor"), parameters (sectionParameters)
 {
     addAndMakeVisible (compResetButton);
     compResetButton.setButtonText ("RESET");
-    compResetButton.onClick = [this] {
-        processor.resetParameterGroup (VornelAudioProcessor::getCompressorParameterIds(), "Reset Compressor");
-    };
+    compResetButton.onClick = std::move (reset);
 
     addTextLabel (compTitleLabel, 13.0f, juce::Justification::centredLeft, "COMP");
     compAdvancedButton.setClickingTogglesState (true);
@@ -83,7 +81,7 @@ CompressorSection::CompressorSection (VornelAudioProcessor& p) : EditorSection (
         t.button->setRadioGroupId (t.group);
         addAndMakeVisible (*t.button);
         t.button->onClick = [this, id = t.parameterId, ms = t.milliseconds] {
-            writeParameterPlain (id, ms);
+            parameters.writePlain (id, ms);
             followParameters();
         };
     }
@@ -151,16 +149,9 @@ void CompressorSection::resized()
     compOnButton.setBounds (4, 268, 88, 20);
 }
 
-void CompressorSection::applyPalette (const ThemePalette& p)
-{
-    for (auto* b : { &attackFastButton, &attackMedButton, &attackSlowButton, &releaseFastButton, &releaseMedButton, &releaseSlowButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    colourSwitches ({ &compOnButton }, p);
-}
-
 void CompressorSection::showSwitchStates (const Dimming& dim)
 {
-    dimSection (isOn (ids::compBypass), dim.section,
+    dimSection (parameters.isOn (ids::compBypass), dim.section,
                 { &compInputSlider, &compThresholdSlider, &compAttackSlider, &compReleaseSlider, &compOutputSlider, &compDryMixSlider },
                 { &compInputLabel, &compThresholdLabel, &compAttackLabel, &compReleaseLabel, &compOutputLabel, &compDryMixLabel,
                   &attackFastButton, &attackMedButton, &attackSlowButton, &releaseFastButton, &releaseMedButton, &releaseSlowButton,
@@ -169,8 +160,8 @@ void CompressorSection::showSwitchStates (const Dimming& dim)
 
 void CompressorSection::followParameters()
 {
-    const auto attack = nearestTimePreset (rawValue (ids::compAttackReleaseMs), 1.0f, 10.0f, 30.0f);
-    const auto release = nearestTimePreset (rawValue (ids::compReleaseMs), 50.0f, 150.0f, 500.0f);
+    const auto attack = nearestTimePreset (parameters.value (ids::compAttackReleaseMs), 1.0f, 10.0f, 30.0f);
+    const auto release = nearestTimePreset (parameters.value (ids::compReleaseMs), 50.0f, 150.0f, 500.0f);
     attackFastButton.setToggleState (attack[0], juce::dontSendNotification);
     attackMedButton.setToggleState (attack[1], juce::dontSendNotification);
     attackSlowButton.setToggleState (attack[2], juce::dontSendNotification);
@@ -181,6 +172,6 @@ void CompressorSection::followParameters()
 
 juce::uint32 CompressorSection::switchStates() const
 {
-    return isOn (ids::compBypass) ? 1u : 0u;
+    return parameters.isOn (ids::compBypass) ? 1u : 0u;
 }
 } // namespace vornel::editor

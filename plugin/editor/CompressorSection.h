@@ -5,15 +5,15 @@
 namespace vornel::editor
 {
 /** The compressor half of the top row: threshold, output and mix knobs with Fast/Med/Slow time
-    buttons (simple view), or six knobs (advanced view), its switch and its reset. */
+    buttons (simple view), or six knobs (advanced view), its switch and its reset, which asks for
+    `reset` (the compressor's parameters back to their defaults as one undo step). */
 class CompressorSection final : public EditorSection
 {
 public:
-    explicit CompressorSection (VornelAudioProcessor& processor);
+    CompressorSection (const SectionParameters& sectionParameters, std::function<void()> reset);
     ~CompressorSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
@@ -39,6 +39,7 @@ private:
     void updateAdvancedVisibility();
 
     bool advanced = false;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

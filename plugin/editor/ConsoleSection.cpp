@@ -6,7 +6,8 @@
 
 namespace vornel::editor
 {
-ConsoleSection::ConsoleSection (VornelAudioProcessor& p) : EditorSection ("Console", p)
+ConsoleSection::ConsoleSection (const SectionParameters& sectionParameters)
+    : EditorSection ("Console"), parameters (sectionParameters)
 {
     addTextLabel (consoleTitleLabel, 11.0f, juce::Justification::centredLeft, "COLOR");
     // Narrow cells: the default 5-pixel margins left "CO..." of the word.
@@ -29,7 +30,7 @@ ConsoleSection::ConsoleSection (VornelAudioProcessor& p) : EditorSection ("Conso
     const std::array<juce::TextButton*, 3> modeButtons { &consoleThickButton, &consolePunchButton, &consoleFocusButton };
     for (int mode = 1; mode <= 3; ++mode)
         modeButtons[(size_t) mode - 1]->onClick = [this, mode, button = modeButtons[(size_t) mode - 1]] {
-            writeParameterPlain (ids::consoleMode, button->getToggleState() ? (float) mode : 0.0f);
+            parameters.writePlain (ids::consoleMode, button->getToggleState() ? (float) mode : 0.0f);
             followParameters();
             if (onModeClicked)
                 onModeClicked();
@@ -43,7 +44,7 @@ ConsoleSection::~ConsoleSection() = default;
 
 int ConsoleSection::modeIndex() const
 {
-    return std::clamp (compat::roundHalfAway (rawValue (ids::consoleMode)), 0, 3);
+    return std::clamp (compat::roundHalfAway (parameters.value (ids::consoleMode)), 0, 3);
 }
 
 void ConsoleSection::resized()
@@ -61,8 +62,6 @@ void ConsoleSection::resized()
 void ConsoleSection::applyPalette (const ThemePalette& p)
 {
     palette = p;
-    for (auto* b : { &consoleThickButton, &consolePunchButton, &consoleFocusButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
     consoleTitleLabel.setColour (juce::Label::textColourId, p.consoleText);
     consoleDescriptionLabel.setColour (juce::Label::textColourId, p.consoleText.withAlpha ((juce::uint8) 0xe0));
     consoleAmountLabel.setColour (juce::Label::textColourId, p.consoleText.withAlpha ((juce::uint8) 0xe6));

@@ -10,7 +10,7 @@ namespace vornel::editor
 class ConsoleSection final : public EditorSection
 {
 public:
-    explicit ConsoleSection (VornelAudioProcessor& processor);
+    explicit ConsoleSection (const SectionParameters& sectionParameters);
     ~ConsoleSection() override;
 
     void resized() override;
@@ -44,6 +44,7 @@ private:
     ThemePalette palette {};
     float activity = 0.0f;
     float lastDrawnActivity = -1.0f;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

@@ -4,7 +4,8 @@
 
 namespace vornel::editor
 {
-DeEsserSection::DeEsserSection (VornelAudioProcessor& p) : EditorSection ("DeEsser", p)
+DeEsserSection::DeEsserSection (const SectionParameters& sectionParameters)
+    : EditorSection ("DeEsser"), parameters (sectionParameters)
 {
     deEssAmountSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     deEssAmountSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -31,11 +32,6 @@ void DeEsserSection::resized()
     deEssAmountLabel.setBounds (10, 84, 216, 14);
 }
 
-void DeEsserSection::applyPalette (const ThemePalette& p)
-{
-    colourSwitches ({ &deEssOnButton, &deEssDeltaButton }, p);
-}
-
 void DeEsserSection::paintPanel (juce::Graphics& g, const ui::face::Style& style) const
 {
     ui::face::paintPanel (g, style, getPanelArea(), { { getPanelArea(), style.palette.outputTint } });
@@ -58,12 +54,12 @@ void DeEsserSection::tickMeters (const MeterReadings& readings)
 
 juce::uint32 DeEsserSection::switchStates() const
 {
-    return (isOn (ids::deEssBypass) ? 1u : 0u) | (isOn (ids::deEssDelta) ? 2u : 0u);
+    return (parameters.isOn (ids::deEssBypass) ? 1u : 0u) | (parameters.isOn (ids::deEssDelta) ? 2u : 0u);
 }
 
 void DeEsserSection::showSwitchStates (const Dimming& dim)
 {
-    const bool on = isOn (ids::deEssBypass);
+    const bool on = parameters.isOn (ids::deEssBypass);
     dimSection (on, dim.section, { &deEssAmountSlider }, { &deEssAmountLabel });
     deEssDeltaButton.setEnabled (on);
     deEssDeltaButton.setAlpha (on ? 1.0f : dim.deltaOff);

@@ -9,11 +9,10 @@ namespace vornel::editor
 class DeEsserSection final : public EditorSection
 {
 public:
-    explicit DeEsserSection (VornelAudioProcessor& processor);
+    explicit DeEsserSection (const SectionParameters& sectionParameters);
     ~DeEsserSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
     void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
@@ -32,6 +31,7 @@ private:
 
     float reductionShownDb = 0.0f;
     float lastDrawnDb = -1.0f;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

@@ -4,7 +4,6 @@
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
 #include "common/UnitText.h"
-#include "plugin/PluginProcessor.h"
 
 namespace vornel::editor
 {
@@ -30,8 +29,7 @@ void Attachments::attach (const char* id, juce::ComboBox& control)
 }
 
 //==============================================================================
-EditorSection::EditorSection (const juce::String& name, VornelAudioProcessor& p)
-    : juce::Component (name), processor (p), store (p.getParameterStore())
+EditorSection::EditorSection (const juce::String& name) : juce::Component (name)
 {
     // Clicks between the controls go to the window, as if the section were not there.
     setInterceptsMouseClicks (false, true);
@@ -59,29 +57,6 @@ void EditorSection::tick (const MeterReadings& readings, const Dimming& dimming)
         showSwitchStates (dimming);
     }
     tickMeters (readings);
-}
-
-float EditorSection::rawValue (const char* parameterId) const
-{
-    return params::requireRawValue (store, parameterId)->load();
-}
-
-void EditorSection::writeParameterPlain (const char* parameterId, float plainValue)
-{
-    auto& parameter = params::requireParameter (store, parameterId);
-    writeParameterNormalised (parameterId, parameter.convertTo0to1 (plainValue));
-}
-
-void EditorSection::writeParameterNormalised (const char* parameterId, float normalisedValue)
-{
-    auto& parameter = params::requireParameter (store, parameterId);
-    // Parameter changes reach the history only when the store flushes: flush what is pending
-    // into the step it belongs to, then open a fresh step, so one Undo reverts one click.
-    store.copyState();
-    processor.getUndoManager().beginNewTransaction();
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalisedValue);
-    parameter.endChangeGesture();
 }
 
 void EditorSection::repaintWindow()
@@ -137,17 +112,6 @@ void EditorSection::lightOnlyButton (std::initializer_list<juce::Button*> button
         b->setToggleState (index++ == litIndex, juce::dontSendNotification);
 }
 
-void EditorSection::colourSwitches (std::initializer_list<juce::Button*> switches, const ThemePalette& p)
-{
-    for (auto* b : switches)
-    {
-        b->setColour (juce::TextButton::buttonColourId, p.controlFill);
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-        b->setColour (juce::ToggleButton::textColourId, p.controlText);
-        b->setColour (juce::ToggleButton::tickColourId, p.controlTextOn);
-    }
-}
-
 void EditorSection::setUpKnobRow (std::initializer_list<KnobRowEntry> row)
 {
     for (const auto& entry : row)
@@ -163,7 +127,7 @@ void EditorSection::setUpKnobRow (std::initializer_list<KnobRowEntry> row)
         addAndMakeVisible (*entry.label);
 }
 
-void EditorSection::setUpBand (BandControls& band, size_t index, Attachments& bandAttachments)
+void EditorSection::setUpBand (BandControls& band, size_t index, const SectionParameters& parameters, Attachments& bandAttachments)
 {
     static constexpr const char* names[8] { "HP", "LS", "LMF", "MF", "HMF", "HF", "Air", "LP" };
     const auto& bandIds = ids::bands[index];
@@ -176,9 +140,9 @@ void EditorSection::setUpBand (BandControls& band, size_t index, Attachments& ba
     configureKnob (band.qSlider, {});
     band.enableButton.setButtonText ("IN");
     band.enableButton.setClickingTogglesState (true);
-    band.enableButton.onClick = [this, &band, index] {
-        writeParameterNormalised (ids::bands[index].on, band.enableButton.getToggleState() ? 1.0f : 0.0f);
-        followBandSwitch (band, index);
+    band.enableButton.onClick = [this, &band, index, parameters] {
+        parameters.writeNormalised (ids::bands[index].on, band.enableButton.getToggleState() ? 1.0f : 0.0f);
+        followBandSwitch (band, index, parameters);
         repaintWindow();
     };
 
@@ -189,12 +153,12 @@ void EditorSection::setUpBand (BandControls& band, size_t index, Attachments& ba
     bandAttachments.attach (bandIds.freq, band.freqSlider);
     bandAttachments.attach (bandIds.gain, band.gainSlider);
     bandAttachments.attach (bandIds.q, band.qSlider);
-    followBandSwitch (band, index);
+    followBandSwitch (band, index, parameters);
 }
 
-void EditorSection::followBandSwitch (BandControls& band, size_t index)
+void EditorSection::followBandSwitch (BandControls& band, size_t index, const SectionParameters& parameters)
 {
-    const bool on = isOn (ids::bands[index].on);
+    const bool on = parameters.isOn (ids::bands[index].on);
     const bool isFilter = index == 0 || index == ids::bands.size() - 1;
     const juce::String text (isFilter && ! on ? "OUT" : "IN");
     if (band.enableButton.getButtonText() != text)

@@ -4,6 +4,7 @@
 
 #include "plugin/editor/BandControls.h"
 #include "plugin/editor/MeterReadings.h"
+#include "plugin/editor/SectionParameters.h"
 #include "ui/FacePainting.h"
 #include "ui/ThemePalette.h"
 
@@ -11,8 +12,6 @@
 #include <initializer_list>
 #include <memory>
 #include <vector>
-
-class VornelAudioProcessor;
 
 namespace vornel::editor
 {
@@ -36,7 +35,7 @@ struct Binding
 class Attachments
 {
 public:
-    explicit Attachments (juce::AudioProcessorValueTreeState& parameters) : store (parameters) {}
+    explicit Attachments (const SectionParameters& parameters) : store (parameters.store()) {}
 
     // Each binds the control to the parameter `id`, which must exist (a missing one throws
     // at once: the store's attachments would dereference it), and brings the control to the
@@ -58,11 +57,13 @@ private:
 
 /** One part of the editor's face: it owns its controls and their attachments, lays them out
     inside its own bounds, paints its panel and its lamps and meters, and moves its meters once a
-    tick. It lets clicks between its controls through to the window. Message thread only. */
+    tick. It takes only what it shows: its parameters, its meter readings each tick and the
+    actions its buttons ask for; the window hands them over. It lets clicks between its controls
+    through to the window. Message thread only. */
 class EditorSection : public juce::Component
 {
 public:
-    EditorSection (const juce::String& name, VornelAudioProcessor& processor);
+    explicit EditorSection (const juce::String& name);
     ~EditorSection() override;
 
     /** Every control of this section bound to a parameter. Each section keeps its `Attachments`
@@ -108,13 +109,6 @@ protected:
     /** Moves this section's meters and lamps one tick and repaints the areas whose values moved. */
     virtual void tickMeters (const MeterReadings&) {}
 
-    float rawValue (const char* parameterId) const;
-    bool isOn (const char* parameterId) const { return rawValue (parameterId) > 0.5f; }
-
-    /** A click's write: one undo step and one host gesture. */
-    void writeParameterPlain (const char* parameterId, float plainValue);
-    void writeParameterNormalised (const char* parameterId, float normalisedValue);
-
     /** The whole window: a switch changes how the face around the section is painted. */
     void repaintWindow();
 
@@ -125,9 +119,6 @@ protected:
     static void usePercentText (juce::Slider& slider);
     static void configureOnSwitch (juce::Button& button, const juce::String& text);
     static void lightOnlyButton (std::initializer_list<juce::Button*> buttons, int litIndex);
-    /** The colours of the on/off switches, the same in every section: the look and feel's button
-        colours, with the lit text colour as their tick. */
-    static void colourSwitches (std::initializer_list<juce::Button*> switches, const ThemePalette& palette);
 
     struct KnobRowEntry
     {
@@ -140,16 +131,13 @@ protected:
 
     /** Names, knobs, switch and attachments of the equaliser band `index` (0 high pass .. 7 low
         pass). The band's switch writes its parameter on a click. */
-    void setUpBand (BandControls& band, size_t index, Attachments& bandAttachments);
+    void setUpBand (BandControls& band, size_t index, const SectionParameters& parameters, Attachments& bandAttachments);
     /** Shows each band's switch as its parameter stands: "IN", or "OUT" on a switched-off filter. */
-    void followBandSwitch (BandControls& band, size_t index);
+    static void followBandSwitch (BandControls& band, size_t index, const SectionParameters& parameters);
 
     /** Fades a section's controls when it is switched off; only its knobs stop taking input. */
     static void dimSection (bool on, float offAlpha, std::initializer_list<juce::Component*> knobs,
                             std::initializer_list<juce::Component*> others);
-
-    VornelAudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& store;
 
 private:
     juce::Rectangle<int> panelArea;

@@ -1,7 +1,6 @@
 #include "plugin/editor/EqualiserSection.h"
 
 #include "common/ParameterIds.h"
-#include "plugin/PluginProcessor.h"
 
 namespace vornel::editor
 {
@@ -17,13 +16,14 @@ constexpr int chainBand (size_t k) noexcept
 }
 } // namespace
 
-EqualiserSection::EqualiserSection (VornelAudioProcessor& p) : EditorSection ("Equaliser", p)
+EqualiserSection::EqualiserSection (const SectionParameters& sectionParameters, BandListen listen, std::function<void()> reset)
+    : EditorSection ("Equaliser"), parameters (sectionParameters), bandListen (listen)
 {
     addAndMakeVisible (eqResetButton);
     eqResetButton.setButtonText ("RESET");
-    eqResetButton.onClick = [this] {
-        processor.setListening (false);
-        processor.resetParameterGroup (VornelAudioProcessor::getEqParameterIds(), "Reset EQ");
+    eqResetButton.onClick = [this, resetParameters = std::move (reset)] {
+        bandListen.setActive (false);
+        resetParameters();
     };
 
     eqPrePostButton.setClickingTogglesState (true);
@@ -48,13 +48,13 @@ EqualiserSection::EqualiserSection (VornelAudioProcessor& p) : EditorSection ("E
         band.listenButton.onClick = [this, &band, listenIndex] {
             const bool on = band.listenButton.getToggleState();
             // The band first: the audio thread must never listen to a stale band.
-            processor.setListenBand (std::clamp (listenIndex, 1, 6));
-            processor.setListening (on);
+            bandListen.setBand (std::clamp (listenIndex, 1, 6));
+            bandListen.setActive (on);
             if (onListenChanged)
                 onListenChanged();
         };
         addAndMakeVisible (band.listenButton);
-        setUpBand (band, (size_t) listenIndex, attachments);
+        setUpBand (band, (size_t) listenIndex, parameters, attachments);
     }
 
     attachments.attach (ids::eqPost, eqPrePostButton);
@@ -91,19 +91,14 @@ void EqualiserSection::resized()
     }
 }
 
-void EqualiserSection::applyPalette (const ThemePalette& p)
-{
-    colourSwitches ({ &eqOnButton }, p);
-}
-
 void EqualiserSection::showSwitchStates (const Dimming& dim)
 {
-    const bool eqOn = isOn (ids::eqBypass);
+    const bool eqOn = parameters.isOn (ids::eqBypass);
     for (auto& band : bands)
         dimSection (eqOn, dim.section, { &band.freqSlider, &band.gainSlider, &band.qSlider }, { &band.nameLabel });
     dimSection (eqOn, dim.section, {}, { &eqPrePostButton });
 
-    const bool listening = processor.isListening();
+    const bool listening = bandListen.isActive();
     for (size_t k = 0; k < bands.size(); ++k)
     {
         auto& button = bands[k].listenButton;
@@ -112,7 +107,7 @@ void EqualiserSection::showSwitchStates (const Dimming& dim)
         {
             button.setEnabled (true);
             button.setAlpha (1.0f);
-            lit = listening && processor.getListenBand() == chainBand (k);
+            lit = listening && bandListen.band() == chainBand (k);
         }
         else
         {
@@ -135,13 +130,13 @@ void EqualiserSection::paintFace (juce::Graphics& g, const ui::face::Style& styl
 
 juce::uint32 EqualiserSection::switchStates() const
 {
-    const auto band = (juce::uint32) std::clamp (processor.getListenBand(), 0, 7);
-    return (isOn (ids::eqBypass) ? 1u : 0u) | (processor.isListening() ? 2u : 0u) | (band << 2);
+    const auto band = (juce::uint32) std::clamp (bandListen.band(), 0, 7);
+    return (parameters.isOn (ids::eqBypass) ? 1u : 0u) | (bandListen.isActive() ? 2u : 0u) | (band << 2);
 }
 
 void EqualiserSection::followParameters()
 {
     for (size_t k = 0; k < bands.size(); ++k)
-        followBandSwitch (bands[k], (size_t) chainBand (k));
+        followBandSwitch (bands[k], (size_t) chainBand (k), parameters);
 }
 } // namespace vornel::editor

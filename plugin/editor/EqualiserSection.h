@@ -3,19 +3,30 @@
 #include "plugin/editor/EditorSection.h"
 
 #include <array>
+#include <atomic>
 
 namespace vornel::editor
 {
+/** The equaliser's solo listen, shared with the audio thread: whether one band sounds alone, and
+    which (the chain's band 1..6). */
+struct BandListen
+{
+    std::function<bool()> isActive;
+    std::function<void (bool)> setActive;
+    std::function<int()> band;
+    std::function<void (int)> setBand;
+};
+
 /** The equaliser's six bands (low shelf, four bells, lift), each with a solo-listen switch, and
-    the section's in, pre/post and reset switches. */
+    the section's in, pre/post and reset switches. The reset ends the listen and asks for `reset`
+    (the equaliser's parameters back to their defaults as one undo step). */
 class EqualiserSection final : public EditorSection
 {
 public:
-    explicit EqualiserSection (VornelAudioProcessor& processor);
+    EqualiserSection (const SectionParameters& sectionParameters, BandListen listen, std::function<void()> reset);
     ~EqualiserSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     void paintPanel (juce::Graphics& g, const ui::face::Style& style) const override;
@@ -34,6 +45,8 @@ private:
     juce::uint32 switchStates() const override;
     void refreshPrePostText();
 
-    Attachments attachments { store };
+    SectionParameters parameters;
+    BandListen bandListen;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

@@ -11,7 +11,8 @@ constexpr int kDistStyleRadioGroup = 9001;
 constexpr size_t kHighPass = 0, kLowPass = 7;
 } // namespace
 
-FiltersDriveSection::FiltersDriveSection (VornelAudioProcessor& p) : EditorSection ("FiltersDrive", p)
+FiltersDriveSection::FiltersDriveSection (const SectionParameters& sectionParameters)
+    : EditorSection ("FiltersDrive"), parameters (sectionParameters)
 {
     configureLabel (hpSlopeLabel, 7.0f, juce::Justification::centredLeft);
     hpSlopeLabel.setText ("HP Slope", juce::dontSendNotification);
@@ -25,8 +26,8 @@ FiltersDriveSection::FiltersDriveSection (VornelAudioProcessor& p) : EditorSecti
         addChildComponent (*box);
     }
 
-    setUpBand (highPass, kHighPass, attachments);
-    setUpBand (lowPass, kLowPass, attachments);
+    setUpBand (highPass, kHighPass, parameters, attachments);
+    setUpBand (lowPass, kLowPass, parameters, attachments);
 
     configureKnob (distDriveSlider, " dB");
     configureKnob (distToneSlider, " dB");
@@ -58,7 +59,7 @@ FiltersDriveSection::FiltersDriveSection (VornelAudioProcessor& p) : EditorSecti
     for (int style = 0; style < 4; ++style)
         styleButtons[(size_t) style]->onClick = [this, style, button = styleButtons[(size_t) style]] {
             if (button->getToggleState())
-                writeParameterPlain (ids::distStyle, (float) style);
+                parameters.writePlain (ids::distStyle, (float) style);
         };
     configureOnSwitch (distOnButton, "DRIVE ON");
 
@@ -100,34 +101,27 @@ void FiltersDriveSection::resized()
         c->setBounds ({});
 }
 
-void FiltersDriveSection::applyPalette (const ThemePalette& p)
-{
-    colourSwitches ({ &highPass.enableButton, &lowPass.enableButton, &distOnButton,
-                      &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
-                    p);
-}
-
 void FiltersDriveSection::showSwitchStates (const Dimming& dim)
 {
-    highPass.freqSlider.setAlpha (isOn (ids::hpOn) ? 1.0f : dim.filterOff);
-    lowPass.freqSlider.setAlpha (isOn (ids::lpOn) ? 1.0f : dim.filterOff);
+    highPass.freqSlider.setAlpha (parameters.isOn (ids::hpOn) ? 1.0f : dim.filterOff);
+    lowPass.freqSlider.setAlpha (parameters.isOn (ids::lpOn) ? 1.0f : dim.filterOff);
 
     lightOnlyButton ({ &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
-                     compat::roundHalfAway (rawValue (ids::distStyle)));
-    dimSection (isOn (ids::distBypass), dim.section, { &distDriveSlider, &distToneSlider, &distMixSlider },
+                     compat::roundHalfAway (parameters.value (ids::distStyle)));
+    dimSection (parameters.isOn (ids::distBypass), dim.section, { &distDriveSlider, &distToneSlider, &distMixSlider },
                 { &distDriveLabel, &distToneLabel, &distMixLabel, &distTitleLabel, &distTubeButton, &distXfmrButton,
                   &distExciteButton, &distClipButton });
 }
 
 void FiltersDriveSection::followParameters()
 {
-    followBandSwitch (highPass, kHighPass);
-    followBandSwitch (lowPass, kLowPass);
+    followBandSwitch (highPass, kHighPass, parameters);
+    followBandSwitch (lowPass, kLowPass, parameters);
 }
 
 juce::uint32 FiltersDriveSection::switchStates() const
 {
-    const auto style = (juce::uint32) std::clamp (compat::roundHalfAway (rawValue (ids::distStyle)), 0, 3);
-    return (isOn (ids::hpOn) ? 1u : 0u) | (isOn (ids::lpOn) ? 2u : 0u) | (isOn (ids::distBypass) ? 4u : 0u) | (style << 3);
+    const auto style = (juce::uint32) std::clamp (compat::roundHalfAway (parameters.value (ids::distStyle)), 0, 3);
+    return (parameters.isOn (ids::hpOn) ? 1u : 0u) | (parameters.isOn (ids::lpOn) ? 2u : 0u) | (parameters.isOn (ids::distBypass) ? 4u : 0u) | (style << 3);
 }
 } // namespace vornel::editor

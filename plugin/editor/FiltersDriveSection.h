@@ -9,11 +9,10 @@ namespace vornel::editor
 class FiltersDriveSection final : public EditorSection
 {
 public:
-    explicit FiltersDriveSection (VornelAudioProcessor& processor);
+    explicit FiltersDriveSection (const SectionParameters& sectionParameters);
     ~FiltersDriveSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
@@ -37,6 +36,7 @@ public:
 
 private:
     juce::uint32 switchStates() const override;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

@@ -2,7 +2,6 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
-#include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
@@ -33,13 +32,14 @@ protected:
 };
 } // namespace
 
-HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header", p), presetBar (p.getPresetManager())
+HeaderSection::HeaderSection (const SectionParameters& sectionParameters, PresetManager& presets,
+                              hvk::updates::Service& updates, Actions actions)
+    : EditorSection ("Header"), presetBar (presets), parameters (sectionParameters)
 {
     addTextLabel (titleLabel, 17.0f, juce::Justification::centredLeft, "VORNEL");
     addTextLabel (subtitleLabel, 8.5f, juce::Justification::centredLeft, "CHANNEL ARCHITECTURE");
 
-    // Update notifier: the first editor a processor ever has creates its service.
-    updateIndicator = std::make_unique<VornelUpdateIndicator> (processor.getUpdateService());
+    updateIndicator = std::make_unique<VornelUpdateIndicator> (updates);
     addAndMakeVisible (*updateIndicator);
 
     themeButton.setClickingTogglesState (true);
@@ -56,21 +56,26 @@ HeaderSection::HeaderSection (VornelAudioProcessor& p) : EditorSection ("Header"
     }
     slotAButton.setToggleState (true, juce::dontSendNotification);
 
-    storeSlotAButton.onClick = [this] { processor.storeABSlot (false); };
-    storeSlotBButton.onClick = [this] { processor.storeABSlot (true); };
+    undoButton.onClick = std::move (actions.undo);
+    redoButton.onClick = std::move (actions.redo);
+    for (const auto& slot : { std::pair { &storeSlotAButton, false }, std::pair { &storeSlotBButton, true } })
+        slot.first->onClick = [store = actions.storeSlot, slotB = slot.second] {
+            if (store)
+                store (slotB);
+        };
 
     // The radio group switches the other slot off with a click notification, so a handler runs
     // for the slot being left too: only the slot whose button is on recalls.
-    slotAButton.onClick = [this] {
+    slotAButton.onClick = [this, recall = actions.recallSlot] {
         if (! slotAButton.getToggleState())
             return;
-        if (! processor.recallABSlot (false))
+        if (! recall || ! recall (false))
             slotAButton.setToggleState (false, juce::dontSendNotification);
     };
-    slotBButton.onClick = [this] {
+    slotBButton.onClick = [this, recall = actions.recallSlot] {
         if (! slotBButton.getToggleState())
             return;
-        if (! processor.recallABSlot (true))
+        if (! recall || ! recall (true))
             slotAButton.setToggleState (true, juce::dontSendNotification);
     };
 
@@ -142,7 +147,6 @@ void HeaderSection::resized()
 void HeaderSection::applyPalette (const ThemePalette& p)
 {
     themeButton.setColour (juce::TextButton::buttonOnColourId, p.edge);
-    colourSwitches ({ &os1xButton, &os2xButton, &os4xButton }, p);
     titleLabel.setColour (juce::Label::textColourId, p.textPrimary);
     subtitleLabel.setColour (juce::Label::textColourId, p.textPrimary.withAlpha ((juce::uint8) 0xb2));
     updateIndicator->setColour (juce::TextButton::textColourOffId, p.textPrimary.withAlpha ((juce::uint8) 0xcc));
@@ -160,12 +164,12 @@ void HeaderSection::paintFace (juce::Graphics& g, const ui::face::Style& style) 
 
 juce::uint32 HeaderSection::switchStates() const
 {
-    return (processor.getUndoManager().canUndo() ? 1u : 0u) | (processor.getUndoManager().canRedo() ? 2u : 0u);
+    return (parameters.history().canUndo() ? 1u : 0u) | (parameters.history().canRedo() ? 2u : 0u);
 }
 
 void HeaderSection::showSwitchStates (const Dimming&)
 {
-    undoButton.setEnabled (processor.getUndoManager().canUndo());
-    redoButton.setEnabled (processor.getUndoManager().canRedo());
+    undoButton.setEnabled (parameters.history().canUndo());
+    redoButton.setEnabled (parameters.history().canRedo());
 }
 } // namespace vornel::editor

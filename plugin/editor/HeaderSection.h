@@ -7,11 +7,25 @@
 namespace vornel::editor
 {
 /** The top row: title, update indicator, preset bar, quality, history, A/B and theme. The window
-    wires the history and the theme switch, which act on the window too. */
+    wires the theme switch, which acts on the window. */
 class HeaderSection final : public EditorSection
 {
 public:
-    explicit HeaderSection (VornelAudioProcessor& processor);
+    /** What the history and A/B buttons ask for. */
+    struct Actions
+    {
+        /** A step back or forward through the history (the buttons are enabled only when there is one). */
+        std::function<void()> undo, redo;
+        /** Stores the current setting in slot A (false) or B (true). */
+        std::function<void (bool slotB)> storeSlot;
+        /** Recalls slot A (false) or B (true); false when the slot holds nothing. */
+        std::function<bool (bool slotB)> recallSlot;
+    };
+
+    /** The update indicator talks to `updates`, the preset bar to `presets`; both must outlive
+        the section. The history buttons follow the parameters' history. */
+    HeaderSection (const SectionParameters& sectionParameters, PresetManager& presets, hvk::updates::Service& updates,
+                   Actions actions);
     ~HeaderSection() override;
 
     void resized() override;
@@ -43,6 +57,7 @@ private:
     juce::uint32 switchStates() const override;
     void syncOversamplingButtons();
 
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

@@ -2,7 +2,7 @@
 
 namespace vornel::editor
 {
-MetersSection::MetersSection (VornelAudioProcessor& p) : EditorSection ("Meters", p)
+MetersSection::MetersSection() : EditorSection ("Meters")
 {
     addTextLabel (inMeterLabel, 11.0f, juce::Justification::centred, "IN");
     addTextLabel (outMeterLabel, 11.0f, juce::Justification::centred, "OUT");

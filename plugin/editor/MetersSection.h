@@ -6,11 +6,12 @@
 
 namespace vornel::editor
 {
-/** The INPUT column: the input, output and gain-reduction bars, their scales and labels. */
+/** The INPUT column: the input, output and gain-reduction bars, their scales and labels. It shows
+    meter readings only: no parameter. */
 class MetersSection final : public EditorSection
 {
 public:
-    explicit MetersSection (VornelAudioProcessor& processor);
+    MetersSection();
     ~MetersSection() override;
 
     void resized() override;

@@ -4,7 +4,8 @@
 
 namespace vornel::editor
 {
-OutputSection::OutputSection (VornelAudioProcessor& p) : EditorSection ("Output", p)
+OutputSection::OutputSection (const SectionParameters& sectionParameters)
+    : EditorSection ("Output"), parameters (sectionParameters)
 {
     for (auto* b : { &magicAirButton, &magicWidenButton })
     {
@@ -54,10 +55,6 @@ void OutputSection::resized()
 
 void OutputSection::applyPalette (const ThemePalette& p)
 {
-    for (auto* b : { &magicAirButton, &magicWidenButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    colourSwitches ({ &protectButton }, p);
-
     const juce::Colour bypassRed { 0xffc83c3c };
     masterBypassButton.setColour (juce::TextButton::buttonColourId, p.controlFill);
     masterBypassButton.setColour (juce::TextButton::buttonOnColourId, p.controlFill.interpolatedWith (bypassRed, 0.45f));
@@ -71,7 +68,7 @@ void OutputSection::applyPalette (const ThemePalette& p)
 
 void OutputSection::showSwitchStates (const Dimming& dim)
 {
-    const bool protect = isOn (ids::outputProtectOn);
+    const bool protect = parameters.isOn (ids::outputProtectOn);
     ceilingLabel.setEnabled (protect);
     ceilingSlider.setEnabled (protect);
     ceilingLabel.setAlpha (protect ? 1.0f : dim.ceilingLabelOff);
@@ -80,6 +77,6 @@ void OutputSection::showSwitchStates (const Dimming& dim)
 
 juce::uint32 OutputSection::switchStates() const
 {
-    return isOn (ids::outputProtectOn) ? 1u : 0u;
+    return parameters.isOn (ids::outputProtectOn) ? 1u : 0u;
 }
 } // namespace vornel::editor

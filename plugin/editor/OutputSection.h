@@ -8,7 +8,7 @@ namespace vornel::editor
 class OutputSection final : public EditorSection
 {
 public:
-    explicit OutputSection (VornelAudioProcessor& processor);
+    explicit OutputSection (const SectionParameters& sectionParameters);
     ~OutputSection() override;
 
     void resized() override;
@@ -28,6 +28,7 @@ public:
 
 private:
     juce::uint32 switchStates() const override;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor

@@ -2,7 +2,6 @@
 
 #include "common/JuceCompat.h"
 #include "common/ParameterIds.h"
-#include "plugin/PluginProcessor.h"
 #include "ui/EditorFaceGeometry.h"
 
 namespace vornel::editor
@@ -193,7 +192,8 @@ void paintTapeDeck (juce::Graphics& g, const ui::face::Style& style, juce::Recta
 }
 } // namespace
 
-TapeSection::TapeSection (VornelAudioProcessor& p) : EditorSection ("Tape", p)
+TapeSection::TapeSection (const SectionParameters& sectionParameters, Actions actions)
+    : EditorSection ("Tape"), parameters (sectionParameters)
 {
     using compat::roundHalfAway;
 
@@ -204,6 +204,7 @@ TapeSection::TapeSection (VornelAudioProcessor& p) : EditorSection ("Tape", p)
 
     addAndMakeVisible (tapeResetButton);
     tapeResetButton.setButtonText ("RESET");
+    tapeResetButton.onClick = std::move (actions.reset);
 
     tapeAdvancedButton.setClickingTogglesState (true);
     tapeAdvancedButton.setButtonText ("ADVANCED");
@@ -233,8 +234,8 @@ TapeSection::TapeSection (VornelAudioProcessor& p) : EditorSection ("Tape", p)
     }
     for (auto speed : { std::pair { &tapeSpeed15Button, 0.0f }, std::pair { &tapeSpeed30Button, 1.0f } })
         speed.first->onClick = [this, normalised = speed.second] {
-            writeParameterNormalised (ids::satSpeed, normalised);
-            lightOnlyButton ({ &tapeSpeed15Button, &tapeSpeed30Button }, roundHalfAway (rawValue (ids::satSpeed)));
+            parameters.writeNormalised (ids::satSpeed, normalised);
+            lightOnlyButton ({ &tapeSpeed15Button, &tapeSpeed30Button }, roundHalfAway (parameters.value (ids::satSpeed)));
         };
 
     for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton })
@@ -243,9 +244,12 @@ TapeSection::TapeSection (VornelAudioProcessor& p) : EditorSection ("Tape", p)
         b->setRadioGroupId (kTapeMachineRadioGroup);
         addAndMakeVisible (*b);
     }
-    tapeMasterButton.onClick = [this] { processor.selectTapeMachine (VornelAudioProcessor::Master); };
-    tapeClassicButton.onClick = [this] { processor.selectTapeMachine (VornelAudioProcessor::Classic); };
-    tapeVintageButton.onClick = [this] { processor.selectTapeMachine (VornelAudioProcessor::Vintage); };
+    int machine = 0;
+    for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton })
+        b->onClick = [select = actions.selectMachine, index = machine++] {
+            if (select)
+                select (index);
+        };
     followParameters();
 
     for (auto [button, text] : { std::pair { &tapeOnButton, "TAPE ON" }, std::pair { &tapeLevelMatchButton, "LEVEL MATCH" } })
@@ -349,18 +353,9 @@ void TapeSection::resized()
     }
 }
 
-void TapeSection::applyPalette (const ThemePalette& p)
-{
-    for (auto* b : { &tapeMasterButton, &tapeClassicButton, &tapeVintageButton })
-        b->setColour (juce::TextButton::buttonOnColourId, p.accent);
-    colourSwitches ({ &tapeOnButton, &tapeLevelMatchButton, &tapeSpeed15Button,
-                      &tapeSpeed30Button },
-                    p);
-}
-
 void TapeSection::showSwitchStates (const Dimming& dim)
 {
-    dimSection (isOn (ids::satBypass), dim.section,
+    dimSection (parameters.isOn (ids::satBypass), dim.section,
                 { &tapeDriveSlider, &tapeCharacterSlider, &tapeCompSlider, &tapeHfSoftSlider, &tapeLfBumpSlider, &tapeMixSlider,
                   &tapeInputSlider },
                 { &tapeDriveLabel, &tapeCharacterLabel, &tapeCompLabel, &tapeHfSoftLabel, &tapeLfBumpLabel, &tapeMixLabel,
@@ -370,11 +365,11 @@ void TapeSection::showSwitchStates (const Dimming& dim)
 
 void TapeSection::followParameters()
 {
-    const int machine = compat::roundHalfAway (rawValue (ids::satMachine));
+    const int machine = compat::roundHalfAway (parameters.value (ids::satMachine));
     tapeMasterButton.setToggleState (machine <= 0, juce::dontSendNotification);
     tapeClassicButton.setToggleState (machine == 1, juce::dontSendNotification);
     tapeVintageButton.setToggleState (machine >= 2, juce::dontSendNotification);
-    const int speed = compat::roundHalfAway (rawValue (ids::satSpeed));
+    const int speed = compat::roundHalfAway (parameters.value (ids::satSpeed));
     tapeSpeed15Button.setToggleState (speed == 0, juce::dontSendNotification);
     tapeSpeed30Button.setToggleState (speed == 1, juce::dontSendNotification);
 }
@@ -421,12 +416,12 @@ void TapeSection::tickMeters (const MeterReadings& readings)
 
 juce::uint32 TapeSection::switchStates() const
 {
-    return isOn (ids::satBypass) ? 1u : 0u;
+    return parameters.isOn (ids::satBypass) ? 1u : 0u;
 }
 
 void TapeSection::turnReels (double nowSeconds, bool audioFlowing)
 {
-    const auto reels = ui::meters::stepReels ({ reelPhase, lastReelTime, false }, nowSeconds, advanced, audioFlowing, isOn (ids::satSpeed));
+    const auto reels = ui::meters::stepReels ({ reelPhase, lastReelTime, false }, nowSeconds, advanced, audioFlowing, parameters.isOn (ids::satSpeed));
     reelPhase = reels.phase;
     lastReelTime = reels.lastTime;
     if (reels.moved)

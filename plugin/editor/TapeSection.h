@@ -7,15 +7,24 @@ namespace vornel::editor
 /** The tape half of the top row: machines, speed, level match and the tape knobs, shown as a reel
     deck (simple view) or a grid of six knobs (advanced view), and the activity lamp behind
     `tapeLedLabel` in the advanced view. It paints the top row's panel, which it shares with the
-    compressor. The window wires the reset. */
+    compressor. */
 class TapeSection final : public EditorSection
 {
 public:
-    explicit TapeSection (VornelAudioProcessor& processor);
+    /** What the tape's buttons ask for, beyond their parameters. */
+    struct Actions
+    {
+        /** Switches to a machine (the "SAT_MACHINE" index: 0 Master, 1 Classic, 2 Vintage) and
+            loads its stored settings, as one undo step. */
+        std::function<void (int machine)> selectMachine;
+        /** Resets the tape's parameters as one undo step and restarts the tape. */
+        std::function<void()> reset;
+    };
+
+    TapeSection (const SectionParameters& sectionParameters, Actions actions);
     ~TapeSection() override;
 
     void resized() override;
-    void applyPalette (const ThemePalette& palette) override;
     void showSwitchStates (const Dimming& dimming) override;
     void followParameters() override;
     const std::vector<Binding>& bindings() const override { return attachments.bindings(); }
@@ -61,6 +70,7 @@ private:
     float lastDrawnActivity = -1.0f;
     double reelPhase = 0.0;
     double lastReelTime = -1.0;
-    Attachments attachments { store };
+    SectionParameters parameters;
+    Attachments attachments { parameters };
 };
 } // namespace vornel::editor
