@@ -309,7 +309,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
 
     bypassFadeLength = std::max (1, (int) (0.005 * sampleRate));
     for (auto& scratch : bypassReleaseScratch)
-        scratch.assign ((size_t) (longestDelay + bypassFadeLength), 0.0f);
+        scratch.assign ((size_t) longestDelay + (size_t) bypassFadeLength, 0.0f);
     restMeters();
 
     // The LV2 wrapper prepares once, as soon as it listens: the values the constructor set reach
