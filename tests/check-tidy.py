@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs clang-tidy (the checks of the root's .clang-tidy) over the product's own sources, as the
-build compiles them: usage: check-tidy.py <build folder> [jobs].
+build compiles them: usage: check-tidy.py <build folder> [jobs]. Jobs: files checked at a time,
+by default $JOBS as the test command has it, or every core.
 
 A file whose checks held is remembered in <build folder>/tidy-passed/, by the text of everything
 of ours it includes, the checks and the command: a later run checks only what changed.
@@ -77,7 +78,7 @@ def main():
         print(__doc__)
         return 2
     build = sys.argv[1]
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+    jobs = int(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("JOBS") or os.cpu_count())
     tidy = shutil.which("clang-tidy-14") or shutil.which("clang-tidy")
     if tidy is None:
         print("clang-tidy not found (scripts/install-deps.sh --tests installs it)")
