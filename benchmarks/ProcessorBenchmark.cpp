@@ -3,7 +3,7 @@
 // The "rtf" counter is the real-time factor: seconds of audio processed per second of CPU.
 
 #include "plugin/PluginProcessor.h"
-#include "tests/support/ChainSettings.h"
+#include "support/ChainSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

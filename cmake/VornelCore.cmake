@@ -1,5 +1,6 @@
-# The plug-in's shared-code target "Vornel" is a static library holding the product code and
-# JUCE's modules; the format wrappers, the tests, the benchmark and the tools all link it.
+# The plug-in's shared-code target "Vornel" is a static library holding JUCE's modules and the
+# objects of the product's layers (vornel_add_layer); the format wrappers, the tests, the
+# benchmark and the tools all link it.
 set(VORNEL_LV2_URI "https://vornel.audio/plugins/vornel")
 set(VORNEL_SUPPORT_EMAIL "support@vornel.audio")
 set(VORNEL_LICENCE_IRI "http://usefulinc.com/doap/licenses/gpl")
@@ -54,16 +55,6 @@ if(VORNEL_BUILD_FUZZERS OR NOT VORNEL_SANITIZE STREQUAL "")
         set_target_properties(Vornel_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endforeach()
 endif()
-
-file(GLOB_RECURSE VORNEL_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/plugin/*.cpp
-    ${CMAKE_SOURCE_DIR}/dsp/*.cpp
-    ${CMAKE_SOURCE_DIR}/presets/*.cpp
-    ${CMAKE_SOURCE_DIR}/ui/*.cpp
-    ${CMAKE_SOURCE_DIR}/updates/*.cpp
-    ${CMAKE_SOURCE_DIR}/common/*.cpp)
-target_sources(Vornel PRIVATE ${VORNEL_SOURCES})
-target_include_directories(Vornel PUBLIC ${CMAKE_SOURCE_DIR})
 
 juce_add_binary_data(VornelBinaryData
     HEADER_NAME BinaryData.h
@@ -141,11 +132,45 @@ function(vornel_precompile_headers target)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
 endfunction()
 
-vornel_warnings_as_errors(Vornel)
-vornel_precompile_headers(Vornel ${VORNEL_JUCE_HEADERS})
-# JUCE's module sources set their own options before including the module headers.
-get_target_property(juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
-file(GLOB juce_module_sources "${juce_modules}/*/*.cpp")
-set_source_files_properties(${juce_module_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-# Sources that ask JUCE for the X11 headers must see JUCE's headers first themselves.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/WindowSystem.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# JUCE's headers with the plug-in's settings, without JUCE's module sources: what a layer compiles
+# with. The format wrappers define their own settings, so a layer keeps these to itself (PRIVATE)
+# and each program that links the product takes them through vornel_link_core.
+add_library(vornel_juce INTERFACE)
+target_include_directories(vornel_juce INTERFACE $<TARGET_PROPERTY:Vornel,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vornel_juce INTERFACE $<TARGET_PROPERTY:Vornel,COMPILE_DEFINITIONS>)
+target_compile_options(vornel_juce INTERFACE $<TARGET_PROPERTY:Vornel,COMPILE_OPTIONS>)
+
+# One layer of the product: an object library whose objects go into Vornel, so JUCE still
+# compiles once. A layer sees only its own folder and those of the layers it links: each folder is
+# reached through an include root holding just that folder, so an include from a layer it does
+# not link fails to compile. Call it in the layer's folder, with its sources.
+function(vornel_add_layer layer)
+    set(target vornel_${layer})
+    add_library(${target} OBJECT ${ARGN})
+    set(root ${CMAKE_BINARY_DIR}/layers/${layer})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${layer} ${root}/${layer} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${root})
+    target_link_libraries(${target} PRIVATE vornel_juce)
+    # The plug-in's own code settings (JUCE gives them to its shared-code target).
+    set_target_properties(${target} PROPERTIES
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+    # One precompiled JUCE header for every layer: they compile with the same settings.
+    if(layer STREQUAL "common")
+        vornel_precompile_headers(${target} ${VORNEL_JUCE_HEADERS})
+    else()
+        target_precompile_headers(${target} REUSE_FROM vornel_common)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
+    endif()
+    vornel_warnings_as_errors(${target})
+    target_sources(Vornel PRIVATE $<TARGET_OBJECTS:${target}>)
+    # Programs that link Vornel see every layer's headers.
+    target_link_libraries(Vornel INTERFACE ${target})
+endfunction()
+
+# Lowest first: a layer links only layers added before it.
+foreach(layer common dsp presets updates ui plugin)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${layer})
+endforeach()

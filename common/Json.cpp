@@ -221,7 +221,7 @@ private:
 
             // juce::Identifier cannot be empty; a member nobody can name is left out.
             if (key->isNotEmpty() && ! member->missing)
-                object->setProperty (juce::Identifier (*key), std::move (member->value));
+                object->setProperty (juce::Identifier (*key), member->value);
 
             skipWhitespace();
 

@@ -94,9 +94,10 @@ struct ReductionState
         std::copy (std::begin (cutCoeffs), std::end (cutCoeffs), ch.cutCoeffs);
     }
 
+    // Bit for bit on purpose: the channels share their work only when their states match exactly.
     bool sameAs (const ReductionState& other) const noexcept
     {
-        return std::memcmp (this, &other, sizeof (ReductionState)) == 0;
+        return std::memcmp (this, &other, sizeof (ReductionState)) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
     }
 };
 

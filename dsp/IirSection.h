@@ -160,7 +160,7 @@ public:
         if (c[0] != Sample (1))
             return false;
         for (int k = 1; k <= Order; ++k)
-            if (c[(std::size_t) k] != c[(std::size_t) (k + Order)] || s[(std::size_t) (k - 1)] != Sample (0))
+            if (c[(std::size_t) k] != c[(std::size_t) k + (std::size_t) Order] || s[(std::size_t) (k - 1)] != Sample (0))
                 return false;
         return true;
     }

@@ -12,7 +12,7 @@ void MasterBypass::prepare (double sampleRate, int longestLatency, int latency)
     writeIndex = 0;
     fadeSamples = std::max (1, (int) (0.005 * sampleRate));
     for (auto& scratch : releaseScratch)
-        scratch.assign ((size_t) (longestLatency + fadeSamples), 0.0f);
+        scratch.assign ((size_t) longestLatency + (size_t) fadeSamples, 0.0f);
     active = true;
 }
 

@@ -66,7 +66,7 @@ juce::File createTemporaryFile (const juce::File& folder, Descriptor& descriptor
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto name = ".vnpreset-" + juce::String::toHexString (random.nextInt64()) + ".tmp";
-        const auto file = childFileInFolder (folder, name);
+        auto file = childFileInFolder (folder, name);
 
         if (file == juce::File())
             return {};
@@ -118,15 +118,15 @@ juce::String sanitizeFilename (const juce::String& name)
 
 juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName)
 {
-    const auto folderPath = folder.getFullPathName();
+    const auto& folderPath = folder.getFullPathName();
     const auto separator = juce::File::getSeparatorString();
 
     if (fileName.isEmpty() || fileName == "." || fileName == ".." || fileName.contains (separator)
         || ! folderPath.startsWith (separator))
         return {};
 
-    const juce::File file (folderPath.endsWith (separator) ? folderPath + fileName
-                                                           : folderPath + separator + fileName);
+    juce::File file (folderPath.endsWith (separator) ? folderPath + fileName
+                                                     : folderPath + separator + fileName);
 
     if (file.getParentDirectory() != folder || file.getFileName() != fileName)
         return {};

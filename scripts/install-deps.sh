@@ -34,14 +34,16 @@ plugin_packages=(
 )
 
 # Test only: the test and benchmark libraries, clang and its sanitizer runtime for the
-# AddressSanitizer and fuzz build, the virtual display, window manager and X tools for the editor
-# tests, lilv and sord to read the built LV2 bundle, lilv's library for the LV2 host test.
+# AddressSanitizer and fuzz build, clang-format and clang-tidy for the source checks, the virtual
+# display, window manager and X tools for the editor tests, lilv and sord to read the built LV2
+# bundle, lilv's library for the LV2 host test.
 test_packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
   clang
   clang-format
+  clang-tidy
   libclang-rt-14-dev
   xvfb
   openbox

@@ -1,16 +1,11 @@
 #!/usr/bin/env bash
-# Rules the source tree keeps: nothing outside plugin/ includes from it, no editor section knows
-# the processor, no source file grows past 800 lines (the preset tables are data), and the code
-# follows .clang-format.
+# Rules the source tree keeps: no editor section knows the processor, no source file grows past 800
+# lines (the preset tables are data), and the code follows .clang-format. Which layer includes
+# which, the build keeps (cmake/VornelCore.cmake).
 set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root" || exit 2
 failed=0
-
-layered=$(grep -rlnE '#include +"plugin/' common dsp ui updates presets standalone 2>/dev/null)
-if [ -n "$layered" ]; then
-  echo "files outside plugin/ that include plugin/:"; echo "$layered"; failed=1
-fi
 
 # The window builds the editor's sections and hands each what it shows: no section knows the processor.
 coupled=$(grep -rlE '#include +"plugin/PluginProcessor\.h"|VornelAudioProcessor\b' plugin/editor 2>/dev/null)

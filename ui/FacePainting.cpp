@@ -220,6 +220,7 @@ void paintPanel (juce::Graphics& g, const Style& style, juce::Rectangle<int> are
             addInterior (tint.area, tint.colour);
     }
     std::vector<juce::Rectangle<int>> underTints;
+    underTints.reserve (interiors.size());
     for (const auto& interior : interiors)
         underTints.push_back (interior.area);
     const auto underBodies = underBody (area, p);

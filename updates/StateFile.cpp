@@ -95,7 +95,7 @@ bool writeStateFile (const juce::File& stateFile, const juce::var& state)
 {
     const auto text = json::toSingleLine (state);
     const auto temporary = stateFile.getSiblingFile (stateFile.getFileName() + "." + juce::Uuid().toString() + ".tmp");
-    const auto temporaryPath = temporary.getFullPathName();
+    const auto& temporaryPath = temporary.getFullPathName();
 
     const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
 
