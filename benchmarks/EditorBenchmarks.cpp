@@ -5,7 +5,7 @@
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
-#include "tests/support/ProcessorTestAccess.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
