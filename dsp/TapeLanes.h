@@ -12,7 +12,7 @@
     samples at a time; what is a recurrence (the smoothers, the compressor, the output offset) runs
     with the two channels in two lanes of one vector. Every lane does the scalar operations in the
     scalar order (no fused operations on this target). */
-namespace tape_lanes
+namespace vornel::tape::lanes
 {
 using vornel::lanes::Float4;
 using vornel::lanes::Int32x4;
@@ -146,4 +146,4 @@ inline void masterTwoChannels (TapeMachineState& left, TapeMachineState& right, 
         st.envelope = envelope[c];
     }
 }
-} // namespace tape_lanes
+} // namespace vornel::tape::lanes

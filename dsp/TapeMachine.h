@@ -73,7 +73,7 @@ struct TapeModelSettings
 TapeModelSettings makeTapeModelSettings (int machine, float drive, float character, float memory,
                                          float compression, int speed) noexcept;
 
-namespace tape_model_detail
+namespace vornel::tape::detail
 {
 /** The slew-limited hysteresis saturator of Classic and Vintage. */
 inline float hysteresisSaturator (TapeMachineState& st, float x) noexcept
@@ -110,9 +110,9 @@ inline float sidechainCompressor (TapeMachineState& st, float p) noexcept
     const auto over = std::max (0.0f, st.envelope - st.compressionThreshold);
     return p / (1.0f + 3.0f * st.compressionAmount * over);
 }
-} // namespace tape_model_detail
+} // namespace vornel::tape::detail
 
-namespace tape_model_detail
+namespace vornel::tape::detail
 {
 /** Vintage: pre-emphasis smoothing, the hysteresis saturator, the compressor, a biased tanh stage
     and a smoothed low-pass blend. */
@@ -172,7 +172,7 @@ inline float masterSample (TapeMachineState& st, const TapeModelSettings& m, flo
     // level and with compression.
     return m.outputFactor * (q - m.offsetWeight * st.smoothC * m.offsetDepth) / m.outputDivisor;
 }
-} // namespace tape_model_detail
+} // namespace vornel::tape::detail
 
 /** One sample of one channel through one machine, with the per-block settings already derived.
     Writes the model's drive level into `level` when it is not null. A loop over a block can
@@ -180,7 +180,7 @@ inline float masterSample (TapeMachineState& st, const TapeModelSettings& m, flo
 inline float processTapeMachineSample (TapeMachineState& st, const TapeModelSettings& m,
                                        float input, float* level) noexcept
 {
-    using namespace tape_model_detail;
+    using namespace vornel::tape::detail;
     if (m.machine == 2)
         return vintageSample (st, m, input, level);
     if (m.machine == 1)

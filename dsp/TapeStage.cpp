@@ -192,9 +192,9 @@ void TapeStage::processChannels (const float* const* x, float* const* wet, float
             for (int c = 0; c < Channels; ++c)
                 wet[c][i] = machineSample (states[c], model, wet[c][i], &level[c][i]);
     };
-    using namespace tape_model_detail;
+    using namespace vornel::tape::detail;
     if (Channels == 2 && model.machine == 0)
-        tape_lanes::masterTwoChannels (states[0], states[1], model, wet, level, n);
+        vornel::tape::lanes::masterTwoChannels (states[0], states[1], model, wet, level, n);
     else if (model.machine == 2)
         runModel ([] (auto&&... a) noexcept { return vintageSample (a...); });
     else if (model.machine == 1)

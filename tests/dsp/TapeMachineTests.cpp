@@ -187,7 +187,7 @@ TEST (TapeMachineModel, MasterOnTwoChannelsAtOnceGivesEachChannelsSampleBySample
 
             float* wet[] { signal[0].data(), signal[1].data() };
             float* levels[] { level[0].data(), level[1].data() };
-            tape_lanes::masterTwoChannels (lanes[0], lanes[1], model, wet, levels, length);
+            vornel::tape::lanes::masterTwoChannels (lanes[0], lanes[1], model, wet, levels, length);
 
             for (int c = 0; c < 2; ++c)
             {
