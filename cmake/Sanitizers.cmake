@@ -11,7 +11,7 @@ endif()
 # A sanitizer's report needs line tables only; full debug info adds a third to half of each
 # compile. ThreadSanitizer's instrumentation at -O2 costs twice the compile time of -O1.
 if(NOT VORNEL_SANITIZE STREQUAL "")
-    add_compile_options("$<$<CONFIG:RelWithDebInfo,Debug>:$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>")
+    add_compile_options("$<$<CONFIG:RelWithDebInfo>:$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>")
 endif()
 if(VORNEL_SANITIZE STREQUAL "thread")
     add_compile_options("$<$<CONFIG:RelWithDebInfo>:-O1>")
