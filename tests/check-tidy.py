@@ -3,6 +3,7 @@
 build compiles them: usage: check-tidy.py <build folder> [jobs]. Jobs: files checked at a time,
 by default $JOBS as the test command has it, or every core.
 
+The files of a layer are checked together, in batches (<build folder>/tidy-batches/).
 A file whose checks held is remembered in <build folder>/tidy-passed/, by the text of everything
 of ours it includes, the checks and the command: a later run checks only what changed.
 
@@ -99,25 +100,49 @@ def main():
     with open(os.path.join(ROOT, ".clang-tidy"), "rb") as f:
         checks = version + f.read()
 
-    def run(entry):
+    # The files of one layer share one command. Checked together in one batch, JUCE's headers are
+    # parsed, and walked by every check, once per batch instead of once per file (a tenth of the
+    # time). Two files may define one file-local name, which a batch cannot compile: a batch that
+    # does not compile is split in halves until each part compiles or is one file.
+    batches = {}
+    for entry in sorted(entries, key=lambda e: e["file"]):
         arguments = clang_arguments(entry)
         mark = os.path.join(passed, fingerprint(entry["file"], arguments, checks))
-        if os.path.exists(mark):
-            return entry["file"], 0, ""
-        command = [tidy, "--quiet", "--header-filter=" + headers, entry["file"], "--"] + arguments
-        done = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
+        if not os.path.exists(mark):
+            batches.setdefault((entry["directory"], tuple(arguments)), []).append((entry, mark))
+    together = os.path.join(os.path.abspath(build), "tidy-batches")
+    os.makedirs(together, exist_ok=True)
+    config = "--config-file=" + os.path.join(ROOT, ".clang-tidy")
+
+    def check(directory, arguments, batch):
+        files = [entry["file"] for entry, _ in batch]
+        source = files[0]
+        if len(files) > 1:
+            source = os.path.join(together, hashlib.sha256("\0".join(files).encode()).hexdigest()[:16] + ".cpp")
+            with open(source, "w") as f:
+                f.writelines('#include "{}"\n'.format(path) for path in files)
+        command = [tidy, "--quiet", config, "--header-filter=" + headers, source, "--"] + list(arguments)
+        done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        output = done.stdout + done.stderr
         if done.returncode == 0:
-            open(mark, "w").close()
-        return entry["file"], done.returncode, done.stdout + done.stderr
+            for _, mark in batch:
+                open(mark, "w").close()
+            return []
+        if len(batch) > 1 and "[clang-diagnostic-error]" in output:
+            half = len(batch) // 2
+            return check(directory, arguments, batch[:half]) + check(directory, arguments, batch[half:])
+        return [(files, output)]
 
     failed = []
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for path, status, output in pool.map(run, sorted(entries, key=lambda e: e["file"])):
-            if status != 0:
-                failed.append(path)
+        runs = [pool.submit(check, directory, arguments, batch) for (directory, arguments), batch in batches.items()]
+        for run in runs:
+            for files, output in run.result():
+                failed.extend(files)
                 print(output.strip())
     if failed:
-        print("clang-tidy found something in", len(failed), "of", len(entries), "files")
+        print("clang-tidy found something in these files or a file checked with them:")
+        print("\n".join(failed))
         return 1
     print("clang-tidy: the checks hold in", len(entries), "files")
     return 0
