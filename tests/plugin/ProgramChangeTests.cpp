@@ -271,9 +271,10 @@ TEST (ProgramChangeThreaded, AHostsProgramChangeReachesNoWrapperAsEdits)
         EXPECT_GE (knob.values.load(), 1);
         EXPECT_EQ (processor->getCurrentProgram(), program);
 
-        // Off the message thread the step is filed there, at the next tick of the rules' timer.
-        if (c.fromHostThread)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        // Off the message thread the step is filed there, at a later tick of the rules' timer:
+        // wait for it as long as a loaded machine may take.
+        for (int i = 0; c.fromHostThread && i < 1000 && ! processor->getUndoManager().canUndo(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         EXPECT_EQ (processor->getUndoManager().getUndoDescription(), "Factory Preset: " + getFactoryPresets()[program].name);
         EXPECT_TRUE (processor->undo());
         EXPECT_NEAR (plainValue (*processor, "B2_GAIN"), presetValue (25, "B2_GAIN", *processor), 1.0e-4f);
