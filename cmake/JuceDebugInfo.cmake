@@ -8,4 +8,4 @@ foreach(target vornel_host_juce)
     endif()
 endforeach()
 set_property(SOURCE ${juce_units} DIRECTORY ${juce_unit_folders} APPEND PROPERTY COMPILE_OPTIONS
-    "$<$<CONFIG:RelWithDebInfo>:$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>")
+    "$<$<CONFIG:RelWithDebInfo>:-O1;$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>")
