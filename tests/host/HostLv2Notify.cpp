@@ -273,7 +273,6 @@ bool loadPlugin (World& w, const std::string& bundle, const char* pluginUri)
                      w.urids.map (LV2_ATOM__Int), &w.maxBlock };
     w.options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
 
-    lilv_world_load_specifications (w.world);
     lilv_world_load_plugin_classes (w.world);
     const std::string path = bundle.back() == '/' ? bundle : bundle + "/";
     LilvNode* bundleUri = lilv_new_file_uri (w.world, nullptr, path.c_str());
