@@ -191,7 +191,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     meters.rest();
 
     // The LV2 wrapper prepares once, as soon as it listens: the values the constructor set reach
-    // the host with the first block.
+    // the host with the first blocks.
     announceValuesToLv2Host();
 }
 
@@ -221,6 +221,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     juce::ScopedNoDenormals noDenormals;
     processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
+    announcePendingValuesToLv2Host();
     meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
 
     const auto numSamples = buffer.getNumSamples();
@@ -300,6 +301,7 @@ void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
 {
     processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
+    announcePendingValuesToLv2Host();
     listenActive.store (false);
     chain.clearListenProbe();
 

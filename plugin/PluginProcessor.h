@@ -247,6 +247,21 @@ private:
     std::vector<std::unique_ptr<HostListenerGate>> hostListenerGates;
     void removeHostListenerGates();
 
+    /** Has the next blocks tell an LV2 host every parameter's current value (JUCE 7's LV2 wrapper
+        writes a value to its notify port only when it hears of a change, and answers no
+        patch:Get). Some hosts run the plug-in into scratch buffers they throw away unread (Ardour
+        does right after instantiating it and while loading a session), so every value goes out
+        with each of the next lv2AnnouncedBlocks blocks. Any thread; other formats hear nothing. */
+    void announceValuesToLv2Host() noexcept;
+    /** The audio thread's part: hands every value to the LV2 wrapper's own listener, which writes
+        them to the notify port after this block; the store's listeners and the editor hear nothing. */
+    void announcePendingValuesToLv2Host() noexcept;
+    static constexpr int lv2AnnouncedBlocks = 3;
+    std::atomic<int> lv2AnnouncementsDue { 0 };
+    /** The LV2 wrapper's listener that collects values for its notify port, found when the wrapper
+        adds it (null in other formats). The wrapper removes it only once no block runs. */
+    std::atomic<juce::AudioProcessorListener*> lv2ValueListener { nullptr };
+
     /** The thread the host last ran a block on. A parameter change arriving on it comes from the
         host's own stream (automation, values a host thread set), delivered in order with the blocks;
         a program change reaches the plug-in later, through the host's message thread. */
@@ -285,10 +300,6 @@ private:
     void applySwitchRules();
 
     void presetApplied() override;
-    /** Tells an LV2 host every parameter's current value with the next block (JUCE 7's LV2
-        wrapper writes a value only when it hears of a change, and answers no patch:Get). Values
-        do not change; other formats hear nothing. Never the audio thread: listeners are locked. */
-    void announceValuesToLv2Host();
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
         in the transaction just begun (the store otherwise flushes on its own timer). */

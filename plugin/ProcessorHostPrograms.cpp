@@ -1,8 +1,12 @@
 // A host's program changes: applied at once on the host's thread, in order with the host's own
-// parameter values, and never reported back to the host as edits.
+// parameter values, and never reported back to the host as edits. The format wrappers' listeners,
+// and an LV2 host told every value after instantiation, a state restore and a program change.
 
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+
+#include <cstring>
+#include <typeinfo>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -33,6 +37,14 @@ struct ScopedHostProgramWrite
 
     JUCE_DECLARE_NON_COPYABLE (ScopedHostProgramWrite)
 };
+
+/** JUCE 7's LV2 wrapper collects the values for its notify port in a listener of its class
+    juce::lv2_client::ParameterStorage (its other listener, the instance, ignores values). No
+    header names the class, so it is known by the name the compiler gives it. */
+bool isLv2WrapperValueListener (const juce::AudioProcessorListener& listener)
+{
+    return std::strcmp (typeid (listener).name(), "N4juce10lv2_client16ParameterStorageE") == 0;
+}
 } // namespace
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value)
@@ -70,11 +82,17 @@ void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
 
     hostListenerGates.push_back (std::make_unique<HostListenerGate> (*listener));
     AudioProcessor::addListener (hostListenerGates.back().get());
+
+    if (wrapperType == wrapperType_LV2 && isLv2WrapperValueListener (*listener))
+        lv2ValueListener.store (listener);
 }
 
 void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
 {
     const juce::ScopedLock lock (gateLock);
+    if (lv2ValueListener.load() == listener)
+        lv2ValueListener.store (nullptr);
+
     for (auto gate = hostListenerGates.begin(); gate != hostListenerGates.end(); ++gate)
     {
         if (&(*gate)->target == listener)
@@ -89,9 +107,36 @@ void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listene
 void VornelAudioProcessor::removeHostListenerGates()
 {
     const juce::ScopedLock lock (gateLock);
+    lv2ValueListener.store (nullptr);
     for (const auto& gate : hostListenerGates)
         AudioProcessor::removeListener (gate.get());
     hostListenerGates.clear();
+}
+
+void VornelAudioProcessor::announceValuesToLv2Host() noexcept
+{
+    // Set after the values: the blocks that take the count announce them.
+    if (wrapperType == wrapperType_LV2)
+        lv2AnnouncementsDue.store (lv2AnnouncedBlocks);
+}
+
+void VornelAudioProcessor::announcePendingValuesToLv2Host() noexcept
+{
+    // Takes one of the blocks due; an event meanwhile sets the full count again.
+    auto due = lv2AnnouncementsDue.load();
+    do
+    {
+        if (due <= 0)
+            return;
+    } while (! lv2AnnouncementsDue.compare_exchange_weak (due, due - 1));
+
+    // The wrapper only flags the parameter here (atomics) and reads its value when it writes the
+    // notify port after the block: straight to it, past the processor's locked listener list.
+    auto* listener = lv2ValueListener.load();
+    if (listener == nullptr)
+        return;
+    for (auto* parameter : getParameters())
+        listener->audioProcessorParameterChanged (this, parameter->getParameterIndex(), parameter->getValue());
 }
 
 //==============================================================================

@@ -104,17 +104,6 @@ void VornelAudioProcessor::flushParameterUndo()
     apvts.copyState();
 }
 
-void VornelAudioProcessor::announceValuesToLv2Host()
-{
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    // The wrapper flags a parameter for its notify port when the processor's listeners hear of it;
-    // the store's own adapters ignore a value they already hold, so nothing else reacts.
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-}
-
 void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id, float plainValue)
 {
     writeParameter (id, plainValue);

@@ -1,7 +1,8 @@
 // Hosts the built LV2 with lilv, as a plain LV2 host does (no UI, the plug-in's own state and
 // presets), and reads the plug-in's notify port: a host learns every parameter's value, in plain
 // units, within the first blocks after instantiation, after a state restore and after a program
-// change, and hears nothing while nothing changes.
+// change, even when it throws away the output of the first runs (as Ardour does, running the
+// plug-in into scratch buffers to measure its latency), and hears nothing while nothing changes.
 // Usage: vornel_host_lv2_notify <bundle folder> <plug-in URI>
 
 #include <lilv/lilv.h>
@@ -267,6 +268,33 @@ void expectQuiet (const World& world, const Announcements& heard, const std::str
         fail (when + ": " + nameOf (world, urid) + " announced " + std::to_string (list.size()) + " times with nothing changed");
 }
 
+/** Announcements repeated after the first: the values expected, nothing else. */
+void expectOnlyValues (const World& world, const Announcements& heard, const std::map<LV2_URID, float>& expected,
+                       const std::string& when)
+{
+    for (const auto& [urid, list] : heard)
+    {
+        const auto found = expected.find (urid);
+        for (const auto value : list)
+            if (found == expected.end() || std::abs (value - found->second) > 1.0e-5f * std::max (1.0f, std::abs (found->second)))
+                fail (when + ": " + nameOf (world, urid) + " announced as " + std::to_string (value));
+    }
+}
+
+/** The runs after an event. The host throws away the notify output of the first `thrownAway`
+    runs and reads every value from the next one; the runs after that may repeat the same values,
+    and within a few runs the plug-in falls quiet. Returns what the run read announced. */
+Announcements expectAnnouncedAfter (const World& world, Instance& instance, int thrownAway,
+                                    const std::map<LV2_URID, float>& expected, const std::string& when)
+{
+    instance.run (thrownAway);
+    auto heard = instance.run (1);
+    expectEveryValue (world, heard, expected, when);
+    expectOnlyValues (world, instance.run (4), expected, when + ", repeated");
+    expectQuiet (world, instance.run (8), when + ", then running");
+    return heard;
+}
+
 bool loadPlugin (World& w, const std::string& bundle, const char* pluginUri)
 {
     w.options[0] = { LV2_OPTIONS_INSTANCE, 0, w.urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
@@ -330,8 +358,7 @@ int main (int argc, char** argv)
         fail ("lilv could not instantiate the plug-in");
         return 1;
     }
-    expectEveryValue (world, first.run (4), world.defaults, "instantiated");
-    expectQuiet (world, first.run (8), "running");
+    expectAnnouncedAfter (world, first, 1, world.defaults, "instantiated, first run thrown away");
 
     // The host's own changes, then its saved state restored into a second instance.
     std::map<LV2_URID, float> hostValues;
@@ -344,15 +371,15 @@ int main (int argc, char** argv)
         expected[urid] = value;
 
     std::unique_ptr<LilvState, decltype (&lilv_state_free)> saved (first.save(), lilv_state_free);
+    // Two runs thrown away in a row, as when a host copies an instance.
     Instance second (world);
-    second.run (4);
+    expectAnnouncedAfter (world, second, 2, world.defaults, "instantiated, two runs thrown away");
     if (saved == nullptr)
         fail ("lilv could not save the state");
     else
     {
         second.restore (saved.get());
-        expectEveryValue (world, second.run (4), expected, "state restored");
-        expectQuiet (world, second.run (8), "running after the restore");
+        expectAnnouncedAfter (world, second, 1, expected, "state restored, first run thrown away");
     }
 
     // A program change: the host loads one of the bundle's presets, which names a program.
@@ -372,12 +399,15 @@ int main (int argc, char** argv)
     else
     {
         second.restore (program.get());
-        const auto heard = second.run (4);
+        second.run (1); // thrown away
+        const auto heard = second.run (1);
         // The program's values are checked below against what a restore of them announces.
         auto programValues = world.defaults;
         for (const auto& [urid, list] : heard)
             programValues[urid] = list.back();
-        expectEveryValue (world, heard, programValues, "program changed");
+        expectEveryValue (world, heard, programValues, "program changed, first run thrown away");
+        expectOnlyValues (world, second.run (4), programValues, "program changed, repeated");
+        expectQuiet (world, second.run (8), "program changed, then running");
         int changed = 0;
         for (const auto& [urid, value] : programValues)
             changed += value != expected[urid] ? 1 : 0;
@@ -387,10 +417,11 @@ int main (int argc, char** argv)
         // What the host was told is what the plug-in holds: a third instance restored from the
         // state saved after the program change announces the same values.
         std::unique_ptr<LilvState, decltype (&lilv_state_free)> afterProgram (second.save(), lilv_state_free);
+        // This host keeps every run.
         Instance third (world);
         third.run (4);
         third.restore (afterProgram.get());
-        expectEveryValue (world, third.run (4), programValues, "program's state restored");
+        expectAnnouncedAfter (world, third, 0, programValues, "program's state restored, every run kept");
     }
     lilv_nodes_free (presets);
     lilv_node_free (presetClass);
