@@ -1,7 +1,7 @@
 // A plain VST3 host on the SDK's interfaces alone, as DAWs without JUCE are: it holds a lock of its
-// own around every call into the plug-in and takes the same lock when the plug-in calls its
-// component handler, as Ardour does. A handler call from inside one of the host's calls would hang
-// such a host; here it is a failure, and a wait for the lock that lasts seconds is one too.
+// own around every call into the plug-in, as Ardour does. A handler call from inside one of the
+// host's calls would wait for that lock forever; here it is a failure, and so is a wait for the
+// lock or for a request that lasts seconds.
 // Usage: vornel_host_handler_lock <Vornel.vst3>
 
 #pragma GCC diagnostic push
@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -118,7 +119,8 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         return kResultOk;
     }
 
-    /** Serves a call as a host does: under the host's lock, after any call it is making. */
+    /** Serves a call as a host does: one from inside the host's own call would wait forever for the
+        host's lock; one from another thread is queued for the host's idle. */
     bool serve (const std::string& what, const std::function<void()>& record)
     {
         if (dropped || refs.load() == 0)
@@ -131,16 +133,10 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
             fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
             return false;
         }
-        if (! hostLock.mutex.try_lock_for (kPatience))
-        {
-            fail (what + " on " + name + " waited seconds for the host's lock: deadlock");
-            return false;
-        }
         {
             const std::lock_guard<std::mutex> hold (lock);
             record();
         }
-        hostLock.mutex.unlock();
         heard.notify_all();
         return true;
     }
@@ -660,6 +656,13 @@ int main (int argc, char** argv)
         std::cerr << "usage: vornel_host_handler_lock <Vornel.vst3>" << std::endl;
         return 1;
     }
+
+    // A deadlock between the host and the plug-in's threads ends the run as a failure.
+    std::thread ([] {
+        std::this_thread::sleep_for (120s);
+        std::cerr << "FAIL: the walk did not finish in two minutes: deadlock" << std::endl;
+        std::_Exit (1);
+    }).detach();
 
     Module module;
     if (! module.open (argv[1]))
