@@ -3,6 +3,7 @@
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
 #include "common/UnitText.h"
+#include "plugin/DeferredComponentHandler.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/StateKeys.h"
 #include "presets/FactoryPresets.h"
@@ -23,7 +24,8 @@ VornelAudioProcessor::VornelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, vornel::state::keys::parametersType, createParameterLayout())
+      apvts (*this, &undoManager, vornel::state::keys::parametersType, createParameterLayout()),
+      vst3Host (std::make_unique<vornel::vst3::Vst3HostLink>())
 {
     hostStreamMarks = std::make_unique<std::atomic<juce::int64>[]> ((size_t) getParameters().size());
     clearHostStreamMarks();
@@ -95,6 +97,11 @@ int VornelAudioProcessor::getNumPrograms()
 
 int VornelAudioProcessor::getCurrentProgram()
 {
+    // JUCE's VST3 controller asks for the program as it takes a host's state, just before it asks
+    // the host's handler to re-read.
+    if (wrapperType == wrapperType_VST3)
+        vst3Host->interposeHandler();
+
     if (presetManager == nullptr)
         return 0;
     // A host asks from its own threads while another may be changing the preset.

@@ -22,6 +22,11 @@
 #include <thread>
 #include <vector>
 
+namespace vornel::vst3
+{
+class Vst3HostLink;
+}
+
 /** The plug-in's processor: owns the parameter store and the collaborators that do the work (the
     chain, the master bypass with its dry path, the meters, the tape-machine memory, the A/B slots
     and the saved state), answers the host, and keeps the product's rules, which hold whether or
@@ -126,8 +131,6 @@ public:
         host's own program change from coming back to it as edits (ProcessorHostPrograms.cpp). */
     void addListener (juce::AudioProcessorListener* listener) override;
     void removeListener (juce::AudioProcessorListener* listener) override;
-    /** The VST3 host's component handler, through which the host is asked to re-read values. */
-    void setIComponentHandler (Steinberg::FUnknown* handler) override { vst3ComponentHandler.store (handler); }
 
     //==============================================================================
     /** Sets each listed parameter to its default inside one undo transaction (none when the name
@@ -281,10 +284,11 @@ private:
     void clearHostStreamMarks() noexcept;
     /** Files a program applied off the message thread as its own undo step (message thread). */
     void fileHostProgramUndoStep();
-    std::atomic<Steinberg::FUnknown*> vst3ComponentHandler { nullptr };
+    /** The VST3 wrapper's edit controller and the host's handler behind it (DeferredComponentHandler.h). */
+    const std::unique_ptr<vornel::vst3::Vst3HostLink> vst3Host;
     /** Hands every parameter's value and the program to the VST3 wrapper's edit controller, the
-        copy a host reads, and asks the host to re-read them all; no edit reaches the host. False
-        when there is no controller or handler to do it with. */
+        copy a host reads, and asks the host to re-read them all, later, outside the host's call;
+        no edit reaches the host. False when there is no controller to do it with. */
     bool askVst3HostToReread();
 
     //==============================================================================

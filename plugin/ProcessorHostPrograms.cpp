@@ -3,14 +3,11 @@
 // and an LV2 host told every value after instantiation, a state restore and a program change.
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/DeferredComponentHandler.h"
 #include "presets/FactoryPresets.h"
 
 #include <cstring>
 #include <typeinfo>
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
@@ -55,6 +52,9 @@ void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChanged (juc
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
 {
+    // JUCE's VST3 controller calls the host's handler at once when this runs on the message thread.
+    if (auto* processor = dynamic_cast<VornelAudioProcessor*> (p); processor != nullptr && processor->wrapperType == wrapperType_VST3)
+        processor->vst3Host->interposeHandler();
     target.audioProcessorChanged (p, details);
 }
 
@@ -75,20 +75,25 @@ void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
     if (listener == nullptr)
         return;
 
-    const juce::ScopedLock lock (gateLock);
-    for (const auto& gate : hostListenerGates)
-        if (&gate->target == listener)
-            return;
+    {
+        const juce::ScopedLock lock (gateLock);
+        for (const auto& gate : hostListenerGates)
+            if (&gate->target == listener)
+                return;
 
-    hostListenerGates.push_back (std::make_unique<HostListenerGate> (*listener));
-    AudioProcessor::addListener (hostListenerGates.back().get());
+        hostListenerGates.push_back (std::make_unique<HostListenerGate> (*listener));
+        AudioProcessor::addListener (hostListenerGates.back().get());
 
-    if (wrapperType == wrapperType_LV2 && isLv2WrapperValueListener (*listener))
-        lv2ValueListener.store (listener);
+        if (wrapperType == wrapperType_LV2 && isLv2WrapperValueListener (*listener))
+            lv2ValueListener.store (listener);
+    }
+    if (wrapperType == wrapperType_VST3)
+        vst3Host->listenerAdded (listener);
 }
 
 void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
 {
+    vst3Host->listenerRemoved (listener);
     const juce::ScopedLock lock (gateLock);
     if (lv2ValueListener.load() == listener)
         lv2ValueListener.store (nullptr);
@@ -170,7 +175,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
 
     // JUCE's own report of a program change (updateHostDisplay) echoes the program number through
     // the next block's output queue, which would bring this program back after a state the host
-    // loads meanwhile: VST3 hosts are asked to re-read directly.
+    // loads meanwhile: VST3 hosts are asked to re-read instead.
     if (! (silenceWrapper && askVst3HostToReread()))
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
@@ -192,52 +197,34 @@ bool VornelAudioProcessor::askVst3HostToReread()
     // JUCE 7's VST3 wrapper tells its edit controller a value only with an edit (performEdit) on
     // the message thread, or in a later block's output queue, which reaches the host after its
     // own later values. A host asked to re-read reads the controller's copy, so the copy is
-    // handed each value here, as the host itself hands values to it.
-    // JUCE's wrapper hands over its IComponentHandler pointer, typed as its FUnknown base.
-    auto* handler = static_cast<Steinberg::Vst::IComponentHandler*> (vst3ComponentHandler.load());
-    if (handler == nullptr)
+    // handed each value here, as the host itself hands values to it. The host hears the request
+    // only after its call returns: it may hold a lock of its own around the call.
+    auto* controller = vst3Host->getController();
+    const auto& all = getParameters();
+    if (controller == nullptr || controller->getParameterCount() <= all.size())
         return false;
 
-    std::vector<juce::AudioProcessorListener*> targets;
+    // The controller lists the processor's parameters first, in the processor's order, then
+    // the wrapper's own (bypass, program).
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
     {
-        const juce::ScopedLock lock (gateLock);
-        for (const auto& gate : hostListenerGates)
-            targets.push_back (&gate->target);
-    }
-
-    const auto& all = getParameters();
-    bool synced = false;
-
-    for (auto* listener : targets)
-    {
-        auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener);
-        if (controller == nullptr || controller->getParameterCount() <= all.size())
+        Steinberg::Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
             continue;
 
-        // The controller lists the processor's parameters first, in the processor's order, then
-        // the wrapper's own (bypass, program).
-        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 && info.stepCount > 0)
         {
-            Steinberg::Vst::ParameterInfo info {};
-            if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
-                continue;
-
-            if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 && info.stepCount > 0)
-            {
-                controller->setParamNormalized (info.id, (double) getCurrentProgram() / (double) info.stepCount);
-                continue;
-            }
-
-            const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
-            if (i < all.size() && title == all[i]->getName (128))
-                controller->setParamNormalized (info.id, (double) all[i]->getValue());
+            controller->setParamNormalized (info.id, (double) getCurrentProgram() / (double) info.stepCount);
+            continue;
         }
-        synced = true;
+
+        const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
+        if (i < all.size() && title == all[i]->getName (128))
+            controller->setParamNormalized (info.id, (double) all[i]->getValue());
     }
 
-    if (synced)
-        handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
-    return synced;
+    vst3Host->requestReread();
+    return true;
 }
 
 //==============================================================================
