@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds totalLimit { 10000 };
 
 /** The clipboard's plain text when it has at most maximumBytes bytes of UTF-8 (reading stops at
     the first byte past them). A copy made in this process is taken as JUCE holds it. An owner
-    that answers neither as UTF-8 nor as Latin-1 text holds no text: empty, read. Message thread
-    only; on X11 it waits up to quietLimit for each answer and totalLimit in all. */
+    that refuses both UTF-8 and Latin-1 text holds none: read, empty. Message thread only; on X11
+    it waits up to quietLimit for each answer and totalLimit in all. */
 ClipboardText readText (size_t maximumBytes);
 } // namespace vornel::systemclipboard

@@ -127,7 +127,7 @@ TEST_F (ClipboardPasteTest, ServedTextIsPastedWholeUpTo1MiBAndRefusedPastIt)
         bool pasted;
     } cases[] {
         { "small preset", 0, 3.0f, true },
-        { "900 kB, in one piece", 900 * 1000, 4.0f, true },
+        { "900 kB, sent at once", 900 * 1000, 4.0f, true },
         { "exactly 1 MiB, in parts", mebibyte, 5.0f, true },
         { "1 MiB + 1, in parts", mebibyte + 1, 6.0f, false },
     };

@@ -8,7 +8,7 @@ namespace vornel::test::ui
 {
 /** Another program owning an X selection and serving text from it, as a text editor does after
     a copy: xclip, in the foreground, until it loses the selection or is ended. xclip sends a text
-    larger than about 1 MiB (its largest request) in parts (INCR), a smaller one in one piece. */
+    larger than about 1 MiB (its largest request) in parts (INCR), a smaller one at once. */
 class SelectionOwner
 {
 public:
