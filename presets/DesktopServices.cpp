@@ -1,4 +1,5 @@
 #include "presets/DesktopServices.h"
+#include "presets/SystemClipboard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,9 +50,9 @@ void SystemDesktopServices::copyTextToClipboard (const juce::String& text)
     juce::SystemClipboard::copyTextToClipboard (text);
 }
 
-juce::String SystemDesktopServices::getTextFromClipboard()
+ClipboardText SystemDesktopServices::getTextFromClipboard (size_t maximumBytes)
 {
-    return juce::SystemClipboard::getTextFromClipboard();
+    return vornel::systemclipboard::readText (maximumBytes);
 }
 
 void SystemDesktopServices::revealToUser (const juce::File& file)

@@ -2,7 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
+
+/** What a read of the clipboard found: its text, or why there is none. An empty clipboard is
+    read (empty text); a clipboard whose owner does not answer is not. */
+struct ClipboardText
+{
+    // Not "Status": X11's headers define that name as a macro.
+    enum class Outcome
+    {
+        read,      ///< text is the clipboard's plain text, whole; empty when it holds none
+        tooLarge,  ///< more text than the reader was asked to take; text is empty
+        unreadable ///< its owner did not answer, or not in a form read as text; text is empty
+    };
+
+    Outcome outcome = Outcome::unreadable;
+    juce::String text;
+};
 
 /** The two desktop services preset handling needs: the system clipboard (preset text) and the
     file manager (revealing the preset folder). Behind an interface so that tests, and anything
@@ -15,19 +32,20 @@ public:
     /** Replaces the clipboard's content with plain text. */
     virtual void copyTextToClipboard (const juce::String& text) = 0;
 
-    /** The clipboard's plain text; empty when it holds none. */
-    virtual juce::String getTextFromClipboard() = 0;
+    /** The clipboard's plain text when it has at most maximumBytes bytes of UTF-8. */
+    virtual ClipboardText getTextFromClipboard (size_t maximumBytes) = 0;
 
     /** Shows a file or folder in the system's file manager. */
     virtual void revealToUser (const juce::File& file) = 0;
 };
 
-/** The real clipboard (juce::SystemClipboard) and file manager (juce::File::revealToUser); only
-    for code that runs with a display, on the message thread. */
+/** The real clipboard and file manager; only for code that runs with a display, on the message
+    thread. On X11 the clipboard is read as vornel::systemclipboard::readText does: never the
+    PRIMARY selection, and at most a few seconds' wait. */
 class SystemDesktopServices final : public DesktopServices
 {
 public:
     void copyTextToClipboard (const juce::String& text) override;
-    juce::String getTextFromClipboard() override;
+    ClipboardText getTextFromClipboard (size_t maximumBytes) override;
     void revealToUser (const juce::File& file) override;
 };

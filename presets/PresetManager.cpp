@@ -492,7 +492,14 @@ void PresetManager::copyPresetToClipboard (DesktopServices& desktop) const
 
 PresetManager::TextProblem PresetManager::pastePresetFromClipboard (DesktopServices& desktop)
 {
-    return applyPresetText (desktop.getTextFromClipboard());
+    const auto clipboard = desktop.getTextFromClipboard (vornel::presetjson::maximumTextBytes);
+    switch (clipboard.outcome)
+    {
+        case ClipboardText::Outcome::read: return applyPresetText (clipboard.text);
+        case ClipboardText::Outcome::tooLarge: return TextProblem::tooLarge;
+        case ClipboardText::Outcome::unreadable: break;
+    }
+    return TextProblem::unreadable;
 }
 
 void PresetManager::revealPresetFolder (DesktopServices& desktop)

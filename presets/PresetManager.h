@@ -152,7 +152,9 @@ public:
         nothing; the result says why. */
     TextProblem applyPresetText (const juce::String& text);
 
-    /** The editor's "Copy", "Paste" and "Open Presets Folder". */
+    /** The editor's "Copy", "Paste" and "Open Presets Folder". Paste applies the clipboard's text
+        as applyPresetText does, or changes nothing when there is more than a preset may hold
+        (tooLarge) or the clipboard could not be read (unreadable). */
     void copyPresetToClipboard (DesktopServices& desktop) const;
     TextProblem pastePresetFromClipboard (DesktopServices& desktop);
     void revealPresetFolder (DesktopServices& desktop);

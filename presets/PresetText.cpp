@@ -106,6 +106,8 @@ Reading readPresetText (const juce::String& text)
 {
     if (text.isEmpty())
         return { Problem::emptyText, {} };
+    if (text.getNumBytesAsUTF8() > presetjson::maximumTextBytes)
+        return { Problem::tooLarge, {} };
 
     const auto parsed = presetjson::parse (text);
 

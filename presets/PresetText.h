@@ -20,7 +20,9 @@ enum class Problem
 {
     none,
     emptyText,    ///< nothing to read
-    notAnObject,  ///< not JSON, too large or too deeply nested, or not a JSON object
+    tooLarge,     ///< more than vornel::presetjson::maximumTextBytes of UTF-8
+    unreadable,   ///< no text to read: the clipboard could not be read
+    notAnObject,  ///< not JSON, too deeply nested, or not a JSON object
     wrongVersion, ///< "version" does not read as 1 (a missing one reads as 0)
     noParameters  ///< "parameters" is missing or not an object
 };

@@ -50,6 +50,7 @@ test_packages=(
   x11-utils
   xdotool      # the Standalone test asks the window manager to resize the window
   imagemagick  # ... and compares screen captures
+  xclip        # the paste tests serve the clipboard from another program
   lilv-utils
   liblilv-dev
   sordi

@@ -234,6 +234,13 @@ PresetManager::TextProblem PresetBar::pastePreset()
 {
     const auto problem = presets.pastePresetFromClipboard (desktop());
     refreshName();
+
+    // Text that is no preset changes nothing, silently: the clipboard often holds other text.
+    if (problem == PresetManager::TextProblem::unreadable)
+        showFailure ("Preset Not Pasted", "The clipboard could not be read. The settings were not changed.");
+    else if (problem == PresetManager::TextProblem::tooLarge)
+        showFailure ("Preset Not Pasted", "The clipboard holds more than 1 MiB of text, more than a preset may hold. "
+                                          "The settings were not changed.");
     return problem;
 }
 

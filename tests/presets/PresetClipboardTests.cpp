@@ -61,7 +61,7 @@ TEST_F (PresetManagerTest, BadPastedTextsChangeNothing)
         { "{\"version\": 1, \"parameters\": {\"HP_FREQ\": 50}", Problem::notAnObject },
         { "{\"version\": 1, \"parameters\": {\"HP_FREQ\": 50}} trailing", Problem::notAnObject },
         { tooDeep, Problem::notAnObject },
-        { tooLarge, Problem::notAnObject },
+        { tooLarge, Problem::tooLarge },
         { "{}", Problem::wrongVersion },
         { "{\"parameters\": {\"HP_FREQ\": 50}}", Problem::wrongVersion },
         { "{\"version\": 2, \"parameters\": {\"HP_FREQ\": 50}}", Problem::wrongVersion },

@@ -9,7 +9,12 @@ class FakeDesktopServices final : public DesktopServices
 {
 public:
     void copyTextToClipboard (const juce::String& text) override { clipboard = text; }
-    juce::String getTextFromClipboard() override { return clipboard; }
+    ClipboardText getTextFromClipboard (size_t maximumBytes) override
+    {
+        if (clipboard.getNumBytesAsUTF8() > maximumBytes)
+            return { ClipboardText::Outcome::tooLarge, {} };
+        return { ClipboardText::Outcome::read, clipboard };
+    }
     void revealToUser (const juce::File& file) override { revealed.add (file); }
 
     juce::String clipboard;

@@ -1,0 +1,196 @@
+// Paste with the clipboard served by another program (xclip), small and large texts alike, while
+// the PRIMARY selection holds another preset that a paste must never take.
+
+#include "presets/SystemClipboard.h"
+#include "ui/EditorUserSupport.h"
+#include "ui/SelectionOwner.h"
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+using namespace vornel::test::ui;
+using Selection = SelectionOwner::Selection;
+
+constexpr size_t mebibyte = 1024 * 1024;
+
+/** A preset that sets the output gain (everything else at its default), padded to a given size in
+    bytes with white space at its start, so that any part of it alone reads as no preset. */
+juce::String presetText (float outputGain, size_t bytes = 0)
+{
+    const juce::String members = "\"version\": 1, \"name\": \"Served\", \"parameters\": {\"OUTPUT_GAIN\": "
+                                 + juce::String (outputGain) + "}}";
+    const auto length = members.getNumBytesAsUTF8() + 1;
+    return "{" + (bytes > length ? juce::String::repeatedString (" ", (int) (bytes - length)) : juce::String()) + members;
+}
+
+constexpr float primaryGain = -9.0f;
+
+class ClipboardPasteTest : public OnScreenEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        OnScreenEditorTest::SetUp();
+        openEditor (false, false);
+        primary = std::make_unique<SelectionOwner> (Selection::primary, presetText (primaryGain));
+        ASSERT_TRUE (primary->owns()) << "xclip did not take PRIMARY (scripts/install-deps.sh --tests installs it)";
+    }
+
+    void TearDown() override
+    {
+        OnScreenEditorTest::TearDown();
+        clipboard.reset();
+        primary.reset();
+    }
+
+    /** Another program copies the text: it owns CLIPBOARD from now on. */
+    void serve (const juce::String& text)
+    {
+        clipboard = std::make_unique<SelectionOwner> (Selection::clipboard, text);
+        ASSERT_TRUE (clipboard->owns());
+    }
+
+    PresetManager& presets() { return processor->getPresetManager(); }
+
+    juce::StringArray undoSteps()
+    {
+        processor->getParameterStore().copyState(); // the store records undo steps when it flushes
+        return processor->getUndoManager().getUndoDescriptions();
+    }
+
+    /** A preset loaded and undone: the history then has a step to redo, which a paste that
+        changes nothing must keep. */
+    void leaveAStepToRedo()
+    {
+        presets().loadFactoryPreset (3);
+        undoSteps();
+        ASSERT_TRUE (processor->getUndoManager().undo());
+        ASSERT_TRUE (processor->getUndoManager().canRedo());
+    }
+
+    struct Before
+    {
+        std::map<juce::String, float> parameters;
+        juce::String name;
+        juce::StringArray undo;
+    };
+
+    Before now() { return { allParameters(), presets().getCurrentIdentity().name, undoSteps() }; }
+
+    void paste() { choosePresetMenuItem (*editor, "Paste"); }
+
+    /** The box a paste that changed nothing shows, closed; empty when none is open. */
+    juce::String closeMessage()
+    {
+        auto* box = modalAlert();
+        if (box == nullptr)
+            return {};
+        const auto text = box->getDescription(); // the title and the message, as a screen reader has them
+        box->exitModalState (0);
+        pump (50);
+        return text;
+    }
+
+    void expectUnchanged (const Before& before, const std::string& label)
+    {
+        EXPECT_EQ (allParameters(), before.parameters) << label;
+        EXPECT_EQ (presets().getCurrentIdentity().name, before.name) << label;
+        EXPECT_EQ (undoSteps(), before.undo) << label;
+        EXPECT_TRUE (processor->getUndoManager().canRedo()) << label;
+    }
+
+    void expectPasted (float outputGain, const std::string& label)
+    {
+        EXPECT_NEAR (plain ("OUTPUT_GAIN"), outputGain, 1.0e-4f) << label;
+        EXPECT_EQ (presets().getCurrentIdentity().name, "Pasted") << label;
+        EXPECT_EQ (undoSteps()[0], "Paste Preset") << label;
+        EXPECT_EQ (closeMessage(), "") << label;
+    }
+
+    std::unique_ptr<SelectionOwner> primary, clipboard;
+};
+
+const juce::String unreadableMessage = "Preset Not Pasted. The clipboard could not be read. The settings were not changed.";
+const juce::String tooLargeMessage = "Preset Not Pasted. The clipboard holds more than 1 MiB of text, more than a preset "
+                                     "may hold. The settings were not changed.";
+} // namespace
+
+TEST_F (ClipboardPasteTest, ServedTextIsPastedWholeUpTo1MiBAndRefusedPastIt)
+{
+    const struct
+    {
+        const char* label;
+        size_t bytes;
+        float gain;
+        bool pasted;
+    } cases[] {
+        { "small preset", 0, 3.0f, true },
+        { "900 kB, sent at once", 900 * 1000, 4.0f, true },
+        { "exactly 1 MiB, in parts", mebibyte, 5.0f, true },
+        { "1 MiB + 1, in parts", mebibyte + 1, 6.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        leaveAStepToRedo();
+        const auto before = now();
+        serve (presetText (c.gain, c.bytes));
+        paste();
+
+        if (c.pasted)
+        {
+            expectPasted (c.gain, c.label);
+        }
+        else
+        {
+            expectUnchanged (before, c.label);
+            EXPECT_EQ (closeMessage(), tooLargeMessage) << c.label;
+        }
+    }
+}
+
+TEST_F (ClipboardPasteTest, AnOwnerThatNeverAnswersChangesNothingAndSaysSo)
+{
+    serve (presetText (2.0f));
+    clipboard->stop();
+    leaveAStepToRedo();
+    const auto before = now();
+
+    const auto started = std::chrono::steady_clock::now();
+    paste();
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    expectUnchanged (before, "stopped owner");
+    EXPECT_EQ (closeMessage(), unreadableMessage);
+    // The bound, not a speed: the message thread is never held much past the reader's limit.
+    EXPECT_LT (waited, vornel::systemclipboard::totalLimit + std::chrono::seconds (5));
+}
+
+TEST_F (ClipboardPasteTest, AClipboardWithoutOwnerPastesNothingAndNeverThePrimarySelection)
+{
+    serve (presetText (2.0f));
+    clipboard->end();
+    ASSERT_TRUE (waitUntilClipboardHasNoOwner());
+    leaveAStepToRedo();
+    const auto before = now();
+
+    paste();
+
+    expectUnchanged (before, "no owner");
+    EXPECT_EQ (closeMessage(), "") << "an empty clipboard is no preset, as any other text";
+}
+
+TEST_F (ClipboardPasteTest, OwnCopyIsPastedAsCopied)
+{
+    // This process owns the clipboard: JUCE serves it on this very thread, so it is read in process.
+    serve (presetText (2.0f));
+    setPlain ("OUTPUT_GAIN", 7.5f);
+    choosePresetMenuItem (*editor, "Copy");
+    setPlain ("OUTPUT_GAIN", -1.5f);
+
+    paste();
+
+    expectPasted (7.5f, "own copy");
+}
