@@ -33,8 +33,9 @@ TEST_F (PresetManagerTest, OddEntriesAreNeitherListedNorLoadedAndStayAsTheyAre)
     vornel::test::returnsWithin (30s, "Scanning the preset folder", [&] { presets.refreshUserPresetList(); });
     EXPECT_EQ (presets.getUserPresetNames(), juce::StringArray ("Good"));
 
-    for (const auto& [name, description] : odd)
+    for (const auto& [oddName, description] : odd)
     {
+        const auto name = oddName; // a lambda cannot capture a structured binding in clang before 16
         SCOPED_TRACE (vornel::test::nameOf (vornel::test::allOddEntries[name.getTrailingIntValue()]));
         vornel::test::returnsWithin (30s, "Loading it", [&] { presets.loadUserPreset (name); });
         EXPECT_EQ (values(), before);
