@@ -2,7 +2,8 @@
 
 #include "presets/PresetJson.h"
 
-#include <algorithm>
+#include "common/UserFiles.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -170,65 +171,24 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text)
 
 std::optional<juce::String> readTextFile (const juce::File& file, size_t maxBytes)
 {
-    if (file == juce::File())
+    const auto read = vornel::files::readRegularFile (file, maxBytes);
+
+    if (read.status != vornel::files::ReadStatus::read)
         return std::nullopt;
 
-    // Non-blocking, so that opening a pipe that only looks like a preset returns at once.
-    Descriptor descriptor { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    const auto* bytes = read.bytes.data();
+    auto size = read.bytes.size();
 
-    if (descriptor.fd < 0)
-        return std::nullopt;
-
-    struct stat info
-    {};
-
-    if (::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
-        || (unsigned long long) info.st_size > (unsigned long long) maxBytes)
-        return std::nullopt;
-
-    // Read one byte past the limit: the file may have grown since fstat.
-    juce::MemoryBlock data ((size_t) info.st_size + 1);
-    size_t filled = 0;
-
-    for (;;)
-    {
-        if (filled == data.getSize())
-        {
-            if (filled > maxBytes)
-                return std::nullopt;
-            data.setSize (std::min (filled * 2 + 1, maxBytes + 1));
-        }
-
-        const auto count = ::read (descriptor.fd, static_cast<char*> (data.getData()) + filled, data.getSize() - filled);
-
-        if (count < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-
-        if (count == 0)
-            break;
-
-        filled += (size_t) count;
-    }
-
-    if (filled > maxBytes)
-        return std::nullopt;
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-
-    if (filled >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
+    if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
     {
         bytes += 3;
-        filled -= 3;
+        size -= 3;
     }
 
-    if (! presetjson::isValidUtf8 (bytes, filled))
+    if (! presetjson::isValidUtf8 (bytes, size))
         return std::nullopt;
 
-    return juce::String::fromUTF8 (bytes, (int) filled);
+    return juce::String::fromUTF8 (bytes, (int) size);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

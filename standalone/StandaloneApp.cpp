@@ -1,6 +1,8 @@
-// The Standalone application: JUCE's own Standalone window and app, with two differences. It says
-// that it needs a display and exits with status 1 where JUCE's would crash without one, and its
-// window keeps the editor's size under any window manager.
+// The Standalone application: JUCE's own Standalone window and app, with these differences. It says
+// that it needs a display and exits with status 1 where JUCE's would crash without one, its window
+// keeps the editor's size under any window manager, and it reads its settings file and saved
+// states only when they are regular files of a fitting size (JUCE's own reading hangs for good on
+// a named pipe and never ends on a link to /dev/zero).
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,12 +13,18 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "common/UserFiles.h"
 #include "ui/WindowSystem.h"
 
 #include <iostream>
 
 namespace
 {
+// Far above what the settings (audio set-up, window place, the plug-in's state) and a saved state
+// ever hold.
+constexpr size_t kMaximumSettingsBytes = 4 << 20;
+constexpr size_t kMaximumSavedStateBytes = 2 << 20;
+
 /** JUCE's Standalone window, held at the size JUCE gives it for the editor. JUCE writes the
     window's size hints without a smallest and largest size each time it places the window, so a
     window manager could resize it (Alt and a right drag in openbox, a tiling manager): the hints
@@ -52,6 +60,50 @@ public:
     }
 
 private:
+    // JUCE's options menu, but "Load a saved state..." goes through the product's own reader.
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, TRANS ("Audio/MIDI Settings..."));
+        menu.addSeparator();
+        menu.addItem (2, TRANS ("Save current state..."));
+        menu.addItem (3, TRANS ("Load a saved state..."));
+        menu.addSeparator();
+        menu.addItem (4, TRANS ("Reset to default state"));
+        menu.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuChosen, this));
+    }
+
+    static void menuChosen (int result, VornelStandaloneWindow* window)
+    {
+        if (window == nullptr || result == 0)
+            return;
+
+        if (result == 3)
+            window->askUserToLoadState();
+        else
+            window->handleMenuResult (result);
+    }
+
+    void askUserToLoadState()
+    {
+        stateChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), pluginHolder->getLastFile(), juce::String());
+        stateChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                   [this] (const juce::FileChooser& chooser) {
+                                       if (chooser.getResult() == juce::File())
+                                           return;
+
+                                       pluginHolder->setLastFile (chooser);
+                                       const auto read = vornel::files::readRegularFile (chooser.getResult(), kMaximumSavedStateBytes);
+
+                                       if (read.status == vornel::files::ReadStatus::read)
+                                           pluginHolder->processor->setStateInformation (read.bytes.data(), static_cast<int> (read.bytes.size()));
+                                       else
+                                           juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                                                   TRANS ("Error whilst loading"),
+                                                                                   TRANS ("Couldn't read from the specified file!"));
+                                   });
+    }
+
     void timerCallback() override { holdSize(); }
 
     void holdSize()
@@ -59,6 +111,8 @@ private:
         if (auto* peer = getPeer())
             vornel::ui::holdWindowSize (*peer);
     }
+
+    std::unique_ptr<juce::FileChooser> stateChooser;
 };
 
 class VornelStandaloneApp final : public juce::JUCEApplication
@@ -98,7 +152,7 @@ public:
         mainWindow = std::make_unique<VornelStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
+            openSettings(), false);
         mainWindow->setVisible (true);
     }
 
@@ -127,7 +181,24 @@ public:
     }
 
 private:
+    /** The settings file, checked before JUCE reads it. Anything but a regular file of a fitting
+        size is left as it is: the app starts with default settings, held in memory only, so
+        nothing is saved over it. */
+    juce::PropertySet* openSettings()
+    {
+        const auto file = appProperties.getStorageParameters().getDefaultFile();
+
+        if (vornel::files::readRegularFile (file, kMaximumSettingsBytes).status != vornel::files::ReadStatus::refused)
+            return appProperties.getUserSettings();
+
+        std::cerr << JucePlugin_Name << ": the settings file " << file.getFullPathName()
+                  << " is not a regular file of at most " << (kMaximumSettingsBytes >> 20)
+                  << " MiB; starting with default settings, which will not be saved, and leaving the file as it is." << std::endl;
+        return &unsavedSettings;
+    }
+
     juce::ApplicationProperties appProperties;
+    juce::PropertySet unsavedSettings;
     std::unique_ptr<VornelStandaloneWindow> mainWindow;
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "updates/Service.h"
 
 #include "updates/Json.h"
+#include "updates/StateFile.h"
 
 #include <chrono>
 #include <system_error>
@@ -24,26 +25,6 @@ juce::int64 wallClockSeconds()
 {
     using namespace std::chrono;
     return duration_cast<seconds> (system_clock::now().time_since_epoch()).count();
-}
-/** Earlier builds kept the shared state in a macOS-style folder on Linux too. The first time
-    a state file is missing, the old one is copied over (renamed into place whole, so another
-    instance never reads half a file), so the user's choices (automatic checks, beta, skipped
-    versions) survive; the old file stays for builds that still read it. */
-void carryOverLegacyStateFile (const juce::File& folder, const juce::String& product)
-{
-    const auto legacy = legacyUpdatesFolder();
-    if (legacy == folder)
-        return;
-
-    const auto target = folder.getChildFile (product + ".json");
-    const auto old = legacy.getChildFile (product + ".json");
-    if (target.exists() || ! old.existsAsFile())
-        return;
-
-    const auto temporary = folder.getNonexistentChildFile (product + ".carried", ".tmp", false);
-    if (old.copyFileTo (temporary) && ! target.exists())
-        temporary.moveFileTo (target);
-    temporary.deleteFile();
 }
 } // namespace
 
@@ -151,8 +132,8 @@ void Service::setVisible (bool isVisible)
 
 void Service::run()
 {
-    if (! prepareWorker())
-        return;
+    // A folder that cannot be created now is tried again at each pass.
+    prepareWorker();
 
     for (;;)
     {
@@ -176,18 +157,32 @@ void Service::run()
 bool Service::prepareWorker()
 {
     const auto folder = updatesFolder();
-
-    if (! folder.createDirectory().wasOk())
-        return false;
-
     stateFile = folder.getChildFile (config.product + ".json");
-    carryOverLegacyStateFile (folder, config.product);
     lockFile = folder.getChildFile (config.product + ".lock");
     requestLockFile = folder.getChildFile (config.product + ".request.lock");
     lastDismissal = {};
     manualPending = false;
     manualResult = false;
-    return true;
+    folderReady = folder.createDirectory().wasOk();
+    return folderReady;
+}
+
+void Service::carryOverLegacyStateFile()
+{
+    // Earlier builds kept the shared state in a macOS-style folder on Linux too. While nothing
+    // stands at the current path, the user's choices (automatic checks, beta, skipped versions)
+    // are carried over from there; the old file stays for builds that still read it. Read like
+    // the current file, so a pipe or a link to a device in the old place can never hang the
+    // worker, and an odd or oversized old file is simply not carried over.
+    const auto legacy = legacyUpdatesFolder().getChildFile (stateFile.getFileName());
+
+    if (legacy == stateFile)
+        return;
+
+    const auto old = readStateFile (legacy);
+
+    if (auto* object = old.state.getDynamicObject(); object != nullptr && ! object->getProperties().isEmpty())
+        writeNewStateFile (stateFile, old.state);
 }
 
 void Service::publishMessage (const juce::String& message)

@@ -119,6 +119,7 @@ private:
 
     void run();
     bool prepareWorker();
+    void carryOverLegacyStateFile();
     PassEnd pass();
     void applyCommand (const Command& command, juce::var& state, Preferences& preferences, juce::int64 now);
     void dismiss (juce::var& state);
@@ -145,6 +146,7 @@ private:
     juce::String lastDismissal;
     bool manualPending = false;
     bool manualResult = false;
+    bool folderReady = false;
 
     friend class ServiceTestAccess;
 

@@ -33,7 +33,19 @@ void Service::fetch()
         if (! lock.isHeld())
             return;
 
-        auto state = readStateFile (stateFile, false);
+        const auto read = readStateFile (stateFile);
+
+        // The attempt could not be recorded, so there is none: say so to a user who asked.
+        if (read.leaveAlone)
+        {
+            if (manualPending)
+                publishMessage (status::unableToCheck);
+
+            manualPending = false;
+            return;
+        }
+
+        auto state = read.state;
         auto preferences = prefs (state, config.betaByDefault);
         const auto now = clock();
 
@@ -74,14 +86,15 @@ void Service::fetch()
         }
         else
         {
-            auto state = readStateFile (stateFile, false);
+            const auto read = readStateFile (stateFile);
+            auto state = read.state;
             auto preferences = prefs (state, config.betaByDefault);
             const auto now = clock();
 
             preferences.fetchedAt = accepted ? now : 0;
             setKey (state, "feed", accepted ? *body : juce::String());
             putPrefs (state, preferences);
-            const bool written = writeStateFile (stateFile, state);
+            const bool written = ! read.leaveAlone && writeStateFile (stateFile, state);
 
             if (manualPending)
             {

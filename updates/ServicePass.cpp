@@ -4,6 +4,8 @@
 #include "updates/Json.h"
 #include "updates/StateFile.h"
 
+#include "common/UserFiles.h"
+
 namespace hvk::updates
 {
 namespace
@@ -95,6 +97,10 @@ Service::PassEnd Service::pass()
         taken.swap (commands);
     }
 
+    // A folder that could not be created before may be creatable now.
+    if (! folderReady)
+        folderReady = stateFile.getParentDirectory().createDirectory().wasOk();
+
     {
         const FileLock lock (lockFile);
 
@@ -107,7 +113,11 @@ Service::PassEnd Service::pass()
             return stopping ? PassEnd::stop : PassEnd::wait;
         }
 
-        auto state = readStateFile (stateFile, true);
+        if (vornel::files::nothingAt (stateFile))
+            carryOverLegacyStateFile();
+
+        const auto read = readStateFile (stateFile);
+        auto state = read.state;
         const auto textAsRead = json::toSingleLine (state);
         const auto now = clock();
         auto preferences = prefs (state, config.betaByDefault);
@@ -195,7 +205,8 @@ Service::PassEnd Service::pass()
 
         putPrefs (state, preferences);
 
-        if (dirty || json::toSingleLine (state) != textAsRead)
+        // Whatever stands in the state file's place and was not read is the user's to keep.
+        if (! read.leaveAlone && (dirty || json::toSingleLine (state) != textAsRead))
         {
             if (! writeStateFile (stateFile, state))
             {

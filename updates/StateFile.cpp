@@ -2,6 +2,8 @@
 
 #include "updates/Json.h"
 
+#include "common/UserFiles.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -15,45 +17,6 @@ namespace
 juce::var emptyObject()
 {
     return juce::var (new juce::DynamicObject());
-}
-
-/** The file's bytes, or nothing when it is missing, not a regular file, unreadable or above the
-    limit. Non-blocking, so a FIFO put in the file's place cannot hang the worker. */
-std::optional<std::string> readBytes (const juce::File& file, juce::int64 limit)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return std::nullopt;
-
-    std::string bytes;
-    struct stat info
-    {};
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
-
-    char buffer[16384];
-
-    while (ok)
-    {
-        const auto n = ::read (fd, buffer, sizeof (buffer));
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n < 0)
-            ok = false;
-        else if (n == 0)
-            break;
-        else
-            bytes.append (buffer, static_cast<size_t> (n));
-
-        // Read one byte past the limit at most: enough to know the file is too large.
-        if (limit >= 0 && static_cast<juce::int64> (bytes.size()) > limit)
-            ok = false;
-    }
-
-    ::close (fd);
-    return ok ? std::optional<std::string> (std::move (bytes)) : std::nullopt;
 }
 
 bool writeAll (int fd, const char* data, size_t size)
@@ -74,24 +37,11 @@ bool writeAll (int fd, const char* data, size_t size)
 
     return true;
 }
-} // namespace
 
-juce::var readStateFile (const juce::File& stateFile, bool applySizeLimit)
-{
-    const auto bytes = readBytes (stateFile, applySizeLimit ? kMaximumStateFileBytes : -1);
-
-    if (! bytes.has_value() || ! json::isValidUtf8 (bytes->data(), bytes->size()))
-        return emptyObject();
-
-    auto parsed = json::parse (juce::String::fromUTF8 (bytes->data(), static_cast<int> (bytes->size())));
-
-    if (! parsed.has_value() || parsed->getDynamicObject() == nullptr)
-        return emptyObject();
-
-    return *parsed;
-}
-
-bool writeStateFile (const juce::File& stateFile, const juce::var& state)
+/** Writes the state into a new temporary file beside the state file, flushed to disk, then hands
+    it to `place` (a rename, or a link that never replaces anything). */
+template <typename Place>
+bool writeThroughTemporary (const juce::File& stateFile, const juce::var& state, Place&& place)
 {
     const auto text = json::toSingleLine (state);
     const auto temporary = stateFile.getSiblingFile (stateFile.getFileName() + "." + juce::Uuid().toString() + ".tmp");
@@ -108,12 +58,45 @@ bool writeStateFile (const juce::File& stateFile, const juce::var& state)
     ok = (::close (fd) == 0) && ok;
 
     if (ok)
-        ok = ::rename (temporaryPath.toRawUTF8(), stateFile.getFullPathName().toRawUTF8()) == 0;
+        ok = place (temporaryPath.toRawUTF8(), stateFile.getFullPathName().toRawUTF8()) == 0;
 
     if (! ok)
         ::unlink (temporaryPath.toRawUTF8());
 
     return ok;
+}
+} // namespace
+
+StateRead readStateFile (const juce::File& stateFile)
+{
+    const auto file = vornel::files::readRegularFile (stateFile, static_cast<size_t> (kMaximumStateFileBytes));
+    StateRead result { emptyObject(), file.status == vornel::files::ReadStatus::refused };
+
+    if (file.status != vornel::files::ReadStatus::read || ! json::isValidUtf8 (file.bytes.data(), file.bytes.size()))
+        return result;
+
+    auto parsed = json::parse (juce::String::fromUTF8 (file.bytes.data(), static_cast<int> (file.bytes.size())));
+
+    if (parsed.has_value() && parsed->getDynamicObject() != nullptr)
+        result.state = *parsed;
+
+    return result;
+}
+
+bool writeStateFile (const juce::File& stateFile, const juce::var& state)
+{
+    return writeThroughTemporary (stateFile, state, ::rename);
+}
+
+bool writeNewStateFile (const juce::File& stateFile, const juce::var& state)
+{
+    // link() fails with EEXIST whatever stands at the path, even a dangling link; the temporary
+    // name is removed afterwards either way.
+    return writeThroughTemporary (stateFile, state, [] (const char* from, const char* to) {
+        const auto linked = ::link (from, to);
+        ::unlink (from);
+        return linked;
+    });
 }
 
 void setKey (juce::var& state, const char* key, const juce::var& value)

@@ -98,13 +98,11 @@ TEST_F (UpdatePass, WritesOnlyWhenSomethingChangedAndKeepsUnknownKeys)
     EXPECT_TRUE (vornel::test::stateFile().existsAsFile());
 }
 
-TEST_F (UpdatePass, UnreadableStateIsReplacedByDefaults)
+TEST_F (UpdatePass, MalformedStateIsReplacedByDefaults)
 {
     auto a = make (vornel::test::testConfig(), false);
 
-    for (const auto& text : { juce::String ("{\"automatic\":false"),
-                              juce::String ("[false]"),
-                              "{\"automatic\":false,\"x\":\"" + juce::String::repeatedString ("y", (int) hvk::updates::kMaximumStateFileBytes) + "\"}" })
+    for (const auto* text : { "{\"automatic\":false", "[false]" })
     {
         vornel::test::writeStateText (text);
         pass (*a);

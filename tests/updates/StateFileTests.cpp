@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 using hvk::updates::readStateFile;
 using hvk::updates::writeStateFile;
@@ -31,39 +31,57 @@ juce::String stateOfSize (size_t bytes)
 
 TEST_F (StateFile, WhatReadsAsAnEmptyObject)
 {
+    const auto text = [this] { return hvk::updates::json::toSingleLine (readStateFile (file).state); };
     const char* const texts[] = { "", "[1,2]", "7", "\"text\"", "null", "{\"automatic\":false", "{\"a\":1}\n{}" };
 
-    for (const auto* text : texts)
+    // Malformed files are the product's own and may be replaced.
+    for (const auto* t : texts)
     {
-        ASSERT_TRUE (file.replaceWithText (text));
-        EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}") << text;
+        ASSERT_TRUE (file.replaceWithText (t));
+        EXPECT_EQ (text(), "{}") << t;
+        EXPECT_FALSE (readStateFile (file).leaveAlone) << t;
     }
-
-    file.deleteFile();
-    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
 
     // Not UTF-8.
     ASSERT_TRUE (file.replaceWithData ("{\"a\":\"\xff\"}", 10));
-    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
+    EXPECT_EQ (text(), "{}");
+    EXPECT_FALSE (readStateFile (file).leaveAlone);
 
-    // A folder, or a FIFO that would block a plain read forever.
     file.deleteFile();
-    ASSERT_TRUE (file.createDirectory());
-    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
-    ASSERT_TRUE (file.deleteRecursively());
-    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (hvk::updates::json::toSingleLine (readStateFile (file, true)), "{}");
+    EXPECT_EQ (text(), "{}");
+    EXPECT_FALSE (readStateFile (file).leaveAlone);
 }
 
-TEST_F (StateFile, SizeLimitAppliesOnlyWhenAsked)
+TEST_F (StateFile, ReadsUpToTheLimitAndLeavesALargerFileAlone)
 {
     ASSERT_TRUE (file.replaceWithText (stateOfSize (hvk::updates::kMaximumStateFileBytes)));
     ASSERT_EQ (file.getSize(), hvk::updates::kMaximumStateFileBytes);
-    EXPECT_FALSE (static_cast<bool> (readStateFile (file, true)["automatic"]));
+    EXPECT_FALSE (static_cast<bool> (readStateFile (file).state["automatic"]));
+    EXPECT_FALSE (readStateFile (file).leaveAlone);
 
     ASSERT_TRUE (file.replaceWithText (stateOfSize (hvk::updates::kMaximumStateFileBytes + 1)));
-    EXPECT_FALSE (readStateFile (file, true).hasProperty ("automatic"));
-    EXPECT_TRUE (readStateFile (file, false).hasProperty ("automatic"));
+    EXPECT_FALSE (readStateFile (file).state.hasProperty ("automatic"));
+    EXPECT_TRUE (readStateFile (file).leaveAlone);
+}
+
+TEST_F (StateFile, ANewStateFileNeverReplacesAnything)
+{
+    auto state = juce::var (new juce::DynamicObject());
+    state.getDynamicObject()->setProperty ("beta", true);
+    ASSERT_TRUE (hvk::updates::writeNewStateFile (file, state));
+    EXPECT_EQ (file.loadFileAsString(), "{\"beta\":true}");
+
+    // An existing file, and a dangling link (a plain existence check would miss it).
+    EXPECT_FALSE (hvk::updates::writeNewStateFile (file, juce::var (new juce::DynamicObject())));
+    EXPECT_EQ (file.loadFileAsString(), "{\"beta\":true}");
+
+    const auto link = folder.getChildFile ("link.json");
+    ASSERT_EQ (::symlink ("nowhere", link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (hvk::updates::writeNewStateFile (link, state));
+    EXPECT_TRUE (link.isSymbolicLink());
+
+    // No temporary file stays behind either way.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
 TEST_F (StateFile, WritesOneLineAtomicallyAndLeavesNoTemporaryFiles)

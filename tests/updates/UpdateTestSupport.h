@@ -18,7 +18,7 @@ inline juce::File stateFile() { return hvk::updates::updatesFolder().getChildFil
 inline juce::File lockFile() { return hvk::updates::updatesFolder().getChildFile ("vornel.lock"); }
 inline juce::File requestLockFile() { return hvk::updates::updatesFolder().getChildFile ("vornel.request.lock"); }
 
-inline juce::var readState() { return hvk::updates::readStateFile (stateFile(), false); }
+inline juce::var readState() { return hvk::updates::readStateFile (stateFile()).state; }
 
 inline void writeStateText (const juce::String& text)
 {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using hvk::updates::Service;
+
 // Where the update files shared by every instance live on Linux: the XDG configuration folder.
 
 namespace
@@ -67,19 +69,25 @@ protected:
     }
 };
 
-TEST_F (UpdatesFolderCarryOver, TheOldFoldersStateIsCopiedOnceAndKept)
+TEST_F (UpdatesFolderCarryOver, TheOldFoldersStateIsCarriedOverOnceAndKept)
 {
     writeLegacyState (stateWith ("automatic", false));
     const auto oldBytes = legacyStateFile (home).loadFileAsString();
 
     auto service = make();
     EXPECT_TRUE (configFolder (home).getChildFile ("HVK/Updates/v1").isDirectory());
-    EXPECT_EQ (vornel::test::stateFile().loadFileAsString(), oldBytes);
-    EXPECT_EQ (legacyStateFile (home).loadFileAsString(), oldBytes);
 
-    // The user's choice survives the move: the service reads it from the new folder.
+    // The user's choice survives the move: the first pass reads it from the new folder.
     pass (*service);
     EXPECT_FALSE (service->snapshot().automatic);
+    EXPECT_FALSE (Service::prefs (vornel::test::readState(), true).automatic);
+    EXPECT_EQ (legacyStateFile (home).loadFileAsString(), oldBytes);
+
+    // Carried over once: a later choice is not undone by the old file.
+    service->action (hvk::updates::Action::EnableAutomatic, 0);
+    pass (*service);
+    pass (*service);
+    EXPECT_TRUE (service->snapshot().automatic);
 
     // Leftovers of the copy never stay beside the state.
     EXPECT_EQ (configFolder (home).getChildFile ("HVK/Updates/v1").findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
@@ -92,5 +100,27 @@ TEST_F (UpdatesFolderCarryOver, AStateInTheNewFolderIsNeverReplaced)
     const auto newBytes = vornel::test::stateFile().loadFileAsString();
 
     auto service = make();
-    EXPECT_EQ (vornel::test::stateFile().loadFileAsString(), newBytes);
+    pass (*service);
+    EXPECT_TRUE (Service::prefs (vornel::test::readState(), false).beta);
+    EXPECT_TRUE (Service::prefs (vornel::test::readState(), false).automatic);
+}
+
+TEST (UpdatesFolder, APassCreatesTheFolderOnceItCan)
+{
+    vornel::test::ScopedTemporaryHome home;
+
+    // A file where the folder's parent belongs: the folder cannot be created for now.
+    const auto blocker = configFolder (home).getChildFile ("HVK");
+    ASSERT_TRUE (configFolder (home).createDirectory().wasOk());
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    Service service (vornel::test::testConfig());
+    EXPECT_FALSE (hvk::updates::ServiceTestAccess::prepare (service));
+    hvk::updates::ServiceTestAccess::pass (service);
+    EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+
+    // Once the way is clear, the next pass creates the folder and writes the state file.
+    ASSERT_TRUE (blocker.deleteFile());
+    hvk::updates::ServiceTestAccess::pass (service);
+    EXPECT_TRUE (vornel::test::stateFile().existsAsFile());
 }
