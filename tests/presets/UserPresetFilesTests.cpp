@@ -273,8 +273,7 @@ TEST_F (PresetManagerTest, SavesOnlyFilesThatTheListShowsAndLoads)
 
     const auto name = [] (size_t bytes) { return juce::String::repeatedString ("n", (int) bytes); };
 
-    // Long names of one letter all share one file name (the first 200 letters): each save that
-    // is refused must leave the file of the one before it.
+    // A save that is refused must leave the file of its name, where there is one, as it was.
     const struct
     {
         const char* label;
