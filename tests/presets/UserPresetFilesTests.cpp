@@ -311,7 +311,9 @@ TEST_F (PresetManagerTest, SavesOnlyFilesThatTheListShowsAndLoads)
         {
             juce::MemoryBlock after;
             file.loadFileAsData (after);
-            EXPECT_EQ (after, before) << c.label << ": the file as it was";
+            // Compared by size first: JUCE compares two empty blocks through a null pointer.
+            EXPECT_TRUE (after.getSize() == before.getSize() && (before.isEmpty() || after == before))
+                << c.label << ": the file as it was, or still none";
             EXPECT_TRUE (presets.getUserPresetNames() == namesBefore) << c.label;
             EXPECT_TRUE (presets.getCurrentIdentity().name == identityBefore.name) << c.label;
             EXPECT_EQ (presets.getCurrentIdentity().source, identityBefore.source) << c.label;

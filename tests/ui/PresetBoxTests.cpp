@@ -49,7 +49,8 @@ void press (juce::AlertWindow& box, const juce::String& buttonText, const juce::
 std::pair<bool, bool> renameAndDeleteEnabled (VornelAudioProcessorEditor& editor)
 {
     std::pair<bool, bool> enabled;
-    for (juce::PopupMenu::MenuItemIterator it (UserAccess::presetMenu (editor)); it.next();)
+    const auto menu = UserAccess::presetMenu (editor);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         if (it.getItem().text == "Rename...")
             enabled.first = it.getItem().isEnabled;
