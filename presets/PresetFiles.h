@@ -11,10 +11,21 @@ namespace vornel::presetfiles
 /** The extension of user preset files. */
 inline constexpr const char* presetFileExtension = ".vnpreset";
 
-/** A preset name made safe as a file name: the nine characters / \ : * ? " < > | removed, runs of
-    blanks made one blank, white space trimmed, full stops removed from both ends, white space
-    trimmed again, cut to 200 code points, "Untitled" when nothing is left. */
+/** Most bytes a file name may hold on the file systems presets live on (ext4, btrfs, xfs, APFS). */
+inline constexpr int maximumFileNameBytes = 255;
+
+/** A preset name made safe as a file name: the nine characters / \ : * ? " < > | and every
+    control character (C0, DEL, C1) removed, runs of blanks made one blank, white space trimmed,
+    full stops removed from both ends, white space trimmed again, "Untitled" when nothing is left.
+    When that and the extension would pass maximumFileNameBytes, it is cut at a character
+    boundary and ends in " ~" and 16 hex digits of a hash of the whole uncut text, so long names
+    that start alike keep separate files. */
 juce::String sanitizeFilename (const juce::String& name);
+
+/** The file name (without extension) earlier versions gave a preset name: control characters
+    kept and cut to 200 code points, whatever that made in bytes. Their files still load, rename
+    and delete. */
+juce::String legacySanitizeFilename (const juce::String& name);
 
 /** The file called fileName directly inside folder, by joining the two paths (getChildFile would
     read a name starting with "~" as a home folder). Returns an empty File when the result would

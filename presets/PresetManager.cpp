@@ -137,6 +137,7 @@ PresetManager::Identity PresetManager::resolveStoredIdentity (Source source, int
     {
         // A user preset is found again by its name; without its file it has no position.
         ensureUserPresetsScanned();
+        restored = withFileChecked (restored);
         const auto position = getUserPresetNames().indexOf (name);
         restored.index = position;
         if (position < 0)
@@ -182,15 +183,17 @@ public:
     {
     }
 
+    // The file of either identity may have been deleted since: Undo after Delete brings back the
+    // name and the values, not a claim on the deleted file.
     bool perform() override
     {
-        manager.setIdentity (becomes);
+        manager.setIdentity (manager.withFileChecked (becomes));
         return true;
     }
 
     bool undo() override
     {
-        manager.setIdentity (was);
+        manager.setIdentity (manager.withFileChecked (was));
         return true;
     }
 
@@ -200,6 +203,22 @@ private:
     PresetManager& manager;
     const Identity was, becomes;
 };
+
+PresetManager::Identity PresetManager::withFileChecked (Identity identity)
+{
+    if (identity.source == Source::User && identity.fileBacked && findPresetFile (identity.name) == juce::File())
+    {
+        // Its own file is gone. Another file may still store the name (a copy made in a file
+        // manager), and the list may be older than the folder: read it again.
+        refreshUserPresetList();
+        if (! getUserPresetNames().contains (identity.name))
+        {
+            identity.fileBacked = false;
+            identity.index = -1;
+        }
+    }
+    return identity;
+}
 
 void PresetManager::becomeCurrent (const Identity& identity)
 {
@@ -232,6 +251,39 @@ juce::File PresetManager::getPresetFile (const juce::String& name) const
 {
     return vornel::presetfiles::childFileInFolder (presetDirectory,
                                                    sanitizeFilename (name) + vornel::presetfiles::presetFileExtension);
+}
+
+juce::File PresetManager::findPresetFile (const juce::String& name) const
+{
+    if (auto file = getPresetFile (name); file.existsAsFile())
+        return file;
+    return legacyFileHolding (name);
+}
+
+juce::File PresetManager::legacyFileHolding (const juce::String& name) const
+{
+    const auto legacyName = vornel::presetfiles::legacySanitizeFilename (name);
+    if (legacyName == sanitizeFilename (name))
+        return {};
+
+    const auto file = vornel::presetfiles::childFileInFolder (presetDirectory, legacyName + vornel::presetfiles::presetFileExtension);
+    if (! file.existsAsFile())
+        return {};
+
+    // Many long names once shared one such file: it is this preset's only if it stores this name.
+    const auto text = vornel::presetfiles::readTextFile (file, vornel::presetjson::maximumTextBytes);
+    const auto parsed = text.has_value() ? vornel::presetjson::parse (*text) : std::nullopt;
+    if (! parsed.has_value() || parsed->getDynamicObject() == nullptr)
+        return {};
+
+    return vornel::presettext::readText (parsed->getProperty (nameKey, {})) == name ? file : juce::File();
+}
+
+void PresetManager::retireLegacyFile (const juce::String& name, const juce::File& written) const
+{
+    // The preset was just written under its name of today: one file per name, as before.
+    if (const auto legacy = legacyFileHolding (name); legacy != juce::File() && ! vornel::presetfiles::isSameFile (legacy, written))
+        legacy.deleteFile();
 }
 
 void PresetManager::ensureUserPresetsScanned()
@@ -268,9 +320,25 @@ void PresetManager::refreshUserPresetList()
 
     names.sort (true);
 
-    // Swapped in, so the old list's storage goes with `names`.
-    const juce::ScopedLock lock (identityLock);
-    userPresetNames.swapWith (names);
+    {
+        // Swapped in, so the old list's storage goes with `names`.
+        const juce::ScopedLock lock (identityLock);
+        userPresetNames.swapWith (names);
+    }
+
+    // No file holds the current preset any more (removed here or in a file manager): it stops
+    // claiming one.
+    const auto current = getCurrentIdentity();
+    if (current.source == Source::User && current.fileBacked && ! getUserPresetNames().contains (current.name)
+        && findPresetFile (current.name) == juce::File())
+    {
+        const juce::ScopedLock lock (identityLock);
+        if (currentSource == current.source && currentName == current.name && currentFileBacked)
+        {
+            currentFileBacked = false;
+            currentIndex = -1;
+        }
+    }
 }
 
 juce::StringArray PresetManager::getUserPresetNames() const
@@ -283,7 +351,7 @@ void PresetManager::loadUserPreset (const juce::String& name)
 {
     ensureUserPresetsScanned();
 
-    const auto file = getPresetFile (name);
+    const auto file = findPresetFile (name);
     if (! file.existsAsFile())
         return;
 
@@ -315,6 +383,7 @@ bool PresetManager::saveAsPreset (const juce::String& name)
     if (! isReadableSize (text) || ! vornel::presetfiles::writeFileAtomically (file, text))
         return false;
 
+    retireLegacyFile (name, file);
     refreshUserPresetList();
 
     const juce::ScopedLock lock (identityLock);
@@ -330,7 +399,7 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     if (trimBlanks (newName).isEmpty())
         return false;
 
-    const auto oldFile = getPresetFile (oldName);
+    const auto oldFile = findPresetFile (oldName);
     if (! oldFile.existsAsFile())
         return false;
 
@@ -355,15 +424,32 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
 
     // Compared after the write, by device and inode: on a case-insensitive volume a new name that
     // differs only in letter case reaches the file just written, which must stay.
+    // The scan below sees the old file gone; the renamed preset keeps its file flag.
+    const auto wasFileBacked = getCurrentIdentity().fileBacked;
     if (! vornel::presetfiles::isSameFile (oldFile, newFile))
         oldFile.deleteFile();
+    retireLegacyFile (newName, newFile);
 
     refreshUserPresetList();
 
     const juce::ScopedLock lock (identityLock);
     currentName = newName;
     currentIndex = userPresetNames.indexOf (newName);
+    currentFileBacked = wasFileBacked;
     return true;
+}
+
+PresetManager::DeleteResult PresetManager::deletePreset (const juce::String& name)
+{
+    const auto file = findPresetFile (name);
+    const auto result = file == juce::File() ? DeleteResult::missing
+                        : file.deleteFile()  ? DeleteResult::deleted
+                                             : DeleteResult::failed;
+
+    if (result != DeleteResult::failed)
+        refreshUserPresetList();
+
+    return result;
 }
 
 bool PresetManager::fitsInPresetFile (const juce::String& name) const

@@ -74,7 +74,8 @@ public:
     Identity getCurrentIdentity() const;
 
     /** Sets the current identity from stored values (saved state, A/B recall) without applying
-        anything. Any source integer is kept as it is. */
+        anything. Any source integer is kept as it is; a user preset that is not listed or whose
+        file is gone is restored as not saved to a file. */
     void restoreState (Source source, int index, const juce::String& name, bool fileBacked);
 
     /** restoreState as a step of the undo transaction now open (an A/B recall): Undo brings back
@@ -90,37 +91,57 @@ public:
 
     /** Rebuilds userPresetNames from the "name" of every readable preset file, sorted ignoring
         case; creates no folder. Files that are not regular, are hidden, larger than 1 MiB or
-        not a JSON object with a non-empty "name" are skipped. */
+        not a JSON object with a non-empty "name" are skipped. A current user preset whose file
+        is gone stops claiming it. */
     void refreshUserPresetList();
 
     /** A copy of userPresetNames taken under identityLock. */
     juce::StringArray getUserPresetNames() const;
 
-    /** Applies the preset in the file of that name ("User Preset: " + its stored name) with its
-        tape snapshots and makes it current; does nothing when the file is missing or is not a
-        version 1 preset. */
+    /** Applies the preset in the file of that name (see findPresetFile; "User Preset: " + its
+        stored name) with its tape snapshots and makes it current; does nothing when the file is
+        missing or is not a version 1 preset. */
     void loadUserPreset (const juce::String& name);
 
     /** Writes the current settings as the preset of that name (replacing a file of the same
-        sanitised name) and makes it current. False, with nothing changed and any existing file
-        kept byte for byte, when the name is blank, the file would be larger than the reader
-        accepts (a name of about a million bytes; see fitsInPresetFile) or cannot be written. */
+        sanitised name, and removing the earlier version's file of exactly that name) and makes it
+        current. False, with nothing changed and any existing file kept byte for byte, when the
+        name is blank, the file would be larger than the reader accepts (a name of about a
+        million bytes; see fitsInPresetFile) or cannot be written. */
     bool saveAsPreset (const juce::String& name);
 
-    /** Rewrites a preset's file under a new name and removes the old file unless it is the same
-        file (a change of letter case on a case-insensitive volume). False when the new name is
-        blank, the old file is missing or not a JSON object, the new file would be larger than
-        the reader accepts, or the write fails. */
+    /** Rewrites a preset's file (see findPresetFile) under a new name and removes the old file
+        unless it is the same file (a change of letter case on a case-insensitive volume). False
+        when the new name is blank, the old file is missing or not a JSON object, the new file
+        would be larger than the reader accepts, or the write fails. */
     bool renamePreset (const juce::String& oldName, const juce::String& newName);
+
+    enum class DeleteResult
+    {
+        deleted,
+        /** No file holds the preset any more (removed in a file manager, say): nothing deleted. */
+        missing,
+        /** The file is still there. */
+        failed
+    };
+
+    /** Deletes the file of a preset (see findPresetFile) and reads the list again; the identity
+        is left to the caller, except that a current preset whose file is gone stops claiming it. */
+    DeleteResult deletePreset (const juce::String& name);
 
     /** True when the current settings saved under this name make a file that the list shows and
         loads: at most vornel::presetjson::maximumTextBytes (1 MiB) of text. */
     bool fitsInPresetFile (const juce::String& name) const;
 
-    /** The file of a preset name: sanitizeFilename(name) + ".vnpreset" directly in presetDirectory
-        (an empty File in the unreachable case that the name would leave the folder). Touches no
-        file. The editor deletes a preset by deleting this file and refreshing the list. */
+    /** The file a preset name is saved to: sanitizeFilename(name) + ".vnpreset" directly in
+        presetDirectory (an empty File in the unreachable case that the name would leave the
+        folder). Touches no file. */
     juce::File getPresetFile (const juce::String& name) const;
+
+    /** The file that holds the preset of that name now: getPresetFile(name) when it is a file,
+        else the file an earlier version gave the name (cut to 200 characters, control characters
+        kept) when that file stores exactly this name; an empty File when there is none. */
+    juce::File findPresetFile (const juce::String& name) const;
 
     /** A preset name made safe as a file name (see vornel::presetfiles::sanitizeFilename). */
     static juce::String sanitizeFilename (const juce::String& name);
@@ -182,6 +203,15 @@ public:
 private:
     /** The identity restoreState takes from stored values: a user preset found again by name. */
     Identity resolveStoredIdentity (Source source, int index, const juce::String& name, bool fileBacked);
+    /** The identity as it may be shown: a user preset that no file of the folder holds any more
+        (findPresetFile finds nothing and a fresh scan does not list it) is not saved to a file and
+        has no position. Scans the folder only when the name's own file is missing. */
+    Identity withFileChecked (Identity identity);
+    /** The earlier version's file of a name, when it is not the file of the name now and stores
+        exactly that name; else an empty File. */
+    juce::File legacyFileHolding (const juce::String& name) const;
+    /** Removes the earlier version's file of a name that has just been written to `written`. */
+    void retireLegacyFile (const juce::String& name, const juce::File& written) const;
     void setIdentity (const Identity& identity);
     /** Makes an identity current as part of the undo transaction now open, so that Undo of a
         preset load or paste brings back the name shown before it along with the values. */

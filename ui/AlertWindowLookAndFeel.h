@@ -35,6 +35,19 @@ private:
 /** The process-wide instance, created on first use and kept until exit. Message thread. */
 VornelAlertWindowLookAndFeel& getVornelAlertWindowLookAndFeel();
 
+/** A name as an alert box shows it. Control characters become blanks (a line feed in a name
+    would add lines to the box), and a name wider than maxNameWidth in the box's message font, or
+    longer than maxNameCharacters, is shortened in the middle with an ellipsis: the box takes its
+    width and height from its text, and a long name would make it larger than the editor
+    (1100 x 670), or run out of it where the name cannot be broken into lines. */
+juce::String nameForAlertBox (const juce::String& name);
+
+namespace vornel::ui
+{
+inline constexpr float maxNameWidth = 320.0f;
+inline constexpr int maxNameCharacters = 60;
+} // namespace vornel::ui
+
 /** Recolours an alert window and its direct text buttons and text editors from a palette. It
     changes colours only; the caller repaints or sends a look-and-feel change afterwards. */
 void applyVornelAlertPalette (juce::Component& window, const ThemePalette& palette);

@@ -19,9 +19,10 @@ DesktopServices& systemDesktopServices()
     return services;
 }
 
-juce::String quoted (const juce::String& text)
+/** A name in quotes as a box shows it: shortened in the middle when long, so the box fits the editor. */
+juce::String quoted (const juce::String& name)
 {
-    return "\"" + text + "\"";
+    return "\"" + nameForAlertBox (name) + "\"";
 }
 
 /** The dialog's "name" text without surrounding white space; empty when it has no such editor. */
@@ -309,7 +310,7 @@ void PresetBar::showSaveAsDialog()
                                  if (name.isEmpty())
                                      return;
 
-                                 if (! bar->presets.getPresetFile (name).existsAsFile())
+                                 if (bar->presets.findPresetFile (name) == juce::File())
                                  {
                                      bar->saveAsAndReport (name);
                                      return;
@@ -341,9 +342,15 @@ void PresetBar::showRenameDialog()
                                  if (newName.isEmpty() || newName == oldName)
                                      return;
 
+                                 if (bar->presets.findPresetFile (oldName) == juce::File())
+                                 {
+                                     bar->reportMissingFile ("Preset Not Renamed", oldName);
+                                     return;
+                                 }
+
                                  // On a case-insensitive volume a change of letter case finds the preset's own file here:
                                  // asking first is right, and the rename then rewrites that file in place.
-                                 if (! bar->presets.getPresetFile (newName).existsAsFile())
+                                 if (bar->presets.findPresetFile (newName) == juce::File())
                                  {
                                      bar->renameAndReport (oldName, newName);
                                      return;
@@ -397,6 +404,8 @@ void PresetBar::renameAndReport (const juce::String& oldName, const juce::String
 {
     if (presets.renamePreset (oldName, newName))
         refreshName();
+    else if (presets.findPresetFile (oldName) == juce::File())
+        reportMissingFile ("Preset Not Renamed", oldName);
     else if (! presets.fitsInPresetFile (newName))
         showFailure ("Preset Not Renamed", nameTooLongMessage);
     else
@@ -408,36 +417,46 @@ void PresetBar::renameAndReport (const juce::String& oldName, const juce::String
 void PresetBar::deletePresetNamed (const juce::String& name)
 {
     auto& manager = presets;
-    const auto file = manager.getPresetFile (name);
+    // Taken first: once the file is gone the current preset has no position of its own.
+    const auto positionBefore = manager.getCurrentIdentity().index;
 
-    // Already removed by hand: nothing to delete and nothing to load.
-    if (file.existsAsFile())
+    switch (manager.deletePreset (name))
     {
-        if (! file.deleteFile())
-        {
+        case PresetManager::DeleteResult::missing:
+            reportMissingFile ("Preset Not Deleted", name);
+            return;
+        case PresetManager::DeleteResult::failed:
             showFailure ("Preset Not Deleted", "The preset file of " + quoted (name) + " could not be deleted.");
             refreshName();
             return;
-        }
+        case PresetManager::DeleteResult::deleted:
+            break;
+    }
 
-        manager.refreshUserPresetList();
-        const auto names = manager.getUserPresetNames();
+    const auto names = manager.getUserPresetNames();
 
-        if (! names.isEmpty())
-        {
-            // The preset that stood just before the deleted one, or the new first one.
-            auto k = names.indexOf (name);
-            if (k < 0)
-                k = juce::jmax (0, manager.getCurrentIdentity().index - 1);
-            manager.loadUserPreset (names[juce::jmin (k, names.size() - 1)]);
-        }
-        else if (! manager.factoryPresets->empty())
-        {
-            manager.loadFactoryPreset (0);
-        }
+    if (! names.isEmpty())
+    {
+        // The preset that stood just before the deleted one, or the new first one.
+        auto k = names.indexOf (name);
+        if (k < 0)
+            k = juce::jmax (0, positionBefore - 1);
+        manager.loadUserPreset (names[juce::jmin (k, names.size() - 1)]);
+    }
+    else if (! manager.factoryPresets->empty())
+    {
+        manager.loadFactoryPreset (0);
     }
 
     refreshName();
+}
+
+void PresetBar::reportMissingFile (const juce::String& title, const juce::String& name)
+{
+    // Read the folder again: the preset shown stops claiming the file, so Rename and Delete go off.
+    presets.refreshUserPresetList();
+    refreshName();
+    showFailure (title, "The preset file of " + quoted (name) + " is no longer in the presets folder.");
 }
 
 void PresetBar::showFailure (const juce::String& title, const juce::String& message)

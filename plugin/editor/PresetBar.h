@@ -52,6 +52,8 @@ private:
     void renameAndReport (const juce::String& oldName, const juce::String& newName);
     void deletePresetNamed (const juce::String& name);
     void showFailure (const juce::String& title, const juce::String& message);
+    /** Tells that a preset's file has gone since the user chose it; changes nothing else. */
+    void reportMissingFile (const juce::String& title, const juce::String& name);
 
     DesktopServices& desktop() const;
     /** The window the dialogs open over. */

@@ -45,10 +45,13 @@ juce::StringArray namesIn (const juce::File& folder)
 
 TEST (PresetFiles, SanitizerTable)
 {
-    const auto letters250 = juce::String::repeatedString ("a", 250);
-    const auto guitars201 = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 201);
-    const auto blankAt200 = juce::String::repeatedString ("b", 199) + " tail";
+    const auto repeated = [] (const char* utf8, int times) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
+    const auto letters250 = repeated ("a", 250);
+    const auto guitars201 = repeated ("\xf0\x9f\x8e\xb8", 201);
+    const auto blankAt200 = repeated ("b", 199) + " tail";
 
+    // The hash digits are pinned: a file name that changed from one version to the next would
+    // leave the user's preset behind under a name nothing looks for.
     const struct
     {
         juce::String name;
@@ -57,28 +60,62 @@ TEST (PresetFiles, SanitizerTable)
         { "a/b:c", "abc" },
         { "/\\:*?\"<>|x/\\:*?\"<>|", "x" },
         { "  My   Preset  ", "My Preset" },
-        { "A\t\tB", "A\t\tB" },
+        { "A\t\tB", "AB" },
+        { juce::String::fromUTF8 ("a\x1b"
+                                  "b\nc\rd\x7f"
+                                  "e\xc2\x85"
+                                  "f\xc2\x9f"),
+          "abcdef" },
         { "..hidden..", "hidden" },
         { ". x .", "x" },
         { "...", "Untitled" },
         { "///", "Untitled" },
         { "", "Untitled" },
         { "   ", "Untitled" },
+        { "\x1b\n", "Untitled" },
         { "..", "Untitled" },
         { "~x", "~x" },
         { "~", "~" },
         { "a..b", "a..b" },
-        { letters250, letters250.substring (0, 200) },
-        { guitars201, guitars201.substring (0, 200) },
-        { blankAt200, juce::String::repeatedString ("b", 199) + " " },
+        { blankAt200, blankAt200 },
+        { repeated ("a", 246), repeated ("a", 246) },
+        { repeated ("\xc3\xa9", 123), repeated ("\xc3\xa9", 123) },
+        { letters250, repeated ("a", 228) + " ~924785600b73a84f" },
+        { guitars201, repeated ("\xf0\x9f\x8e\xb8", 57) + " ~70cc7ae643331bf6" },
+        { repeated ("\xe2\x98\x83", 100), repeated ("\xe2\x98\x83", 76) + " ~a8daa158d84bce69" },
         { juce::String::fromUTF8 ("Caf\xc3\xa9 | \xf0\x9f\x8e\xb8"), juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8") },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (files::sanitizeFilename (c.name), c.expected) << c.name;
 
-    EXPECT_EQ (files::sanitizeFilename (guitars201).length(), 200) << "cut by code points";
-    EXPECT_EQ (files::sanitizeFilename (guitars201).getNumBytesAsUTF8(), 800u);
+    // The byte limit counts the extension: one byte more than fits is cut.
+    const auto justOver = files::sanitizeFilename (repeated ("a", 247));
+    EXPECT_TRUE (justOver.startsWith (repeated ("a", 228) + " ~")) << justOver;
+    EXPECT_EQ (justOver.getNumBytesAsUTF8() + 9, 255u);
+}
+
+TEST (PresetFiles, LegacyNamesKeepControlCharactersAndCutAt200Characters)
+{
+    const auto guitars201 = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 201);
+    const struct
+    {
+        juce::String name;
+        juce::String expected;
+    } cases[] {
+        { "A\t\tB", "A\t\tB" },
+        { "a\x1b"
+          "b\nc",
+          "a\x1b"
+          "b\nc" },
+        { "  x:y  ", "xy" },
+        { juce::String::repeatedString ("a", 250), juce::String::repeatedString ("a", 200) },
+        { guitars201, guitars201.substring (0, 200) },
+        { "", "Untitled" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (files::legacySanitizeFilename (c.name), c.expected) << c.name;
 }
 
 TEST (PresetFiles, ChildFilesStayInTheirFolder)

@@ -273,8 +273,7 @@ TEST_F (PresetManagerTest, SavesOnlyFilesThatTheListShowsAndLoads)
 
     const auto name = [] (size_t bytes) { return juce::String::repeatedString ("n", (int) bytes); };
 
-    // Long names of one letter all share one file name (the first 200 letters): each save that
-    // is refused must leave the file of the one before it.
+    // A save that is refused must leave the file of its name, where there is one, as it was.
     const struct
     {
         const char* label;
@@ -312,7 +311,9 @@ TEST_F (PresetManagerTest, SavesOnlyFilesThatTheListShowsAndLoads)
         {
             juce::MemoryBlock after;
             file.loadFileAsData (after);
-            EXPECT_EQ (after, before) << c.label << ": the file as it was";
+            // Compared by size first: JUCE compares two empty blocks through a null pointer.
+            EXPECT_TRUE (after.getSize() == before.getSize() && (before.isEmpty() || after == before))
+                << c.label << ": the file as it was, or still none";
             EXPECT_TRUE (presets.getUserPresetNames() == namesBefore) << c.label;
             EXPECT_TRUE (presets.getCurrentIdentity().name == identityBefore.name) << c.label;
             EXPECT_EQ (presets.getCurrentIdentity().source, identityBefore.source) << c.label;

@@ -691,13 +691,24 @@ TEST_F (PresetBrowserTest, DeleteCancelledOrOfAFileRemovedByHandLoadsNothing)
     answer (*openAlert(), "Cancel");
     EXPECT_TRUE (fileOf ("b").existsAsFile());
 
-    fileOf ("b").deleteFile();
+    // Removed by hand while the box was open: the user is told, and nothing is loaded.
     choose ("Delete");
-    answer (*openAlert(), "OK");
+    auto* box = openAlert();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (fileOf ("b").deleteFile());
+    answer (*box, "OK");
+    auto* report = openAlert();
+    ASSERT_NE (report, nullptr) << "a delete that found no file says so";
+    EXPECT_EQ (report->getName(), "Preset Not Deleted");
+    EXPECT_TRUE (report->getDescription().endsWith ("The preset file of \"b\" is no longer in the presets folder."));
+    answer (*report, "OK");
+
     EXPECT_EQ (identity().name, "b");
+    EXPECT_FALSE (identity().fileBacked) << "the name shown no longer claims a file";
     EXPECT_TRUE (fileOf ("a").existsAsFile());
     EXPECT_EQ (undoSteps(), steps) << "nothing loaded";
     EXPECT_EQ (openAlert(), nullptr);
+    EXPECT_FALSE (findLine ("Delete")->enabled);
 }
 
 //==============================================================================

@@ -1,0 +1,186 @@
+// Names that make awkward file names, files earlier versions named otherwise, and a current preset
+// whose file has gone.
+
+#include "presets/PresetFiles.h"
+#include "presets/PresetJson.h"
+#include "presets/PresetManagerTest.h"
+
+#include <gtest/gtest.h>
+
+using vornel::test::PresetManagerTest;
+
+namespace
+{
+juce::String utf8Repeated (const char* utf8, int times)
+{
+    return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+}
+
+bool hasControlCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return true;
+    return false;
+}
+
+/** A preset file as an earlier version wrote it for that name: under its legacy file name. */
+void writeLegacyFile (const juce::File& folder, const juce::String& name, float outputGain)
+{
+    const auto file = folder.getChildFile (vornel::presetfiles::legacySanitizeFilename (name) + ".vnpreset");
+    juce::DynamicObject::Ptr parameters (new juce::DynamicObject());
+    parameters->setProperty ("OUTPUT_GAIN", outputGain);
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("version", 1);
+    object->setProperty ("name", name);
+    object->setProperty ("parameters", juce::var (parameters.get()));
+    ASSERT_TRUE (vornel::presetfiles::writeFileAtomically (file, vornel::presetjson::toSingleLine (juce::var (object.get()))))
+        << file.getFullPathName();
+}
+} // namespace
+
+TEST_F (PresetManagerTest, AnyNameSavesToAShortFileNameAndLoadsBackExactly)
+{
+    const auto longAscii = juce::String::repeatedString ("Long ", 600);
+    const struct
+    {
+        const char* label;
+        juce::String name;
+    } cases[] {
+        { "100 snowmen (300 bytes)", utf8Repeated ("\xe2\x98\x83", 100) },
+        { "124 e-acute (248 bytes)", utf8Repeated ("\xc3\xa9", 124) },
+        { "62 notes (248 bytes)", utf8Repeated ("\xf0\x9f\x8e\xb5", 62) },
+        { "3000 bytes of ASCII", longAscii },
+        { "alike, one", longAscii + "one" },
+        { "alike, two", longAscii + "two" },
+        { "escape", "Esc\x1b[31m red" },
+        { "line feed", "Two\nlines" },
+        { "carriage return", "Back\rwards" },
+        { "delete", "Del\x7f here" },
+        { "C1 controls", juce::String::fromUTF8 ("Next\xc2\x85line \xc2\x9b"
+                                                 "csi") },
+        { "only control characters", "\x1b\x7f" },
+    };
+
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        const auto gain = -12.0f + (float) i++;
+        set ("OUTPUT_GAIN", gain);
+        ASSERT_TRUE (presets.saveAsPreset (c.name)) << c.label;
+
+        const auto file = presets.getPresetFile (c.name);
+        EXPECT_TRUE (file.existsAsFile()) << c.label;
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u) << c.label;
+        EXPECT_FALSE (hasControlCharacter (file.getFileName())) << c.label;
+        EXPECT_TRUE (presets.getUserPresetNames().contains (c.name)) << c.label;
+
+        presets.loadFactoryPreset (1);
+        presets.loadUserPreset (c.name);
+        EXPECT_TRUE (presets.getCurrentIdentity().name == c.name) << c.label << ": the name exactly as typed";
+        EXPECT_TRUE (presets.getCurrentIdentity().fileBacked) << c.label;
+        EXPECT_EQ (value ("OUTPUT_GAIN"), gain) << c.label << ": its own settings";
+    }
+
+    EXPECT_EQ (filesInFolder().size(), (int) std::size (cases)) << "every name has a file of its own";
+}
+
+TEST_F (PresetManagerTest, FilesNamedByEarlierVersionsLoadRenameAndDelete)
+{
+    ASSERT_TRUE (folder().createDirectory().wasOk());
+    const auto cut = juce::String::repeatedString ("q", 210); // once cut to 200 characters
+    const auto tabbed = juce::String ("Tab\tand\nline");      // once kept its control characters
+    const auto gone = juce::String::repeatedString ("g", 230);
+    writeLegacyFile (folder(), cut, 3.0f);
+    writeLegacyFile (folder(), tabbed, 4.0f);
+    writeLegacyFile (folder(), gone, 5.0f);
+    // A file an earlier version shared among long names: it belongs to the one name it stores.
+    writeLegacyFile (folder(), juce::String::repeatedString ("r", 200), 6.0f);
+
+    presets.ensureUserPresetsScanned();
+    for (const auto& name : { cut, tabbed, gone })
+    {
+        presets.loadFactoryPreset (0);
+        presets.loadUserPreset (name);
+        EXPECT_TRUE (presets.getCurrentIdentity().name == name);
+        EXPECT_TRUE (presets.getCurrentIdentity().fileBacked);
+    }
+    EXPECT_EQ (value ("OUTPUT_GAIN"), 5.0f);
+
+    const auto before = presets.getCurrentIdentity();
+    presets.loadUserPreset (juce::String::repeatedString ("r", 250));
+    EXPECT_TRUE (presets.getCurrentIdentity().name == before.name) << "another name's file is not loaded";
+
+    // Rename moves the preset to today's file name and removes the old file.
+    ASSERT_TRUE (presets.renamePreset (cut, cut + " renamed"));
+    ASSERT_TRUE (presets.renamePreset (tabbed, "Tabbed"));
+    EXPECT_TRUE (presets.getPresetFile (cut + " renamed").existsAsFile());
+    EXPECT_TRUE (presets.getPresetFile ("Tabbed").existsAsFile());
+
+    // Delete finds the old file; a second delete finds nothing.
+    EXPECT_EQ (presets.deletePreset (gone), PresetManager::DeleteResult::deleted);
+    EXPECT_EQ (presets.deletePreset (gone), PresetManager::DeleteResult::missing);
+
+    // Saving a name an earlier version's file holds replaces that preset: one file, listed once.
+    ASSERT_TRUE (presets.saveAsPreset ("Tab\tand\nline"));
+    writeLegacyFile (folder(), "Tab\tand\nline", 7.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Tab\tand\nline"));
+
+    juce::StringArray expected { presets.getPresetFile (cut + " renamed").getFileName(), "Tabandline.vnpreset", "Tabbed.vnpreset",
+                                 juce::String::repeatedString ("r", 200) + ".vnpreset" };
+    expected.sort (false);
+    EXPECT_EQ (filesInFolder(), expected);
+    EXPECT_EQ (presets.getUserPresetNames().size(), 4);
+}
+
+TEST_F (PresetManagerTest, UndoAfterDeleteBringsBackTheNameWithoutItsFile)
+{
+    set ("OUTPUT_GAIN", 2.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Temp One"));
+    set ("OUTPUT_GAIN", 5.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Keeper"));
+    presets.loadUserPreset ("Temp One");
+    presets.loadUserPreset ("Keeper");
+
+    EXPECT_EQ (presets.deletePreset ("Temp One"), PresetManager::DeleteResult::deleted);
+    expectIdentity (Source::User, 0, "Keeper", true);
+
+    auto& history = processor.getUndoManager();
+    ASSERT_TRUE (history.undo());
+    EXPECT_EQ (value ("OUTPUT_GAIN"), 2.0f) << "the values come back";
+    expectIdentity (Source::User, -1, "Temp One", false);
+    ASSERT_TRUE (history.redo());
+    expectIdentity (Source::User, 0, "Keeper", true);
+
+    // Redo too, with a file removed in a file manager while the list still names it.
+    ASSERT_TRUE (history.undo());
+    ASSERT_TRUE (presets.getPresetFile ("Keeper").deleteFile());
+    ASSERT_TRUE (history.redo());
+    EXPECT_EQ (value ("OUTPUT_GAIN"), 5.0f);
+    expectIdentity (Source::User, -1, "Keeper", false);
+}
+
+TEST_F (PresetManagerTest, ARescanOrRestoreDropsTheClaimOnAFileThatWent)
+{
+    ASSERT_TRUE (presets.saveAsPreset ("Solo"));
+    ASSERT_TRUE (presets.saveAsPreset ("Copied"));
+    ASSERT_TRUE (presets.getPresetFile ("Copied").copyFileTo (folder().getChildFile ("Copied copy.vnpreset")));
+
+    // Restored from a state or an A/B slot after the file went, before any rescan.
+    ASSERT_TRUE (presets.getPresetFile ("Solo").deleteFile());
+    presets.restoreState (Source::User, 0, "Solo", true);
+    expectIdentity (Source::User, -1, "Solo", false);
+
+    // Removed in a file manager while current: the next rescan notices.
+    ASSERT_TRUE (presets.saveAsPreset ("Solo"));
+    ASSERT_TRUE (presets.getPresetFile ("Solo").deleteFile());
+    expectIdentity (Source::User, 2, "Solo", true);
+    presets.refreshUserPresetList();
+    expectIdentity (Source::User, -1, "Solo", false);
+
+    // Another file still holds the name: that one is still listed and loads.
+    presets.loadUserPreset ("Copied");
+    ASSERT_TRUE (presets.getPresetFile ("Copied").deleteFile());
+    presets.refreshUserPresetList();
+    expectIdentity (Source::User, 0, "Copied", true);
+}

@@ -1,0 +1,217 @@
+// The preset boxes as a user meets them on the screen: every box that shows a name fits the editor
+// however long the name, and a preset whose file has gone is never offered as saved.
+
+#include "ui/AlertWindowLookAndFeel.h"
+#include "ui/EditorUserSupport.h"
+#include "ui/ScreenGrab.h"
+
+namespace
+{
+using namespace vornel::test::ui;
+
+constexpr int editorWidth = 1100;
+constexpr int editorHeight = 670;
+
+/** Writes a picture to $VORNEL_SAVE_SCREENS/<name>.png when that is set, to look at by eye. */
+void saveForViewing (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VORNEL_SAVE_SCREENS", {});
+    if (folder.isEmpty() || ! image.isValid())
+        return;
+    juce::File (folder).createDirectory();
+    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** Fills the box's "name" field when a name is given, presses the button with that text and lets
+    what it starts run. */
+void press (juce::AlertWindow& box, const juce::String& buttonText, const juce::String* name = nullptr)
+{
+    if (name != nullptr)
+    {
+        auto* field = box.getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        field->setText (*name);
+    }
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == buttonText)
+        {
+            button->triggerClick();
+            pump (100);
+            return;
+        }
+    FAIL() << "no button " << buttonText;
+}
+
+/** The preset menu's Rename and Delete as they would be offered now. */
+std::pair<bool, bool> renameAndDeleteEnabled (VornelAudioProcessorEditor& editor)
+{
+    std::pair<bool, bool> enabled;
+    const auto menu = UserAccess::presetMenu (editor);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        if (it.getItem().text == "Rename...")
+            enabled.first = it.getItem().isEnabled;
+        if (it.getItem().text == "Delete")
+            enabled.second = it.getItem().isEnabled;
+    }
+    return enabled;
+}
+
+class PresetBoxTest : public OnScreenEditorTest
+{
+protected:
+    PresetManager& presets() { return processor->getPresetManager(); }
+    juce::String shownName() { return UserAccess::presetNameButton (*editor).getButtonText(); }
+
+    /** The box now open, which must have the given title. */
+    juce::AlertWindow* box (const juce::String& title)
+    {
+        auto* window = modalAlert();
+        if (window == nullptr)
+            ADD_FAILURE() << "no box " << title;
+        else
+            EXPECT_EQ (window->getName(), title);
+        return window;
+    }
+
+    /** The box fits the editor, its text fits the box, and the name in it is shortened. */
+    void expectFits (juce::AlertWindow& window, const juce::String& label)
+    {
+        EXPECT_LE (window.getWidth(), editorWidth) << label;
+        EXPECT_LE (window.getHeight(), editorHeight) << label;
+
+        // The title and message laid out as the box draws them, in the room beside its icon.
+        auto& look = window.getLookAndFeel();
+        const auto message = window.getDescription().fromFirstOccurrenceOf (window.getName() + ". ", false, false);
+        juce::AttributedString text;
+        text.append (window.getName(), look.getAlertWindowTitleFont());
+        text.append ("\n\n" + message, look.getAlertWindowMessageFont());
+        const auto room = (float) window.getWidth() - 2.0f - 80.0f;
+        juce::TextLayout layout;
+        layout.createLayoutWithBalancedLineLengths (text, room);
+        EXPECT_LE (layout.getWidth(), room) << label << ": a line runs out of the box";
+        EXPECT_LE (30.0f + layout.getHeight() + (float) look.getAlertWindowButtonHeight() + 20.0f, (float) window.getHeight())
+            << label << ": the text runs under the buttons";
+        for (auto* child : window.getChildren())
+            EXPECT_TRUE (window.getLocalBounds().contains (child->getBounds())) << label;
+
+        waitUntilPlaced (window);
+        saveForViewing (grabScreen (window.getScreenBounds()), label);
+    }
+};
+} // namespace
+
+TEST_F (PresetBoxTest, EveryBoxThatShowsALongNameFitsTheEditor)
+{
+    openEditor();
+    const auto utf8Repeated = [] (const char* utf8, int times) {
+        return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times);
+    };
+    const struct
+    {
+        const char* label;
+        juce::String name;
+    } names[] {
+        { "letters", utf8Repeated ("W", 3000) },
+        { "words", utf8Repeated ("Long words ", 300).trim() },
+        { "snowmen", utf8Repeated ("\xe2\x98\x83", 100) },
+        { "notes", utf8Repeated ("\xf0\x9f\x8e\xb5", 62) },
+        { "lines", utf8Repeated ("line\n", 200).trim() },
+    };
+
+    for (const auto& n : names)
+    {
+        const juce::String label (n.label);
+        const auto& name = n.name;
+        const auto stuck = name + " stuck";
+        ASSERT_TRUE (presets().saveAsPreset (name)) << label;
+        // A folder where this name's file would go: writing it fails.
+        ASSERT_TRUE (presets().getPresetFile (stuck).createDirectory().wasOk()) << label;
+
+        choosePresetMenuItem (*editor, "Save As...");
+        press (*box ("Save Preset As"), "Save");
+        auto* overwrite = box ("Overwrite?");
+        ASSERT_NE (overwrite, nullptr) << label;
+        EXPECT_TRUE (overwrite->getDescription().contains (juce::String::fromUTF8 ("\xe2\x80\xa6"))) << label << ": shortened";
+        expectFits (*overwrite, label + "-overwrite");
+        press (*overwrite, "Cancel");
+
+        choosePresetMenuItem (*editor, "Save As...");
+        press (*box ("Save Preset As"), "Save", &stuck);
+        auto* notSaved = box ("Preset Not Saved");
+        ASSERT_NE (notSaved, nullptr) << label;
+        expectFits (*notSaved, label + "-not-saved");
+        press (*notSaved, "OK");
+
+        choosePresetMenuItem (*editor, "Rename...");
+        press (*box ("Rename Preset"), "Rename", &stuck);
+        auto* notRenamed = box ("Preset Not Renamed");
+        ASSERT_NE (notRenamed, nullptr) << label;
+        expectFits (*notRenamed, label + "-not-renamed");
+        press (*notRenamed, "OK");
+
+        choosePresetMenuItem (*editor, "Delete");
+        auto* confirm = box ("Delete Preset");
+        ASSERT_NE (confirm, nullptr) << label;
+        expectFits (*confirm, label + "-delete");
+        ASSERT_TRUE (presets().getPresetFile (name).deleteFile()) << label;
+        press (*confirm, "OK");
+        auto* gone = box ("Preset Not Deleted");
+        ASSERT_NE (gone, nullptr) << label;
+        expectFits (*gone, label + "-gone");
+        press (*gone, "OK");
+        EXPECT_EQ (modalAlert(), nullptr) << label;
+    }
+}
+
+TEST_F (PresetBoxTest, UndoAfterDeleteShowsTheNameAsNotSavedToAFile)
+{
+    openEditor();
+    const juce::String temp ("Temp One");
+
+    choosePresetMenuItem (*editor, "Save As...");
+    press (*box ("Save Preset As"), "Save", &temp);
+    ASSERT_TRUE (pumpUntil ([this] { return shownName() == "Temp One"; }));
+    EXPECT_EQ (renameAndDeleteEnabled (*editor), std::make_pair (true, true));
+
+    choosePresetMenuItem (*editor, "Delete");
+    press (*box ("Delete Preset"), "OK");
+    EXPECT_FALSE (presets().getPresetFile (temp).exists());
+    ASSERT_TRUE (pumpUntil ([this] { return shownName() == "Punch Glue"; })) << "the first factory preset follows";
+
+    UserAccess::undoButton (*editor).triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return shownName() == "Temp One"; })) << "undo brings back the name";
+    EXPECT_FALSE (presets().getCurrentIdentity().fileBacked);
+    EXPECT_EQ (renameAndDeleteEnabled (*editor), std::make_pair (false, false)) << "no file to rename or delete";
+
+    UserAccess::redoButton (*editor).triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return shownName() == "Punch Glue"; }));
+}
+
+TEST_F (PresetBoxTest, RenameOfAPresetWhoseFileWentSaysSoAndChangesNothing)
+{
+    openEditor();
+    ASSERT_TRUE (presets().saveAsPreset ("Going"));
+    const auto steps = processor->getUndoManager().getUndoDescriptions();
+
+    choosePresetMenuItem (*editor, "Rename...");
+    auto* dialog = box ("Rename Preset");
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (presets().getPresetFile ("Going").deleteFile()); // in a file manager, meanwhile
+    const juce::String fresh ("Fresh");
+    press (*dialog, "Rename", &fresh);
+
+    auto* report = box ("Preset Not Renamed");
+    ASSERT_NE (report, nullptr);
+    EXPECT_TRUE (report->getDescription().endsWith ("The preset file of \"Going\" is no longer in the presets folder."));
+    press (*report, "OK");
+
+    EXPECT_FALSE (presets().getPresetFile ("Fresh").exists());
+    EXPECT_EQ (presets().getCurrentIdentity().name, "Going");
+    EXPECT_FALSE (presets().getCurrentIdentity().fileBacked);
+    EXPECT_EQ (processor->getUndoManager().getUndoDescriptions(), steps);
+    EXPECT_EQ (renameAndDeleteEnabled (*editor), std::make_pair (false, false));
+}
