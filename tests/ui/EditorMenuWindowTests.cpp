@@ -53,18 +53,6 @@ int pixelsDiffering (const juce::Image& a, const juce::Image& b)
     return count;
 }
 
-void saveForViewing (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("VORNEL_SAVE_SCREENS", {});
-    if (folder.isEmpty())
-        return;
-    juce::File (folder).createDirectory();
-    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 class EditorMenuWindowTest : public OnScreenEditorTest
 {
 protected:

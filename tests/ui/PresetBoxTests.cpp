@@ -12,19 +12,6 @@ using namespace vornel::test::ui;
 constexpr int editorWidth = 1100;
 constexpr int editorHeight = 670;
 
-/** Writes a picture to $VORNEL_SAVE_SCREENS/<name>.png when that is set, to look at by eye. */
-void saveForViewing (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("VORNEL_SAVE_SCREENS", {});
-    if (folder.isEmpty() || ! image.isValid())
-        return;
-    juce::File (folder).createDirectory();
-    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** Fills the box's "name" field when a name is given, presses the button with that text and lets
     what it starts run. */
 void press (juce::AlertWindow& box, const juce::String& buttonText, const juce::String* name = nullptr)

@@ -27,4 +27,16 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     XDestroyImage (shot);
     return image;
 }
+
+void saveForViewing (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VORNEL_SAVE_SCREENS", {});
+    if (folder.isEmpty() || ! image.isValid())
+        return;
+    juce::File (folder).createDirectory();
+    juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
 } // namespace vornel::test::ui
