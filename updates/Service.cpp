@@ -2,6 +2,7 @@
 
 #include "updates/Json.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -151,8 +152,23 @@ void Service::setVisible (bool isVisible)
 
 void Service::run()
 {
-    if (! prepareWorker())
-        return;
+    // Without its folder nothing can be saved: the worker keeps trying to make it, and refuses
+    // the setting changes asked for meanwhile, so that the indicators can say so. Nothing else
+    // can be done without the folder either.
+    while (! prepareWorker())
+    {
+        std::deque<Command> taken;
+
+        {
+            const std::lock_guard lock (stateMutex);
+            taken.swap (commands);
+        }
+
+        refuseSettingChanges (taken);
+
+        if (! waitForNextPass())
+            return;
+    }
 
     for (;;)
     {
@@ -164,12 +180,34 @@ void Service::run()
         if (end == PassEnd::fetch)
             fetch();
 
-        // Only stopping ends the wait early: commands and visibility take effect at the next
-        // pass, which keeps every instance's file traffic at one pass per second.
-        std::unique_lock lock (waitMutex);
-        wakeCondition.wait_until (lock,
-                                  std::chrono::steady_clock::now() + passInterval,
-                                  [this] { return stopping.load(); });
+        if (! waitForNextPass())
+            return;
+    }
+}
+
+bool Service::waitForNextPass()
+{
+    // Only stopping ends the wait early: commands and visibility take effect at the next
+    // pass, which keeps every instance's file traffic at one pass per second.
+    std::unique_lock lock (waitMutex);
+    return ! wakeCondition.wait_until (lock,
+                                       std::chrono::steady_clock::now() + passInterval,
+                                       [this] { return stopping.load(); });
+}
+
+void Service::refuseSettingChanges (std::deque<Command>& taken)
+{
+    const auto isSettingChange = [] (const Command& command) {
+        return command.code >= static_cast<std::int32_t> (Action::EnableAutomatic)
+               && command.code <= static_cast<std::int32_t> (Action::DisableBeta);
+    };
+    const auto refused = std::count_if (taken.begin(), taken.end(), isSettingChange);
+    taken.erase (std::remove_if (taken.begin(), taken.end(), isSettingChange), taken.end());
+
+    if (refused > 0)
+    {
+        const std::lock_guard lock (stateMutex);
+        published.unsavedSettings += static_cast<juce::int64> (refused);
     }
 }
 
