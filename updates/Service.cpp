@@ -180,8 +180,8 @@ void Service::run()
         if (end == PassEnd::fetch)
             fetch();
 
-        if (! waitForNextPass())
-            return;
+        // A stopping service's next pass gives its lease up and ends the loop.
+        waitForNextPass();
     }
 }
 

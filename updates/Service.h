@@ -121,7 +121,7 @@ private:
     };
 
     void run();
-    bool waitForNextPass();
+    bool waitForNextPass(); // false once the service is stopping
     bool prepareWorker();
     void refuseSettingChanges (std::deque<Command>& taken);
     PassEnd pass();
