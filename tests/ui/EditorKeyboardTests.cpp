@@ -257,10 +257,11 @@ TEST_F (EditorKeyboardTest, NoComponentNobodyCanSeeTakesTheFocus)
         {
             if (c == nullptr || ! seenArea (e, *c).isEmpty())
                 continue;
+            const auto& component = *c;
             auto* named = c.getComponent();
             while (named->getName().isEmpty() && named->getComponentID().isEmpty() && named->getParentComponent() != &e)
                 named = named->getParentComponent();
-            const auto what = juce::String (typeid (*c).name()) + " at " + boundsInWindow (e, *c).toString() + " in "
+            const auto what = juce::String (typeid (component).name()) + " at " + boundsInWindow (e, *c).toString() + " in "
                               + named->getName() + named->getComponentID() + " of " + sectionOf (e, *c)->getName();
             SCOPED_TRACE (what);
             // No click reaches it; what is not showing the framework never focuses. The rest is
