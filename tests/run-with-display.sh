@@ -14,6 +14,13 @@ limit=${VORNEL_DISPLAY_WAIT:-60}
 deadline=$((SECONDS + limit))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vornel-display.XXXXXX") || exit 1
+# Folders of this run for everything started here: openbox keeps a cache (~/.cache/openbox), a
+# gsettings query leaves dconf's (~/.cache/dconf without a runtime folder), and nothing of a test
+# run belongs in the user's HOME or XDG folders. A runtime folder must be the user's alone.
+for folder in home config cache data state runtime; do mkdir "$work/$folder" || exit 1; done
+chmod 700 "$work/runtime"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data \
+    XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
 xvfb="" wm="" probe=""
 cleanup() {
     for pid in $probe $wm $xvfb; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done

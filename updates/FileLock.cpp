@@ -14,7 +14,10 @@ FileLock::FileLock (const juce::File& lockFile)
                                    S_IRUSR | S_IWUSR);
 
     if (descriptor < 0)
+    {
+        unusable = true;
         return;
+    }
 
     if (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
     {

@@ -7,8 +7,8 @@ namespace hvk::updates
 /** A scoped, exclusive, non-waiting advisory lock on one lock file, shared by every instance of
     the user in any process. The lock belongs to the open file description, so two locks in one
     process exclude each other exactly like two processes do. A lock held elsewhere and a file that
-    cannot be opened (missing folder, permissions, a symbolic link in its place) look the same:
-    the caller skips its work and tries again later. */
+    cannot be opened (missing folder, permissions, a symbolic link in its place) are both not held:
+    the caller skips its work and tries again later; isUnusable tells the second apart. */
 class FileLock
 {
 public:
@@ -17,8 +17,12 @@ public:
 
     bool isHeld() const noexcept { return fd >= 0; }
 
+    /** True when the lock file could not be opened at all: no wait makes the lock available. */
+    bool isUnusable() const noexcept { return unusable; }
+
 private:
     int fd = -1;
+    bool unusable = false;
 
     JUCE_DECLARE_NON_COPYABLE (FileLock)
 };

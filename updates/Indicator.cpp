@@ -26,7 +26,7 @@ juce::String labelOf (const Release& release)
 } // namespace
 
 Indicator::Indicator (Service& serviceToShow)
-    : service (serviceToShow)
+    : service (serviceToShow), unsavedSettingsTold (serviceToShow.snapshot().unsavedSettings)
 {
     setComponentID ("hvk-update-notice");
     setWantsKeyboardFocus (false);
@@ -66,6 +66,12 @@ void Indicator::timerCallback()
     service.setVisible (isShowing());
     const auto snapshot = service.snapshot();
 
+    if (snapshot.unsavedSettings > unsavedSettingsTold)
+    {
+        unsavedSettingsTold = snapshot.unsavedSettings;
+        tellSettingNotSaved();
+    }
+
     if (snapshot.release.has_value())
     {
         setButtonText (updateText);
@@ -83,6 +89,16 @@ void Indicator::timerCallback()
         setButtonText (service.config.version);
         setTooltip (snapshot.message.isNotEmpty() ? snapshot.message : juce::String (defaultTooltip));
     }
+}
+
+void Indicator::tellSettingNotSaved()
+{
+    // The box takes the look of the window holding the indicator.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notSavedTitle,
+                                            "The update setting could not be saved, so it stays as it was. The update "
+                                            "settings are kept in \""
+                                                + updatesFolder().getFullPathName() + "\", which cannot be written.",
+                                            "OK", this);
 }
 
 void Indicator::showMenu()

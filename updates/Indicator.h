@@ -13,7 +13,9 @@ namespace hvk::updates
     check's message. Every 500 ms it tells the service whether it is on screen (the first time it
     is, the service's worker starts) and reads the service's snapshot; it reports an offered
     release as shown (MarkShown) once per offer while on screen. A click opens the menu of update
-    actions: download page, remind later, skip, check now, automatic checks, beta releases.
+    actions: download page, remind later, skip, check now, automatic checks, beta releases. The
+    menu ticks the settings as saved; when the service could not save a setting change, a
+    "Setting Not Saved" box says so.
 
     For the editor:
     - Construct it on the processor's service, which must outlive it, and add it as a child; it
@@ -50,15 +52,20 @@ public:
     /** Tooltip until a check has left a message. */
     static constexpr auto defaultTooltip = "Update settings and Check now";
 
+    /** Title of the box that says a setting change could not be saved. */
+    static constexpr auto notSavedTitle = "Setting Not Saved";
+
 protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
     void closeMenu();
+    void tellSettingNotSaved();
 
     Service& service;
     juce::Component::SafePointer<juce::Component> openMenu;
     juce::int64 lastShownSequence = 0;
+    juce::int64 unsavedSettingsTold = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Indicator)
 };

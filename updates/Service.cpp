@@ -3,6 +3,7 @@
 #include "updates/Json.h"
 #include "updates/StateFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -132,7 +133,8 @@ void Service::setVisible (bool isVisible)
 
 void Service::run()
 {
-    // A folder that cannot be created now is tried again at each pass.
+    // A folder that cannot be created now is tried again at each pass; meanwhile no lock file can
+    // be opened there, so the setting changes asked for are refused and the indicators say so.
     prepareWorker();
 
     for (;;)
@@ -145,12 +147,34 @@ void Service::run()
         if (end == PassEnd::fetch)
             fetch();
 
-        // Only stopping ends the wait early: commands and visibility take effect at the next
-        // pass, which keeps every instance's file traffic at one pass per second.
-        std::unique_lock lock (waitMutex);
-        wakeCondition.wait_until (lock,
-                                  std::chrono::steady_clock::now() + passInterval,
-                                  [this] { return stopping.load(); });
+        // A stopping service's next pass gives its lease up and ends the loop.
+        waitForNextPass();
+    }
+}
+
+bool Service::waitForNextPass()
+{
+    // Only stopping ends the wait early: commands and visibility take effect at the next
+    // pass, which keeps every instance's file traffic at one pass per second.
+    std::unique_lock lock (waitMutex);
+    return ! wakeCondition.wait_until (lock,
+                                       std::chrono::steady_clock::now() + passInterval,
+                                       [this] { return stopping.load(); });
+}
+
+void Service::refuseSettingChanges (std::deque<Command>& taken)
+{
+    const auto isSettingChange = [] (const Command& command) {
+        return command.code >= static_cast<std::int32_t> (Action::EnableAutomatic)
+               && command.code <= static_cast<std::int32_t> (Action::DisableBeta);
+    };
+    const auto refused = std::count_if (taken.begin(), taken.end(), isSettingChange);
+    taken.erase (std::remove_if (taken.begin(), taken.end(), isSettingChange), taken.end());
+
+    if (refused > 0)
+    {
+        const std::lock_guard lock (stateMutex);
+        published.unsavedSettings += static_cast<juce::int64> (refused);
     }
 }
 

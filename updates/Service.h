@@ -36,10 +36,11 @@ enum class Action : std::int32_t
 /** What the service last published for its indicators. */
 struct Snapshot
 {
-    std::optional<Release> release; ///< the release to offer, if any
-    bool automatic = true;          ///< the automatic-check preference as last read
-    bool beta = false;              ///< the beta preference as last read
-    juce::String message;           ///< outcome of the last "Check now", empty before the first
+    std::optional<Release> release;  ///< the release to offer, if any
+    bool automatic = true;           ///< the automatic-check preference as last read
+    bool beta = false;               ///< the beta preference as last read
+    juce::String message;            ///< outcome of the last "Check now", empty before the first
+    juce::int64 unsavedSettings = 0; ///< setting changes that could not be saved so far
 };
 
 /** Status texts of a user's check, shown by the indicator. */
@@ -72,7 +73,9 @@ juce::File legacyUpdatesFolder();
     setVisible (true) on, a worker thread runs a pass about once a second for the rest of the
     service's life: it applies queued commands to the state file shared by every instance of the
     user, settles which instance may present an offer (a 45 s lease), publishes a Snapshot, and
-    downloads the release feed when the user asked for a check or an automatic one is due.
+    downloads the release feed when the user asked for a check or an automatic one is due. The
+    snapshot holds the settings as saved; a setting change that cannot be saved (no folder, a lock
+    file that cannot be opened, a state file that cannot be written) is dropped and counted.
 
     Destroying the service stops the worker, cancels a download in flight and joins the thread;
     it returns within about a second even mid-download, and a service whose worker never
@@ -118,8 +121,10 @@ private:
     };
 
     void run();
+    bool waitForNextPass(); // false once the service is stopping
     bool prepareWorker();
     void carryOverLegacyStateFile();
+    void refuseSettingChanges (std::deque<Command>& taken);
     PassEnd pass();
     void applyCommand (const Command& command, juce::var& state, Preferences& preferences, juce::int64 now);
     void dismiss (juce::var& state);

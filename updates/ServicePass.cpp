@@ -106,6 +106,10 @@ Service::PassEnd Service::pass()
 
         if (! lock.isHeld())
         {
+            // A lock file that cannot be opened lets no later pass save a setting either.
+            if (lock.isUnusable())
+                refuseSettingChanges (taken);
+
             // Another instance is busy with the file: retry the same commands, in their order and
             // ahead of newer ones, on the next pass.
             const std::lock_guard stateLock (stateMutex);
@@ -122,6 +126,7 @@ Service::PassEnd Service::pass()
         const auto now = clock();
         auto preferences = prefs (state, config.betaByDefault);
         clampToNow (preferences, now);
+        const auto saved = preferences;
 
         // A changed dismissal identifier means another instance dismissed the offer.
         const auto dismissal = json::textOf (state["dismissal"]);
@@ -193,27 +198,26 @@ Service::PassEnd Service::pass()
             chosen.reset();
         }
 
-        {
-            const std::lock_guard stateLock (stateMutex);
-            published.release = chosen;
-            published.automatic = preferences.automatic;
-            published.beta = preferences.beta;
-        }
-
         const bool download = visible && ! stopping && config.checksEnabled
                               && (manualPending || automaticDownloadDue (preferences, now));
 
         putPrefs (state, preferences);
-
         // Whatever stands in the state file's place and was not read is the user's to keep.
-        if (! read.leaveAlone && (dirty || json::toSingleLine (state) != textAsRead))
+        const bool changed = dirty || json::toSingleLine (state) != textAsRead;
+        const bool written = ! changed || (! read.leaveAlone && writeStateFile (stateFile, state));
+
         {
-            if (! writeStateFile (stateFile, state))
-            {
-                const std::lock_guard stateLock (stateMutex);
-                published.release.reset();
-            }
+            // The indicators show the settings the file holds: a change that could not be written
+            // is not the user's setting, and they are told it was refused.
+            const std::lock_guard stateLock (stateMutex);
+            const auto& shown = written ? preferences : saved;
+            published.release = written ? chosen : std::nullopt;
+            published.automatic = shown.automatic;
+            published.beta = shown.beta;
         }
+
+        if (! written)
+            refuseSettingChanges (taken);
 
         if (stopping)
             return PassEnd::stop;

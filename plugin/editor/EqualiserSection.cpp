@@ -56,6 +56,8 @@ EqualiserSection::EqualiserSection (const SectionParameters& sectionParameters, 
         addAndMakeVisible (band.listenButton);
         setUpBand (band, (size_t) listenIndex, parameters, attachments);
     }
+    // The high shelf, the last band, shows no Q: hidden, its value box takes no focus.
+    bands[5].qSlider.setVisible (false);
 
     attachments.attach (ids::eqPost, eqPrePostButton);
     refreshPrePostText();

@@ -28,6 +28,11 @@ FiltersDriveSection::FiltersDriveSection (const SectionParameters& sectionParame
 
     setUpBand (highPass, kHighPass, parameters, attachments);
     setUpBand (lowPass, kLowPass, parameters, attachments);
+    // The filters show their frequency only: a value box nobody sees must take no focus, and a
+    // hidden one takes none.
+    for (auto* band : { &highPass, &lowPass })
+        for (auto* unshown : { &band->gainSlider, &band->qSlider })
+            unshown->setVisible (false);
 
     configureKnob (distDriveSlider, " dB");
     configureKnob (distToneSlider, " dB");

@@ -5,6 +5,8 @@
 // plug-in into scratch buffers to measure its latency), and hears nothing while nothing changes.
 // Usage: vornel_host_lv2_notify <bundle folder> <plug-in URI>
 
+#include "support/PrivateUserFolders.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -336,6 +338,7 @@ bool loadPlugin (World& w, const std::string& bundle, const char* pluginUri)
 
 int main (int argc, char** argv)
 {
+    const vornel::test::ScopedPrivateUserFolders folders;
     if (argc != 3)
     {
         std::cerr << "usage: vornel_host_lv2_notify <bundle folder> <plug-in URI>" << std::endl;

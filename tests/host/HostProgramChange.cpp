@@ -4,6 +4,8 @@
 // host set last win, and that a program change comes back to the host as no edits.
 // Usage: vornel_host_program <Vornel.vst3>
 
+#include "support/PrivateUserFolders.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -291,6 +293,7 @@ int programChangeIsNoEdit (Host& host)
 
 int main (int argc, char** argv)
 {
+    const vornel::test::ScopedPrivateUserFolders folders;
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc < 2)
     {

@@ -3,6 +3,7 @@
 // infinities and measures a narrow low bell at 4x.
 // Usage: vornel_host_smoke VST3|LV2 <bundle path or URI> [LV2 URI]
 
+#include "support/PrivateUserFolders.h"
 #include "support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -189,6 +190,7 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
+    const vornel::test::ScopedPrivateUserFolders folders;
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

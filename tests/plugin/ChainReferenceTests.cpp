@@ -1,5 +1,6 @@
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ juce::AudioBuffer<float> render (const Setting& setting, float inputGain = 1.0f)
 
 juce::File referenceFile (const Setting& setting)
 {
-    return juce::File (VORNEL_TEST_FIXTURES).getChildFile ("chain").getChildFile (juce::String (setting.name) + ".f32");
+    return vornel::test::fixturesFolder().getChildFile ("chain").getChildFile (juce::String (setting.name) + ".f32");
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ juce::String describe (VornelAudioProcessor& processor)
 
 juce::File contractFile (const char* name)
 {
-    return juce::File (VORNEL_TEST_FIXTURES).getChildFile ("parameters").getChildFile (name);
+    return vornel::test::fixturesFolder().getChildFile ("parameters").getChildFile (name);
 }
 
 void compareWithRecording (const char* name, const juce::MemoryBlock& bytes)

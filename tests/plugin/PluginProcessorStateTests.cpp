@@ -3,6 +3,7 @@
 #include "presets/FactoryPresets.h"
 #include "support/ProcessorTestAccess.h"
 #include "support/ParameterValues.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ void load (VornelAudioProcessor& p, const juce::MemoryBlock& block)
 
 void loadFixture (VornelAudioProcessor& p, const char* name)
 {
-    const auto text = juce::File (VORNEL_TEST_FIXTURES).getChildFile ("state").getChildFile (name).loadFileAsString();
+    const auto text = vornel::test::fixturesFolder().getChildFile ("state").getChildFile (name).loadFileAsString();
     ASSERT_TRUE (text.isNotEmpty()) << name;
     load (p, vornel::test::makeStateBlock (text.toStdString()));
 }

@@ -1,4 +1,5 @@
 #include "plugin/StateMigration.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ juce::ValueTree treeFromText (const juce::String& xmlText)
 
 juce::ValueTree loadFixture (const char* name)
 {
-    const auto file = juce::File (VORNEL_TEST_FIXTURES).getChildFile ("state").getChildFile (name);
+    const auto file = vornel::test::fixturesFolder().getChildFile ("state").getChildFile (name);
     return treeFromText (file.loadFileAsString());
 }
 

@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "support/TestHome.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
 
     /** Preset files kept with the tests: good ones and bad ones. */
     static inline const juce::File fixtureFolder =
-        juce::File (VORNEL_TEST_FIXTURES).getChildFile ("presets").getChildFile ("folder");
+        vornel::test::fixturesFolder().getChildFile ("presets").getChildFile ("folder");
 
     ScopedTemporaryHome home; // before the processor: the manager takes its folder from HOME
     VornelAudioProcessor processor;

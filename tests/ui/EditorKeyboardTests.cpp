@@ -6,6 +6,8 @@
 #include "support/FakeDesktopServices.h"
 #include "ui/ClosingWindow.h"
 
+#include <typeinfo>
+
 namespace
 {
 using namespace vornel::test::ui;
@@ -209,6 +211,73 @@ TEST_F (EditorKeyboardTest, TabVisitsEveryValueBoxOnScreenInReadingOrderAndNothi
         const auto after = allParameters();
         for (const auto& [id, value] : before)
             EXPECT_EQ (after.at (id), value) << id;
+    }
+}
+
+/** What of a component a user can see, in the window's coordinates: its area cut to every
+    component holding it; empty when it or a holder is hidden or wholly transparent. */
+juce::Rectangle<int> seenArea (juce::Component& window, juce::Component& c)
+{
+    if (! c.isShowing())
+        return {};
+    auto area = window.getLocalArea (&c, c.getLocalBounds());
+    for (auto* holder = &c; holder != &window; holder = holder->getParentComponent())
+    {
+        if (holder->getAlpha() <= 0.0f)
+            return {};
+        auto* parent = holder->getParentComponent();
+        area = area.getIntersection (window.getLocalArea (parent, parent->getLocalBounds()));
+    }
+    return area;
+}
+
+void collectEveryComponent (juce::Component& parent, std::vector<juce::Component*>& all)
+{
+    for (auto* child : parent.getChildren())
+    {
+        all.push_back (child);
+        collectEveryComponent (*child, all);
+    }
+}
+
+TEST_F (EditorKeyboardTest, NoComponentNobodyCanSeeTakesTheFocus)
+{
+    auto& e = *editor;
+    const juce::Point<int> bareFace { 208, 200 };
+
+    for (const bool advanced : { false, true })
+    {
+        SCOPED_TRACE (advanced ? "advanced views" : "simple views");
+        UserAccess::setAdvancedViews (e, advanced);
+        pump (50);
+        std::vector<juce::Component*> all;
+        collectEveryComponent (e, all);
+
+        for (juce::Component::SafePointer<juce::Component> c : all)
+        {
+            if (c == nullptr || ! seenArea (e, *c).isEmpty())
+                continue;
+            const auto& component = *c;
+            auto* named = c.getComponent();
+            while (named->getName().isEmpty() && named->getComponentID().isEmpty() && named->getParentComponent() != &e)
+                named = named->getParentComponent();
+            const auto what = juce::String (typeid (component).name()) + " at " + boundsInWindow (e, *c).toString() + " in "
+                              + named->getName() + named->getComponentID() + " of " + sectionOf (e, *c)->getName();
+            SCOPED_TRACE (what);
+            // No click reaches it; what is not showing the framework never focuses. The rest is
+            // asked for the focus, as a program or the framework may, from the focused window.
+            if (c->isShowing())
+            {
+                if (! e.hasKeyboardFocus (false))
+                    clickAt (e, bareFace);
+                ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false); }));
+                c->grabKeyboardFocus();
+                pump();
+            }
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_FALSE (c == focused || c->isParentOf (focused)) << "an unseen component took the focus";
+            EXPECT_TRUE (focused == nullptr || ! seenArea (e, *focused).isEmpty()) << "the focus went to " << focused->getName();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/EditorTestFixture.h"
 
 #include "common/ParameterIds.h"
+#include "support/Fixtures.h"
 
 #include <cstdlib>
 #include <map>
@@ -213,7 +214,7 @@ namespace
 {
 juce::File faceFixture (bool dark, bool advanced)
 {
-    return juce::File (VORNEL_TEST_FIXTURES)
+    return vornel::test::fixturesFolder()
         .getChildFile ("editor")
         .getChildFile (juce::String (dark ? "face-dark" : "face-light") + (advanced ? "-advanced" : "") + ".png");
 }

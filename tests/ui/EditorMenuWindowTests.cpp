@@ -3,6 +3,8 @@
 // mouse move to help it. The screen is read back from the X server, not rendered in memory.
 
 #include "support/FakeDesktopServices.h"
+#include "updates/Indicator.h"
+#include "updates/StateFile.h"
 #include "ui/EditorUserSupport.h"
 #include "ui/AlertWindowLookAndFeel.h"
 #include "ui/ScreenGrab.h"
@@ -116,6 +118,99 @@ TEST_F (EditorMenuWindowTest, TheUpdateMenuOpensWholeAndCheckNowAnswers)
     EXPECT_EQ (openMenu(), nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return indicator.getTooltip() != tooltipBefore; }));
     EXPECT_TRUE (indicator.getTooltip().containsIgnoreCase ("disabled")) << indicator.getTooltip();
+}
+
+TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndTheUserIsTold)
+{
+    const auto folder = hvk::updates::updatesFolder(); // in the test's own HOME
+    const auto stateFile = folder.getChildFile ("vornel.json");
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> prepare;
+        bool saves;
+    };
+    const Case cases[] {
+        { "a writable folder", [] { return true; }, true },
+        // The worker cannot make its folder.
+        { "a file where a parent folder must be",
+          [&] {
+              const auto hvk = folder.getParentDirectory().getParentDirectory();
+              return hvk.getParentDirectory().createDirectory().wasOk() && hvk.replaceWithText ("in the way");
+          },
+          false },
+        // The lock file cannot be opened, as in a folder that cannot be written.
+        { "a link where the lock file must be",
+          [&] {
+              return folder.createDirectory().wasOk()
+                     && home.get().getChildFile ("elsewhere").createSymbolicLink (folder.getChildFile ("vornel.lock"), true);
+          },
+          false },
+        // The lock is held, the state file cannot be replaced.
+        { "a folder where the state file must be", [&] { return stateFile.getChildFile ("inside").create().wasOk(); }, false },
+    };
+
+    const auto ticked = [] (juce::Component& menu, const juce::String& text) {
+        auto* item = menuItem (menu, text);
+        return item != nullptr && item->getAccessibilityHandler()->getCurrentState().isChecked();
+    };
+    const auto notSavedBox = [] {
+        auto* box = modalAlert();
+        return box != nullptr && box->getName() == hvk::updates::Indicator::notSavedTitle ? box : nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.reset();
+        processor.reset();
+        ASSERT_TRUE (home.get().getChildFile (".config").deleteRecursively());
+        ASSERT_TRUE (c.prepare());
+        processor = std::make_unique<VornelAudioProcessor>();
+        openEditor();
+        auto& indicator = *UserAccess::updateIndicator (*editor);
+
+        for (const auto& [setting, key] : { std::pair { "Include beta releases", "beta" },
+                                            std::pair { "Automatically check for updates", "automatic" } })
+        {
+            SCOPED_TRACE (setting);
+            auto* menu = clickOpen (indicator, { setting });
+            ASSERT_NE (menu, nullptr);
+            const bool before = ticked (*menu, setting);
+            choose (*menu, setting);
+            ASSERT_EQ (openMenu(), nullptr);
+
+            if (c.saves)
+            {
+                // The worker's pass saves it; the next menu shows it.
+                ASSERT_TRUE (pumpUntil ([&, key = key] {
+                    const auto saved = hvk::updates::readStateFile (stateFile, false)[key];
+                    return saved.isBool() && (bool) saved != before;
+                }));
+                pump (600); // past the indicator's next look at the service
+                EXPECT_EQ (notSavedBox(), nullptr);
+            }
+            else
+            {
+                ASSERT_TRUE (pumpUntil ([&] { return notSavedBox() != nullptr; })) << "nobody was told";
+                auto* box = notSavedBox();
+                EXPECT_TRUE (box->getDescription().contains (folder.getFullPathName())) << box->getDescription();
+                juce::TextButton* ok = nullptr;
+                for (auto* child : box->getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "OK")
+                        ok = button;
+                ASSERT_NE (ok, nullptr);
+                clickAt (*ok);
+                ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+            }
+
+            menu = clickOpen (indicator, { setting });
+            ASSERT_NE (menu, nullptr);
+            EXPECT_EQ (ticked (*menu, setting), c.saves ? ! before : before) << "the menu shows what is saved";
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            pump (100);
+        }
+    }
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/VintageLookAndFeel.h"
+#include "support/Fixtures.h"
 
 #include <BinaryData.h>
 
@@ -9,7 +10,7 @@
 namespace
 {
 // clang-format off
-const juce::File kKnobFile = juce::File (VORNEL_TEST_FIXTURES).getParentDirectory().getParentDirectory()
+const juce::File kKnobFile = vornel::test::fixturesFolder().getParentDirectory().getParentDirectory()
                                  .getChildFile ("resources/porcelain-bakelite-small-knob.png");
 // clang-format on
 

@@ -357,6 +357,43 @@ TEST_F (UpdatePass, ABusyStateLockKeepsCommandsQueuedInOrder)
     EXPECT_EQ (Service::prefs (readState(), false).skipped, std::vector<juce::int64> { 7 });
 }
 
+TEST_F (UpdatePass, SettingChangesThatCannotBeSavedAreNotShownButCounted)
+{
+    using vornel::test::lockFile;
+    using vornel::test::stateFile;
+    auto a = make();
+
+    // The lock is held but the state file cannot be replaced: other commands still act.
+    ASSERT_TRUE (stateFile().getChildFile ("inside").create().wasOk());
+    a->action (Action::EnableBeta, 0);
+    a->action (Action::DisableAutomatic, 0);
+    a->action (Action::CheckNow, 0);
+    ServiceTestAccess::pass (*a);
+    EXPECT_FALSE (a->snapshot().beta);
+    EXPECT_TRUE (a->snapshot().automatic);
+    EXPECT_EQ (a->snapshot().unsavedSettings, 2);
+    EXPECT_EQ (a->snapshot().message, hvk::updates::status::checking);
+
+    // A lock file that cannot be opened: the setting is refused, the rest waits for the lock.
+    ASSERT_TRUE (stateFile().deleteRecursively());
+    ASSERT_TRUE (lockFile().deleteFile());
+    ASSERT_TRUE (home.get().getChildFile ("elsewhere").createSymbolicLink (lockFile(), true));
+    a->action (Action::EnableBeta, 0);
+    a->action (Action::SkipVersion, 7);
+    ServiceTestAccess::pass (*a);
+    EXPECT_FALSE (a->snapshot().beta);
+    EXPECT_EQ (a->snapshot().unsavedSettings, 3);
+    EXPECT_EQ (ServiceTestAccess::queuedCommands (*a), (std::vector<std::pair<Action, juce::int64>> { { Action::SkipVersion, 7 } }));
+
+    // Writable again: the next change is saved and shown.
+    ASSERT_TRUE (lockFile().deleteFile());
+    a->action (Action::EnableBeta, 0);
+    ServiceTestAccess::pass (*a);
+    EXPECT_TRUE (a->snapshot().beta);
+    EXPECT_TRUE (static_cast<bool> (readState()["beta"]));
+    EXPECT_EQ (a->snapshot().unsavedSettings, 3);
+}
+
 TEST_F (UpdatePass, DownloadDecision)
 {
     auto a = make();

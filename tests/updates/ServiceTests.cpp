@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 using hvk::updates::Action;
 using hvk::updates::Service;
@@ -109,6 +111,37 @@ TEST (UpdateService, ThreadedWorkerStartsOnceAndStopsPromptly)
         service.reset();
         EXPECT_LT (std::chrono::steady_clock::now() - started, 60s) << product;
     }
+}
+
+TEST (UpdateService, ThreadedWorkerWithoutItsFolderRefusesSettingChangesUntilItCanMakeIt)
+{
+    vornel::test::ScopedTemporaryHome home;
+    const auto hvkFolder = hvk::updates::updatesFolder().getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (hvkFolder.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (hvkFolder.replaceWithText ("a file where a folder must be"));
+
+    auto config = vornel::test::testConfig();
+    config.checksEnabled = false;
+    Service service (config);
+    ServiceTestAccess::setPassInterval (service, 10ms);
+    const auto eventually = [] (const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (! condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (5ms);
+        return condition();
+    };
+
+    service.setVisible (true);
+    service.action (Action::EnableBeta, 0);
+    ASSERT_TRUE (eventually ([&service] { return service.snapshot().unsavedSettings == 1; }));
+    EXPECT_FALSE (service.snapshot().beta);
+
+    // Once the worker has made its folder, a change is saved and shown.
+    ASSERT_TRUE (hvkFolder.deleteFile());
+    ASSERT_TRUE (eventually ([] { return hvk::updates::updatesFolder().isDirectory(); }));
+    service.action (Action::EnableBeta, 0);
+    ASSERT_TRUE (eventually ([&service] { return service.snapshot().beta; }));
+    EXPECT_EQ (service.snapshot().unsavedSettings, 1);
 }
 
 TEST (UpdateService, DestroyingAnUnstartedServiceIsImmediate)
