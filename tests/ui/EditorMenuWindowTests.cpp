@@ -184,7 +184,7 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
             {
                 // The worker's pass saves it; the next menu shows it.
                 ASSERT_TRUE (pumpUntil ([&, key = key] {
-                    const auto saved = hvk::updates::readStateFile (stateFile, false)[key];
+                    const auto saved = hvk::updates::readStateFile (stateFile).state[key];
                     return saved.isBool() && (bool) saved != before;
                 }));
                 pump (600); // past the indicator's next look at the service
