@@ -21,7 +21,8 @@ namespace
 #if defined(__clang__)
 __attribute__ ((no_sanitize ("vptr")))
 #endif
-Vst::IComponentHandler* hostHandlerOf (Vst::IEditController& controller)
+Vst::IComponentHandler*
+hostHandlerOf (Vst::IEditController& controller)
 {
     return static_cast<Vst::EditController&> (controller).getComponentHandler();
 }
