@@ -15,14 +15,8 @@ using namespace Steinberg;
 
 namespace
 {
-/** The handler the host set last on JUCE's controller, which is the SDK's EditController. The
-    cast is left unchecked by the sanitizer: the code shared with the tests has no SDK controller
-    type to check it against. */
-#if defined(__clang__)
-__attribute__ ((no_sanitize ("vptr")))
-#endif
-Vst::IComponentHandler*
-hostHandlerOf (Vst::IEditController& controller)
+/** The handler the host set last on JUCE's controller, which is the SDK's EditController. */
+Vst::IComponentHandler* hostHandlerOf (Vst::IEditController& controller)
 {
     return static_cast<Vst::EditController&> (controller).getComponentHandler();
 }
