@@ -225,14 +225,15 @@ inline void choosePresetMenuItem (VornelAudioProcessorEditor& editor, const juce
     FAIL() << "no menu item " << text;
 }
 
-/** Waits until the window manager has stopped moving a new window: the same place for a while. */
+/** Waits until the window manager has stopped moving or sizing a new window: the same bounds for a
+    while. */
 inline void waitUntilPlaced (juce::Component& window)
 {
-    auto last = window.getScreenPosition();
+    auto last = window.getScreenBounds();
     for (int stable = 0, i = 0; stable < 5 && i < 200; ++i)
     {
         pump (20);
-        const auto now = window.getScreenPosition();
+        const auto now = window.getScreenBounds();
         stable = now == last ? stable + 1 : 0;
         last = now;
     }

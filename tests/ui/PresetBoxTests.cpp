@@ -67,6 +67,8 @@ protected:
     /** The box fits the editor, its text fits the box, and the name in it is shortened. */
     void expectFits (juce::AlertWindow& window, const juce::String& label)
     {
+        // A busy window manager may still answer with an earlier size for a moment.
+        waitUntilPlaced (window);
         EXPECT_LE (window.getWidth(), editorWidth) << label;
         EXPECT_LE (window.getHeight(), editorHeight) << label;
 
@@ -85,7 +87,6 @@ protected:
         for (auto* child : window.getChildren())
             EXPECT_TRUE (window.getLocalBounds().contains (child->getBounds())) << label;
 
-        waitUntilPlaced (window);
         saveForViewing (grabScreen (window.getScreenBounds()), label);
     }
 };
