@@ -24,7 +24,7 @@ Vst::IComponentHandler* hostHandlerOf (Vst::IEditController& controller)
 
 struct DeferredComponentHandler::Link : std::enable_shared_from_this<Link>
 {
-    explicit Link (Vst::IComponentHandler& hostHandler) : host (&hostHandler), hostThread (std::this_thread::get_id())
+    explicit Link (Vst::IComponentHandler& hostHandler) : host (&hostHandler)
     {
         Vst::IComponentHandler2* second = nullptr;
         if (hostHandler.queryInterface (Vst::IComponentHandler2_iid, reinterpret_cast<void**> (&second)) == kResultOk)
@@ -86,8 +86,6 @@ struct DeferredComponentHandler::Link : std::enable_shared_from_this<Link>
     std::atomic<int32> pendingFlags { 0 };
     std::atomic<int> pendingDirty { -1 };
     std::atomic<bool> scheduled { false };
-    /** The thread the host calls the controller on (ours is put in place only there). */
-    const std::thread::id hostThread;
 };
 
 DeferredComponentHandler::DeferredComponentHandler (Vst::IComponentHandler& host)
@@ -130,13 +128,6 @@ tresult PLUGIN_API DeferredComponentHandler::endEdit (Vst::ParamID id)
 
 tresult PLUGIN_API DeferredComponentHandler::restartComponent (int32 flags)
 {
-    // JUCE's own message thread, where it is not the thread the host calls in on, is inside no
-    // call of the host's: its requests (latency, JUCE's deferred restarts) go through at once.
-    if (std::this_thread::get_id() != link->hostThread && juce::MessageManager::existsAndIsCurrentThread())
-    {
-        const auto handler = link->handlers().first;
-        return handler != nullptr ? handler->restartComponent (flags) : kResultFalse;
-    }
     return restartLater (*link, flags) ? kResultOk : kResultFalse;
 }
 
