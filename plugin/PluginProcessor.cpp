@@ -3,7 +3,7 @@
 #include "common/ParameterIds.h"
 #include "common/RequiredParameter.h"
 #include "common/UnitText.h"
-#include "plugin/DeferredComponentHandler.h"
+#include "plugin/Vst3HostLink.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/StateKeys.h"
 #include "presets/FactoryPresets.h"
@@ -98,9 +98,8 @@ int VornelAudioProcessor::getNumPrograms()
 int VornelAudioProcessor::getCurrentProgram()
 {
     // JUCE's VST3 controller asks for the program as it takes a host's state, just before it asks
-    // the host's handler to re-read.
-    if (wrapperType == wrapperType_VST3)
-        vst3Host->interposeHandler();
+    // the host's handler to re-read: the guard must stand in front of the handler by then.
+    vst3Host->onHostThread();
 
     if (presetManager == nullptr)
         return 0;
@@ -131,6 +130,7 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 
     if (owner.latencyChanged.exchange (false))
         owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+    owner.vst3Host->deliverOverdue();
 }
 
 //==============================================================================
@@ -139,6 +139,7 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     noteParameterSource (parameterID);
+    vst3Host->onHostThread();
 
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
@@ -177,6 +178,8 @@ void VornelAudioProcessor::recordTapeSetting (const juce::String& parameterID, f
 
 void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
+    // Inside the host's activation: the guard goes in place, nothing is delivered.
+    vst3Host->onHostThread (false);
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     hostStreamWindow.store ((juce::int64) sampleRate);
     prepared = true;
@@ -204,6 +207,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
 
 void VornelAudioProcessor::releaseResources()
 {
+    vst3Host->onHostThread (false);
     prepared = false;
     bypass.release();
     meters.rest();
@@ -228,7 +232,7 @@ void VornelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     juce::ScopedNoDenormals noDenormals;
     processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
-    announcePendingValuesToLv2Host();
+    announcePendingValuesToHost();
     meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
 
     const auto numSamples = buffer.getNumSamples();
@@ -308,7 +312,7 @@ void VornelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
 {
     processingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     samplesRun.fetch_add (buffer.getNumSamples(), std::memory_order_relaxed);
-    announcePendingValuesToLv2Host();
+    announcePendingValuesToHost();
     listenActive.store (false);
     chain.clearListenProbe();
 

@@ -131,6 +131,8 @@ public:
         host's own program change from coming back to it as edits (ProcessorHostPrograms.cpp). */
     void addListener (juce::AudioProcessorListener* listener) override;
     void removeListener (juce::AudioProcessorListener* listener) override;
+    /** JUCE's VST3 wrapper names the host here as it connects the controller. */
+    void setIHostApplication (Steinberg::FUnknown* host) override;
 
     //==============================================================================
     /** Sets each listed parameter to its default inside one undo transaction (none when the name
@@ -254,16 +256,18 @@ private:
         writes a value to its notify port only when it hears of a change, and answers no
         patch:Get). Some hosts run the plug-in into scratch buffers they throw away unread (Ardour
         does right after instantiating it and while loading a session), so every value goes out
-        with each of the next lv2AnnouncedBlocks blocks. Any thread; other formats hear nothing. */
+        with each of the next announcedBlocks blocks. Any thread; other formats hear nothing. */
     void announceValuesToLv2Host() noexcept;
-    /** The audio thread's part: hands every value to the LV2 wrapper's own listener, which writes
-        them to the notify port after this block; the store's listeners and the editor hear nothing. */
-    void announcePendingValuesToLv2Host() noexcept;
-    static constexpr int lv2AnnouncedBlocks = 3;
-    std::atomic<int> lv2AnnouncementsDue { 0 };
-    /** The LV2 wrapper's listener that collects values for its notify port, found when the wrapper
-        adds it (null in other formats). The wrapper removes it only once no block runs. */
-    std::atomic<juce::AudioProcessorListener*> lv2ValueListener { nullptr };
+    /** The audio thread's part: hands every value to the format wrapper's own listener (LV2: its
+        notify port; VST3: the block's output parameter changes), which reports them after this
+        block; the store's listeners and the editor hear nothing. */
+    void announcePendingValuesToHost() noexcept;
+    static constexpr int announcedBlocks = 3;
+    std::atomic<int> valueAnnouncementsDue { 0 };
+    /** The wrapper's listener that reports values to the host from the audio thread, found when
+        the wrapper adds it (LV2: the one that collects values for its notify port; VST3: JUCE's
+        edit controller). The wrapper removes it only once no block runs. */
+    std::atomic<juce::AudioProcessorListener*> hostValueListener { nullptr };
 
     /** The thread the host last ran a block on. A parameter change arriving on it comes from the
         host's own stream (automation, values a host thread set), delivered in order with the blocks;
@@ -284,12 +288,13 @@ private:
     void clearHostStreamMarks() noexcept;
     /** Files a program applied off the message thread as its own undo step (message thread). */
     void fileHostProgramUndoStep();
-    /** The VST3 wrapper's edit controller and the host's handler behind it (DeferredComponentHandler.h). */
+    /** The VST3 wrapper's edit controller and the host's handler behind it (Vst3HostLink.h). */
     const std::unique_ptr<vornel::vst3::Vst3HostLink> vst3Host;
-    /** Hands every parameter's value and the program to the VST3 wrapper's edit controller, the
-        copy a host reads, and asks the host to re-read them all, later, outside the host's call;
-        no edit reaches the host. False when there is no controller to do it with. */
-    bool askVst3HostToReread();
+    /** Tells a VST3 host every value after its program change, as no edit: on the host's thread
+        the controller's copy takes them and the host re-reads them before its call returns; in a
+        host that holds its lock there, or off its thread, they go out with the next blocks. False
+        when there is no controller to tell. */
+    bool tellVst3HostTheProgram();
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;

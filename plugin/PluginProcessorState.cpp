@@ -5,6 +5,7 @@
 #include "plugin/ParameterTree.h"
 #include "dsp/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/Vst3HostLink.h"
 #include "plugin/StateKeys.h"
 #include "presets/TapeSnapshotArray.h"
 
@@ -58,12 +59,14 @@ private:
 
 void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    vst3Host->onHostThread();
     savedState.write (destData);
 }
 
 void VornelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     using namespace vornel::state::keys;
+    vst3Host->onHostThread();
 
     listenActive.exchange (false);
 

@@ -3,7 +3,7 @@
 // and an LV2 host told every value after instantiation, a state restore and a program change.
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/DeferredComponentHandler.h"
+#include "plugin/Vst3HostLink.h"
 #include "presets/FactoryPresets.h"
 
 #include <cstring>
@@ -54,7 +54,7 @@ void VornelAudioProcessor::HostListenerGate::audioProcessorChanged (juce::AudioP
 {
     // JUCE's VST3 controller calls the host's handler at once when this runs on the message thread.
     if (auto* processor = dynamic_cast<VornelAudioProcessor*> (p); processor != nullptr && processor->wrapperType == wrapperType_VST3)
-        processor->vst3Host->interposeHandler();
+        processor->vst3Host->onHostThread();
     target.audioProcessorChanged (p, details);
 }
 
@@ -85,18 +85,24 @@ void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
         AudioProcessor::addListener (hostListenerGates.back().get());
 
         if (wrapperType == wrapperType_LV2 && isLv2WrapperValueListener (*listener))
-            lv2ValueListener.store (listener);
+            hostValueListener.store (listener);
     }
     if (wrapperType == wrapperType_VST3)
+    {
         vst3Host->listenerAdded (listener);
+        // JUCE's VST3 controller reports a value it hears off its message thread in the next
+        // block's output parameter changes.
+        if (vst3Host->getControllerListener() == listener)
+            hostValueListener.store (listener);
+    }
 }
 
 void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
 {
     vst3Host->listenerRemoved (listener);
     const juce::ScopedLock lock (gateLock);
-    if (lv2ValueListener.load() == listener)
-        lv2ValueListener.store (nullptr);
+    if (hostValueListener.load() == listener)
+        hostValueListener.store (nullptr);
 
     for (auto gate = hostListenerGates.begin(); gate != hostListenerGates.end(); ++gate)
     {
@@ -112,7 +118,7 @@ void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listene
 void VornelAudioProcessor::removeHostListenerGates()
 {
     const juce::ScopedLock lock (gateLock);
-    lv2ValueListener.store (nullptr);
+    hostValueListener.store (nullptr);
     for (const auto& gate : hostListenerGates)
         AudioProcessor::removeListener (gate.get());
     hostListenerGates.clear();
@@ -122,22 +128,23 @@ void VornelAudioProcessor::announceValuesToLv2Host() noexcept
 {
     // Set after the values: the blocks that take the count announce them.
     if (wrapperType == wrapperType_LV2)
-        lv2AnnouncementsDue.store (lv2AnnouncedBlocks);
+        valueAnnouncementsDue.store (announcedBlocks);
 }
 
-void VornelAudioProcessor::announcePendingValuesToLv2Host() noexcept
+void VornelAudioProcessor::announcePendingValuesToHost() noexcept
 {
     // Takes one of the blocks due; an event meanwhile sets the full count again.
-    auto due = lv2AnnouncementsDue.load();
+    auto due = valueAnnouncementsDue.load();
     do
     {
         if (due <= 0)
             return;
-    } while (! lv2AnnouncementsDue.compare_exchange_weak (due, due - 1));
+    } while (! valueAnnouncementsDue.compare_exchange_weak (due, due - 1));
 
     // The wrapper only flags the parameter here (atomics) and reads its value when it writes the
-    // notify port after the block: straight to it, past the processor's locked listener list.
-    auto* listener = lv2ValueListener.load();
+    // notify port or the output changes after the block: straight to it, past the processor's
+    // locked listener list.
+    auto* listener = hostValueListener.load();
     if (listener == nullptr)
         return;
     for (auto* parameter : getParameters())
@@ -149,6 +156,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
 {
     if (presetManager == nullptr || index < 0 || index >= getNumPrograms())
         return;
+    vst3Host->onHostThread();
 
     // Hosts hand a program change to the plug-in through their message thread, after the values
     // their own thread set meanwhile have already arrived with the blocks: those stay. Nothing
@@ -175,8 +183,8 @@ void VornelAudioProcessor::setCurrentProgram (int index)
 
     // JUCE's own report of a program change (updateHostDisplay) echoes the program number through
     // the next block's output queue, which would bring this program back after a state the host
-    // loads meanwhile: VST3 hosts are asked to re-read instead.
-    if (! (silenceWrapper && askVst3HostToReread()))
+    // loads meanwhile, and asks a VST3 host to re-read from JUCE's thread, not the host's.
+    if (! (silenceWrapper && tellVst3HostTheProgram()))
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
@@ -192,20 +200,23 @@ void VornelAudioProcessor::fileHostProgramUndoStep()
     undoManager.beginNewTransaction();
 }
 
-bool VornelAudioProcessor::askVst3HostToReread()
+bool VornelAudioProcessor::tellVst3HostTheProgram()
 {
-    // JUCE 7's VST3 wrapper tells its edit controller a value only with an edit (performEdit) on
-    // the message thread, or in a later block's output queue, which reaches the host after its
-    // own later values. A host asked to re-read reads the controller's copy, so the copy is
-    // handed each value here, as the host itself hands values to it. The host hears the request
-    // only after its call returns: it may hold a lock of its own around the call.
     auto* controller = vst3Host->getController();
     const auto& all = getParameters();
     if (controller == nullptr || controller->getParameterCount() <= all.size())
         return false;
+    if (! vst3Host->isHostThread())
+    {
+        valueAnnouncementsDue.store (announcedBlocks);
+        return true;
+    }
 
-    // The controller lists the processor's parameters first, in the processor's order, then
-    // the wrapper's own (bypass, program).
+    // JUCE 7's VST3 wrapper tells its edit controller a value only with an edit (performEdit) on
+    // its message thread, or in a later block's output queue. A host asked to re-read reads the
+    // controller's copy, so the copy is handed each value here, as the host itself hands values
+    // to it. The controller lists the processor's parameters first, in the processor's order,
+    // then the wrapper's own (bypass, program).
     for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
     {
         Steinberg::Vst::ParameterInfo info {};
@@ -223,8 +234,16 @@ bool VornelAudioProcessor::askVst3HostToReread()
             controller->setParamNormalized (info.id, (double) all[i]->getValue());
     }
 
-    vst3Host->requestReread();
+    // The host reads the values the moment its call returns; one that holds its lock around this
+    // call takes them from the next blocks instead.
+    if (! vst3Host->rereadNow())
+        valueAnnouncementsDue.store (announcedBlocks);
     return true;
+}
+
+void VornelAudioProcessor::setIHostApplication (Steinberg::FUnknown* host)
+{
+    vst3Host->setHostApplication (host);
 }
 
 //==============================================================================

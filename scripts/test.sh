@@ -3,9 +3,10 @@
 #   build       (RelWithDebInfo, gcc): every test, the host smoke tests, the editor tests, and the
 #               benchmark built (not run)
 #   build-asan  (clang, AddressSanitizer + UndefinedBehaviorSanitizer): every test and the fuzz
-#               targets, each fuzz target bounded in time; builds the test programs only
-#   build-tsan  (gcc, ThreadSanitizer, -O1): the tests that run several threads; builds only the
-#               test sources that hold them
+#               targets, each fuzz target bounded in time, and the instrumented VST3 hosted; builds
+#               the test programs only
+#   build-tsan  (gcc, ThreadSanitizer, -O1): the tests that run several threads, and the VST3's
+#               handler-swap loop; builds only the test sources that hold them
 # Each pass builds the project's own code with warnings as errors (JUCE's keep their warnings).
 # Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds, JOBS to limit parallelism.
 # A failing test fails the run: nothing is retried. A pass whose build fails, whose ctest dies or
@@ -77,7 +78,7 @@ for pass in $passes; do
             fi
             ;;
         tsan)
-            if targets=vornel_threaded_tests configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            if targets="vornel_threaded_tests vornel_host_component_handler" configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                     -DVORNEL_SANITIZE=thread -DVORNEL_BUILD_BENCHMARKS=OFF -DVORNEL_WARNINGS_AS_ERRORS=ON; then
                 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(quoted "$ROOT/tests/tsan.supp")" \
                     run_ctest "$pass" build-tsan -L threaded

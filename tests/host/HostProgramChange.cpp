@@ -2,7 +2,7 @@
 // host does, from a host thread and from the message thread, and checks that every parameter the
 // host shows equals what the saved state brings back in a second instance, that the values the
 // host set last win, and that a program change comes back to the host as no edits.
-// Usage: vornel_host_program <Vornel.vst3>
+// Usage: vornel_host_program <Vornel.vst3> [rounds of create, change and delete alone]
 
 #include "support/PrivateUserFolders.h"
 
@@ -14,6 +14,7 @@
 #include <iostream>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -289,6 +290,56 @@ int programChangeIsNoEdit (Host& host)
     }
     return failures;
 }
+/** A program chosen on the host's message thread: the host reads the program's values through its
+    parameters the moment its call returns, with no message loop or block in between. */
+int programReadAtOnce (Host& host)
+{
+    const juce::String scenario = "program read at once";
+    auto p = host.load();
+    processOneBlock (*p);
+    runMessageLoop (50);
+
+    p->setCurrentProgram (kProgram);
+    std::vector<float> shown;
+    for (auto* parameter : p->getParameters())
+        shown.push_back (parameter->getValue());
+
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+    auto reloaded = host.load();
+    reloaded->setStateInformation (saved.getData(), (int) saved.getSize());
+    int mismatches = 0;
+    const auto& restored = reloaded->getParameters();
+    for (int i = 0; i < restored.size(); ++i)
+        if (std::abs (shown[(size_t) i] - restored[i]->getValue()) > 1.0e-4f)
+            ++mismatches;
+    if (mismatches != 0)
+        std::cerr << scenario << ": " << mismatches << " values the host read right after choosing differ from the program" << std::endl;
+    return mismatches;
+}
+
+/** Created, a new latency and a program, deleted at once, again and again: nothing the plug-in asked
+    of the host may reach it after the instance is gone (the sanitizers watch). */
+int createChooseDelete (Host& host, int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto p = host.load();
+        if (p == nullptr)
+        {
+            std::cerr << "create, choose, delete: round " << round << " did not load" << std::endl;
+            return 1;
+        }
+        findParameter (*p, "Oversampling")->setValueNotifyingHost (round % 2 == 0 ? 1.0f : 0.5f);
+        processOneBlock (*p);
+        p->setCurrentProgram (round % p->getNumPrograms());
+        if (round % 50 == 0)
+            runMessageLoop (120); // the plug-in's latency report, on its way meanwhile
+        p.reset();
+    }
+    runMessageLoop (2500);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -301,6 +352,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    const auto rounds = argc >= 3 ? juce::String (argv[2]).getIntValue() : 0;
     Host host;
     juce::OwnedArray<juce::PluginDescription> found;
     host.format.findAllTypesForFile (found, argv[1]);
@@ -312,9 +364,19 @@ int main (int argc, char** argv)
     host.description = *found[0];
 
     int failures = 0;
+    if (rounds > 0)
+    {
+        // The sanitizers' run: created, changed and deleted at once, many times.
+        if (createChooseDelete (host, rounds) + programReadAtOnce (host) != 0)
+            return 1;
+        std::cout << rounds << " instances created, changed and deleted at once: OK" << std::endl;
+        return 0;
+    }
+
     for (const auto& scenario : std::initializer_list<std::function<int (Host&)>> {
              fromHostThread, programOnMessageThread, stepsOnMessageThread, [] (Host& h) { return laterValuesWin (h, false); },
-             [] (Host& h) { return laterValuesWin (h, true); }, stateAfterProgramWins, programChangeIsNoEdit })
+             [] (Host& h) { return laterValuesWin (h, true); }, stateAfterProgramWins, programChangeIsNoEdit, programReadAtOnce,
+             [] (Host& h) { return createChooseDelete (h, 20); } })
         failures += scenario (host);
 
     if (failures != 0)

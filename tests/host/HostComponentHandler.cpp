@@ -1,8 +1,13 @@
-// A plain VST3 host on the SDK's interfaces alone, as DAWs without JUCE are: it holds a lock of its
-// own around every call into the plug-in, as Ardour does. A handler call from inside one of the
-// host's calls would wait for that lock forever; here it is a failure, and so is a wait for the
-// lock or for a request that lasts seconds.
-// Usage: vornel_host_handler_lock <Vornel.vst3>
+// A plain VST3 host on the SDK's interfaces alone, as DAWs without JUCE are, in three models:
+// - "plain": a host that expects every handler call on its own thread, and the values current the
+//   moment its call returns (as VST3 and JUCE's hosting do);
+// - "ardour": a host that holds a lock of its own around program changes, state loads and blocks,
+//   and whose handler takes the same lock unless it is called from a block; a handler call from
+//   inside one of its locked calls would wait forever;
+// - "swap": the plain host letting its handler go, choosing a program and setting a new one, over
+//   and over, for the sanitizers.
+// A deadlock ends the run as a failure.
+// Usage: vornel_host_component_handler <Vornel.vst3> plain|ardour|swap [loops]
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -18,7 +23,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #pragma GCC diagnostic pop
 
-#include <dlfcn.h>
+#include "Vst3TestHost.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +43,8 @@
 using namespace Steinberg;
 using namespace std::chrono_literals;
 
+using namespace vornel::test::vst3;
+
 namespace
 {
 constexpr auto kPatience = 10s; // far beyond any wait a working plug-in causes
@@ -53,30 +60,49 @@ void fail (const std::string& why)
     std::cerr << "FAIL: " << why << std::endl;
 }
 
-/** The host's own lock, not recursive, held around each call into the plug-in. */
+enum class Model
+{
+    plain,
+    ardour
+};
+
+Model model = Model::plain;
+const std::thread::id hostThread = std::this_thread::get_id();
+
+/** The thread a block runs on: the host's own in the plain model, one of its own in Ardour's. */
+std::atomic<std::thread::id> processThread { hostThread };
+
+/** Ardour's lock, not recursive, held around program changes, state loads and blocks. */
 struct HostLock
 {
     std::timed_mutex mutex;
     std::atomic<std::thread::id> owner {};
     std::string call; // what the owner is calling; read only by the owner's thread
 
-    /** Runs one call into the plug-in under the lock. */
+    /** Runs one call into the plug-in, under the lock where the model holds it. */
     template <typename Fn>
-    auto operator() (const std::string& what, Fn&& fn)
+    auto operator() (const std::string& what, bool locked, Fn&& fn)
     {
-        if (! mutex.try_lock_for (kPatience))
+        locked = locked && model == Model::ardour;
+        if (locked && ! mutex.try_lock_for (kPatience))
             fail ("the host's lock stayed taken for seconds before " + what);
-        owner = std::this_thread::get_id();
-        call = what;
+        if (locked)
+        {
+            owner = std::this_thread::get_id();
+            call = what;
+        }
         struct Leave
         {
             HostLock& lock;
+            bool locked;
             ~Leave()
             {
+                if (! locked)
+                    return;
                 lock.owner = std::thread::id {};
                 lock.mutex.unlock();
             }
-        } leave { *this };
+        } leave { *this, locked };
         return fn();
     }
 };
@@ -84,14 +110,6 @@ struct HostLock
 HostLock hostLock;
 
 //==============================================================================
-template <typename... Interfaces>
-struct Object : Interfaces...
-{
-    std::atomic<uint32> refs { 1 };
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; } // objects of the test, not freed by count
-};
-
 /** The host's component handler: counts what it hears, and fails on a call it could not serve. */
 struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
 {
@@ -119,19 +137,34 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         return kResultOk;
     }
 
-    /** Serves a call as a host does: one from inside the host's own call would wait forever for the
-        host's lock; one from another thread is queued for the host's idle. */
+    /** Serves a call as the model's host does. */
     bool serve (const std::string& what, const std::function<void()>& record)
     {
+        const auto thread = std::this_thread::get_id();
         if (dropped || refs.load() == 0)
         {
             fail (what + " reached " + name + " after the host let it go");
             return false;
         }
-        if (hostLock.owner.load() == std::this_thread::get_id())
+        if (model == Model::plain && thread != hostThread)
         {
-            fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
+            fail (what + " on " + name + " from a thread that is not the host's");
             return false;
+        }
+        if (model == Model::ardour && thread != processThread.load())
+        {
+            // Ardour's handler takes its lock, which a call from inside its own call never gets.
+            if (hostLock.owner.load() == thread)
+            {
+                fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
+                return false;
+            }
+            if (! hostLock.mutex.try_lock_for (kPatience))
+            {
+                fail (what + " on " + name + " waited seconds for the host's lock");
+                return false;
+            }
+            hostLock.mutex.unlock();
         }
         {
             const std::lock_guard<std::mutex> hold (lock);
@@ -171,6 +204,15 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         return serve ("finishGroupEdit", [] {}) ? kResultOk : kResultFalse;
     }
 
+    /** Whether a restart with these flags has arrived by now; clears them. */
+    bool takeRestart (int32 flags)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        const auto arrived = (restartFlags & flags) == flags;
+        restartFlags = 0;
+        return arrived;
+    }
+
     /** Waits (the host idle meanwhile) until a restart with these flags arrives; clears them. */
     bool waitForRestart (int32 flags)
     {
@@ -208,7 +250,8 @@ struct HostApplication final : Object<Vst::IHostApplication>
     }
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
-        const char* text = "Locking test host";
+        // Ardour gives its program's name.
+        const char* text = model == Model::ardour ? "Ardour" : "Plain test host";
         for (size_t i = 0; i <= std::strlen (text); ++i)
             name[i] = (Vst::TChar) text[i];
         return kResultOk;
@@ -220,150 +263,6 @@ struct HostApplication final : Object<Vst::IHostApplication>
     }
 };
 
-struct MemoryStream final : Object<IBStream>
-{
-    std::vector<char> data;
-    int64 position = 0;
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, IBStream_iid))
-        {
-            *obj = static_cast<IBStream*> (this);
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    tresult PLUGIN_API read (void* buffer, int32 bytes, int32* bytesRead) override
-    {
-        const auto n = std::max<int64> (0, std::min<int64> (bytes, (int64) data.size() - position));
-        std::memcpy (buffer, data.data() + position, (size_t) n);
-        position += n;
-        if (bytesRead != nullptr)
-            *bytesRead = (int32) n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API write (void* buffer, int32 bytes, int32* written) override
-    {
-        if ((int64) data.size() < position + bytes)
-            data.resize ((size_t) (position + bytes));
-        std::memcpy (data.data() + position, buffer, (size_t) bytes);
-        position += bytes;
-        if (written != nullptr)
-            *written = bytes;
-        return kResultOk;
-    }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        position = mode == kIBSeekSet ? pos : mode == kIBSeekCur ? position + pos
-                                                                 : (int64) data.size() + pos;
-        if (result != nullptr)
-            *result = position;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = position;
-        return kResultOk;
-    }
-};
-
-/** One value for one parameter at the start of a block: automation as hosts send it. */
-struct ValueQueue final : Object<Vst::IParamValueQueue>
-{
-    Vst::ParamID id = 0;
-    Vst::ParamValue value = 0.0;
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
-    {
-        if (index != 0)
-            return kResultFalse;
-        offset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-};
-
-struct Changes final : Object<Vst::IParameterChanges>
-{
-    std::deque<ValueQueue> queues;
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-};
-
-//==============================================================================
-template <typename Interface>
-Interface* query (FUnknown* object, const TUID iid)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (result);
-}
-
-struct Module
-{
-    void* library = nullptr;
-    IPluginFactory* factory = nullptr;
-    TUID componentClass {};
-
-    bool open (const std::string& bundle)
-    {
-        library = dlopen ((bundle + '/' + "Contents/x86_64-linux/Vornel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-        {
-            std::cerr << dlerror() << std::endl;
-            return false;
-        }
-        using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*) ();
-        auto entry = reinterpret_cast<Entry> (dlsym (library, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (library))
-            return false;
-        factory = getFactory();
-        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            {
-                std::memcpy (componentClass, info.cid, sizeof (TUID));
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void close()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
-            exit();
-        dlclose (library);
-    }
-};
-
 HostApplication hostApplication;
 
 enum class HandlerOrder
@@ -371,6 +270,8 @@ enum class HandlerOrder
     beforeConnecting,
     afterConnecting
 };
+
+using Values = std::map<Vst::ParamID, double>;
 
 /** One loaded instance: component and controller connected, the handler set in the given order. */
 struct Instance
@@ -386,7 +287,7 @@ struct Instance
 
     bool load (Module& module, Handler* handler, HandlerOrder order)
     {
-        hostLock ("create", [&] {
+        hostLock ("create", false, [&] {
             void* object = nullptr;
             if (module.factory->createInstance (module.componentClass, Vst::IComponent_iid, &object) != kResultOk)
                 return;
@@ -404,38 +305,41 @@ struct Instance
             return false;
 
         if (order == HandlerOrder::beforeConnecting && handler != nullptr)
-            hostLock ("setComponentHandler", [&] { return controller->setComponentHandler (handler); });
-        hostLock ("connect", [&] {
+            setHandler (handler);
+        hostLock ("connect", false, [&] {
             componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
             controllerPoint = query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
             componentPoint->connect (controllerPoint);
             controllerPoint->connect (componentPoint);
         });
         if (order == HandlerOrder::afterConnecting && handler != nullptr)
-            hostLock ("setComponentHandler", [&] { return controller->setComponentHandler (handler); });
+            setHandler (handler);
 
-        hostLock ("getParameterInfo", [&] {
-            for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            controller->getParameterInfo (i, info);
+            std::string title;
+            for (auto* c = info.title; *c != 0; ++c)
+                title += (char) *c;
+            ids[title] = info.id;
+            if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
             {
-                Vst::ParameterInfo info {};
-                controller->getParameterInfo (i, info);
-                std::string title;
-                for (auto* c = info.title; *c != 0; ++c)
-                    title += (char) *c;
-                ids[title] = info.id;
-                if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
-                {
-                    program = info.id;
-                    programSteps = info.stepCount;
-                }
+                program = info.id;
+                programSteps = info.stepCount;
             }
-        });
+        }
         return programSteps > 0 && ids.count ("Input Gain") != 0;
+    }
+
+    void setHandler (Handler* handler)
+    {
+        hostLock ("setComponentHandler", false, [&] { return controller->setComponentHandler (handler); });
     }
 
     void unload (Handler* handler)
     {
-        hostLock ("unload", [&] {
+        hostLock ("unload", false, [&] {
             controller->setComponentHandler (nullptr);
             componentPoint->disconnect (controllerPoint);
             controllerPoint->disconnect (componentPoint);
@@ -453,71 +357,86 @@ struct Instance
 
     void chooseProgram (int index)
     {
-        hostLock ("setParamNormalized (program)", [&] {
+        hostLock ("setParamNormalized (program)", true, [&] {
             return controller->setParamNormalized (program, (double) index / (double) programSteps);
         });
     }
 
     void setValue (const std::string& name, double value)
     {
-        hostLock ("setParamNormalized (" + name + ")", [&] { return controller->setParamNormalized (ids.at (name), value); });
+        controller->setParamNormalized (ids.at (name), value);
     }
 
-    std::map<Vst::ParamID, double> values()
+    Values values()
     {
-        return hostLock ("getParamNormalized", [&] {
-            std::map<Vst::ParamID, double> result;
-            for (const auto& [title, id] : ids)
+        Values result;
+        for (const auto& [title, id] : ids)
+            if (id != program)
                 result[id] = controller->getParamNormalized (id);
-            return result;
-        });
+        return result;
     }
 
     void saveState (MemoryStream& state)
     {
-        hostLock ("getState", [&] { return component->getState (&state); });
+        hostLock ("getState", true, [&] { return component->getState (&state); });
     }
 
     void loadState (MemoryStream& state)
     {
         state.position = 0;
-        hostLock ("setState", [&] { return component->setState (&state); });
+        hostLock ("setState", true, [&] { return component->setState (&state); });
         state.position = 0;
-        hostLock ("setComponentState", [&] { return controller->setComponentState (&state); });
+        hostLock ("setComponentState", true, [&] { return controller->setComponentState (&state); });
     }
 
-    /** setupProcessing, setActive, blocks with the given automation, as a host's transport runs. */
-    void play (const std::vector<std::pair<Vst::ParamID, double>>& automation, int blocks)
+    /** setupProcessing, setActive, blocks with the given automation, as a host's transport runs
+        (Ardour's blocks on a thread of their own); the values the plug-in reported, last first. */
+    Values play (const std::vector<std::pair<Vst::ParamID, double>>& automation, int blocks)
     {
         Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, 48000.0 };
-        hostLock ("setupProcessing", [&] { return processor->setupProcessing (setup); });
-        hostLock ("setActive", [&] { return component->setActive (true); });
-        hostLock ("setProcessing", [&] { return processor->setProcessing (true); });
+        processor->setupProcessing (setup);
+        component->setActive (true);
+        processor->setProcessing (true);
 
-        std::vector<float> left (256), right (256);
-        float* channels[] = { left.data(), right.data() };
-        for (int block = 0; block < blocks; ++block)
-        {
-            Vst::AudioBusBuffers in {}, out {};
-            in.numChannels = out.numChannels = 2;
-            in.channelBuffers32 = out.channelBuffers32 = channels;
-            Changes changes;
-            for (const auto& [id, value] : automation)
+        Values reported;
+        auto run = [&] {
+            processThread = std::this_thread::get_id();
+            std::vector<float> left (256), right (256);
+            float* channels[] = { left.data(), right.data() };
+            for (int block = 0; block < blocks; ++block)
             {
-                changes.queues.emplace_back();
-                changes.queues.back().id = id;
-                changes.queues.back().value = value;
+                Vst::AudioBusBuffers in {}, out {};
+                in.numChannels = out.numChannels = 2;
+                in.channelBuffers32 = out.channelBuffers32 = channels;
+                Changes changes;
+                for (const auto& [id, value] : automation)
+                {
+                    changes.queues.emplace_back();
+                    changes.queues.back().id = id;
+                    changes.queues.back().value = value;
+                }
+                OutputChanges output;
+                Vst::ProcessData data {};
+                data.numSamples = 256;
+                data.numInputs = data.numOutputs = 1;
+                data.inputs = &in;
+                data.outputs = &out;
+                data.inputParameterChanges = &changes;
+                data.outputParameterChanges = &output;
+                hostLock ("process", true, [&] { return processor->process (data); });
+                for (const auto& queue : output.queues)
+                    reported[queue.id] = queue.value;
             }
-            Vst::ProcessData data {};
-            data.numSamples = 256;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &in;
-            data.outputs = &out;
-            data.inputParameterChanges = &changes;
-            hostLock ("process", [&] { return processor->process (data); });
-        }
-        hostLock ("setProcessing", [&] { return processor->setProcessing (false); });
-        hostLock ("setActive", [&] { return component->setActive (false); });
+        };
+        if (model == Model::ardour)
+            std::thread (run).join();
+        else
+            run();
+        processThread = hostThread;
+
+        processor->setProcessing (false);
+        component->setActive (false);
+        return reported;
     }
 };
 
@@ -527,7 +446,7 @@ std::string orderName (HandlerOrder order)
 }
 
 /** The values a second instance shows after taking the first one's state: what the host must see. */
-std::map<Vst::ParamID, double> savedValues (Module& module, Instance& instance)
+Values savedValues (Module& module, Instance& instance)
 {
     MemoryStream state;
     instance.saveState (state);
@@ -544,67 +463,91 @@ std::map<Vst::ParamID, double> savedValues (Module& module, Instance& instance)
     return values;
 }
 
-void expectHostSeesSavedState (Module& module, Instance& instance, const std::string& scenario)
+int differing (const Values& shown, const Values& saved)
 {
-    const auto shown = instance.values();
-    const auto saved = savedValues (module, instance);
-    int differing = 0;
+    int count = 0;
     for (const auto& [id, value] : shown)
         if (saved.count (id) != 0 && std::abs (saved.at (id) - value) > 1.0e-4)
-            ++differing;
-    if (differing != 0)
-        fail (scenario + ": " + std::to_string (differing) + " values the host reads differ from the saved state");
+            ++count;
+    return count;
+}
+
+void expectHostSeesSavedState (Module& module, Instance& instance, const std::string& scenario)
+{
+    if (const auto count = differing (instance.values(), savedValues (module, instance)); count != 0)
+        fail (scenario + ": " + std::to_string (count) + " values the host reads differ from the saved state");
 }
 
 //==============================================================================
-void programChange (Module& module, HandlerOrder order)
+/** A program the host chooses: the plain host reads its values the moment its call returns;
+    Ardour hears no re-read inside its locked call, and takes the values from the next blocks. */
+void programChange (Module& module, Handler& handler, Instance& instance, int index, const std::string& scenario)
 {
-    const auto scenario = "program change, " + orderName (order);
+    const auto before = instance.values();
+    instance.chooseProgram (index);
+    if (model == Model::plain && ! handler.takeRestart (Vst::kParamValuesChanged))
+        fail (scenario + ": the host was not asked to re-read before its call returned");
+
+    const auto after = instance.values();
+    if (differing (before, after) < 5)
+        fail (scenario + ": the controller shows " + std::to_string (differing (before, after)) + " values changed by the program");
+    expectHostSeesSavedState (module, instance, scenario);
+
+    if (model == Model::ardour)
+    {
+        const auto reported = instance.play ({}, 3);
+        if (reported.size() < 70 || differing (reported, after) != 0)
+            fail (scenario + ": the blocks after the program reported " + std::to_string (reported.size()) + " values, "
+                  + std::to_string (differing (reported, after)) + " of them not the program's");
+    }
+}
+
+void walk (Module& module, HandlerOrder order)
+{
+    const auto scenario = std::string (model == Model::ardour ? "Ardour" : "plain host") + ", " + orderName (order);
     Handler handler ("the host's handler");
     Instance instance;
     if (! instance.load (module, &handler, order))
         return fail (scenario + ": did not load");
 
-    const auto before = instance.values();
-    instance.chooseProgram (3);
-    if (! handler.waitForRestart (Vst::kParamValuesChanged))
-        fail (scenario + ": the host was never asked to re-read");
-
-    const auto after = instance.values();
-    int changed = 0;
-    for (const auto& [id, value] : after)
-        changed += std::abs (before.at (id) - value) > 1.0e-4 ? 1 : 0;
-    if (changed < 5)
-        fail (scenario + ": the controller shows " + std::to_string (changed) + " values changed by the program");
-    expectHostSeesSavedState (module, instance, scenario);
+    programChange (module, handler, instance, 3, scenario + ", program change");
+    programChange (module, handler, instance, 7, scenario + ", second program change");
 
     // The host's later values win over the program it chose before them, through the controller
     // and the blocks alike.
     instance.chooseProgram (10);
     instance.setValue ("Input Gain", 0.8);
     instance.play ({ { instance.ids.at ("Input Gain"), 0.8 } }, 2);
-    handler.waitForRestart (Vst::kParamValuesChanged);
     if (std::abs (instance.values().at (instance.ids.at ("Input Gain")) - 0.8) > 1.0e-4)
         fail (scenario + ": the host's later Input Gain lost to the program");
     expectHostSeesSavedState (module, instance, scenario + ", then a host value");
 
-    // A state the host loads: JUCE's controller asks for a re-read as it takes one.
+    // A state the host loads: the plain host re-reads inside its call, Ardour by itself after it.
     MemoryStream state;
     instance.saveState (state);
     instance.chooseProgram (5);
-    handler.waitForRestart (Vst::kParamValuesChanged);
+    handler.takeRestart (Vst::kParamValuesChanged);
     instance.loadState (state);
-    if (! handler.waitForRestart (Vst::kParamValuesChanged))
-        fail (scenario + ": no re-read after the state");
+    if (model == Model::plain && ! handler.takeRestart (Vst::kParamValuesChanged))
+        fail (scenario + ": no re-read inside the state load");
     if (std::abs (instance.values().at (instance.ids.at ("Input Gain")) - 0.8) > 1.0e-4)
         fail (scenario + ": the state's Input Gain did not come back");
 
-    // Processing with automation, the oversampling changed on the way (a new latency).
-    const auto oversampling = instance.ids.find ("Oversampling");
-    std::vector<std::pair<Vst::ParamID, double>> automation { { instance.ids.at ("Final Trim"), 0.3 } };
-    if (oversampling != instance.ids.end())
-        automation.emplace_back (oversampling->second, 1.0);
+    // Blocks with automation, the oversampling changed on the way: a new latency, which the host
+    // hears on its own thread the next time it reaches the plug-in there (Ardour: at once).
+    std::vector<std::pair<Vst::ParamID, double>> automation { { instance.ids.at ("Final Trim"), 0.3 },
+                                                              { instance.ids.at ("Oversampling"), 1.0 } };
     instance.play (automation, 8);
+    if (model == Model::plain)
+    {
+        std::this_thread::sleep_for (400ms); // the plug-in's latency report comes after the blocks
+        MemoryStream ignored;
+        instance.saveState (ignored);
+        if (! handler.takeRestart (Vst::kLatencyChanged))
+            fail (scenario + ": the new latency did not reach the host on its thread");
+    }
+    else if (! handler.waitForRestart (Vst::kLatencyChanged))
+        fail (scenario + ": the new latency never reached the host");
 
     instance.unload (&handler);
 }
@@ -619,48 +562,78 @@ void handlerSwap (Module& module)
         return fail (scenario + ": did not load");
 
     instance.chooseProgram (3);
-    if (! first.waitForRestart (Vst::kParamValuesChanged))
-        fail (scenario + ": the first handler was never asked to re-read");
+    if (! first.takeRestart (Vst::kParamValuesChanged))
+        fail (scenario + ": the first handler was not asked to re-read");
 
-    hostLock ("setComponentHandler (second)", [&] { return instance.controller->setComponentHandler (&second); });
+    instance.setHandler (&second);
     first.free();
     instance.chooseProgram (7);
-    if (! second.waitForRestart (Vst::kParamValuesChanged))
-        fail (scenario + ": the second handler was never asked to re-read");
+    if (! second.takeRestart (Vst::kParamValuesChanged))
+        fail (scenario + ": the second handler was not asked to re-read");
 
     MemoryStream state;
     instance.saveState (state);
     instance.loadState (state);
-    if (! second.waitForRestart (Vst::kParamValuesChanged))
-        fail (scenario + ": the second handler heard no re-read after a state");
+    if (! second.takeRestart (Vst::kParamValuesChanged))
+        fail (scenario + ": the second handler heard no re-read inside a state load");
     instance.unload (&second);
 }
 
-/** The plug-in removed while a re-read it asked for is still on its way. */
-void removalWithRereadQueued (Module& module)
+/** The plug-in removed right after a program change and a latency change. */
+void removal (Module& module)
 {
     Handler handler ("the removed instance's handler");
     Instance instance;
     if (! instance.load (module, &handler, HandlerOrder::beforeConnecting))
         return fail ("removal: did not load");
+    instance.play ({ { instance.ids.at ("Oversampling"), 1.0 } }, 2);
     instance.chooseProgram (3);
     instance.unload (&handler);
-    std::this_thread::sleep_for (200ms); // a delivery still on its way would arrive meanwhile
+    std::this_thread::sleep_for (2500ms); // anything still on its way would arrive meanwhile
+}
+
+/** The host lets its handler go, chooses a program, sets a new handler and frees the old one, over
+    and over, while the plug-in's own thread reports latency changes: for the sanitizers. */
+void swapLoop (Module& module, int loops)
+{
+    Handler first ("the first handler");
+    Instance instance;
+    if (! instance.load (module, &first, HandlerOrder::beforeConnecting))
+        return fail ("swap loop: did not load");
+    instance.play ({ { instance.ids.at ("Oversampling"), 1.0 } }, 2);
+
+    auto current = std::make_unique<Handler> ("a swapped-in handler");
+    instance.setHandler (current.get());
+    first.free();
+    for (int i = 0; i < loops; ++i)
+    {
+        instance.setHandler (nullptr);
+        instance.chooseProgram (i % 20);
+        auto next = std::make_unique<Handler> ("a swapped-in handler");
+        instance.setHandler (next.get());
+        current->free();
+        current = std::move (next);
+        if (i % 500 == 0)
+            instance.play ({ { instance.ids.at ("Oversampling"), (i / 500) % 2 == 0 ? 0.0 : 1.0 } }, 1);
+    }
+    instance.unload (current.get());
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const std::string mode = argc >= 3 ? argv[2] : "";
+    if (argc < 3 || (mode != "plain" && mode != "ardour" && mode != "swap"))
     {
-        std::cerr << "usage: vornel_host_handler_lock <Vornel.vst3>" << std::endl;
+        std::cerr << "usage: vornel_host_component_handler <Vornel.vst3> plain|ardour|swap [loops]" << std::endl;
         return 1;
     }
+    model = mode == "ardour" ? Model::ardour : Model::plain;
 
     // A deadlock between the host and the plug-in's threads ends the run as a failure.
     std::thread ([] {
-        std::this_thread::sleep_for (120s);
-        std::cerr << "FAIL: the walk did not finish in two minutes: deadlock" << std::endl;
+        std::this_thread::sleep_for (240s);
+        std::cerr << "FAIL: the walk did not finish in four minutes: deadlock" << std::endl;
         std::_Exit (1);
     }).detach();
 
@@ -671,14 +644,22 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    programChange (module, HandlerOrder::beforeConnecting);
-    programChange (module, HandlerOrder::afterConnecting);
-    handlerSwap (module);
-    removalWithRereadQueued (module);
+    if (mode == "swap")
+        swapLoop (module, argc >= 4 ? std::atoi (argv[3]) : 2000);
+    else
+    {
+        walk (module, HandlerOrder::beforeConnecting);
+        walk (module, HandlerOrder::afterConnecting);
+        if (model == Model::plain)
+        {
+            handlerSwap (module);
+            removal (module);
+        }
+    }
     module.close();
 
     if (! failures.empty())
         return 1;
-    std::cout << "no handler call inside a host call, every re-read delivered: OK" << std::endl;
+    std::cout << mode << ": every handler call on the host's thread, none inside a locked call, values current: OK" << std::endl;
     return 0;
 }

@@ -1,0 +1,351 @@
+#include "plugin/Vst3HostLink.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi", "-Wextra",
+                                     "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wfloat-equal",
+                                     "-Wshorten-64-to-32", "-Wcast-align", "-Wimplicit-int-conversion",
+                                     "-Wdeprecated-copy-dtor", "-Wdeprecated-declarations",
+                                     "-Winconsistent-missing-destructor-override", "-Wsuggest-override",
+                                     "-Winconsistent-missing-override")
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <deque>
+#include <mutex>
+
+namespace vornel::vst3
+{
+using namespace Steinberg;
+
+namespace
+{
+/** The handler the host set last on JUCE's controller, which is the SDK's EditController. Read
+    on the host's thread only, where the host sets it. */
+Vst::IComponentHandler* handlerOf (Vst::IEditController& controller)
+{
+    return static_cast<Vst::EditController&> (controller).getComponentHandler();
+}
+
+/** Known only to this file: tells a guard from the host's own handler. */
+const TUID guardIid = INLINE_UID (0x5672a1e3, 0x4c0b4d7e, 0x9e1f3b62, 0x0d8a5c47);
+
+/** How long a request from another thread waits for the host's thread before it goes anyway. */
+constexpr juce::uint32 overdueMs = 2000;
+} // namespace
+
+/** Stands between JUCE's controller and the host's handler. On the host's thread every call passes
+    straight through, inside the host's call (a host that holds its lock there hears no value
+    re-read). A restart or dirty mark asked for on another thread (JUCE's message thread, after a
+    block changed the latency) waits for the host's thread; a host that holds its lock hears it at
+    once instead, as it may be inside a locked call whenever it next reaches the plug-in. Calls from
+    other threads that cannot wait (edits from JUCE's thread) and overdue requests pass under a
+    lock, which the guard also takes when the controller lets it go: once the host has replaced or
+    cleared its handler, nothing reaches the old one, and what was still waiting is dropped. */
+class HandlerGuard final : public Vst::IComponentHandler, public Vst::IComponentHandler2
+{
+public:
+    /** Puts a new guard in front of the controller's current handler; the guard holds itself
+        while the controller holds it. */
+    static std::shared_ptr<HandlerGuard> install (Vst::IEditController& controller, Vst::IComponentHandler& host,
+                                                  std::thread::id thread, bool holdsLock)
+    {
+        std::shared_ptr<HandlerGuard> made (new HandlerGuard (host, thread, holdsLock));
+        made->self = made;
+        controller.setComponentHandler (made.get()); // the host's handler now hears the controller through it
+        return made;
+    }
+
+    ~HandlerGuard() = default;
+
+    bool hasPending() const noexcept { return pendingFlags.load() != 0 || pendingDirty.load() >= 0; }
+    bool isOverdue() const noexcept
+    {
+        return hasPending() && juce::Time::getMillisecondCounter() - pendingSince.load() >= overdueMs;
+    }
+
+    /** Hands the host what other threads asked for: straight on the host's thread, under the
+        lock elsewhere. */
+    void deliverPending()
+    {
+        const auto flags = pendingFlags.exchange (0);
+        const auto dirty = pendingDirty.exchange (-1);
+        if (dirty >= 0)
+            pass ([dirty] (auto&, auto* host2) { return host2 != nullptr ? host2->setDirty (dirty != 0) : kNotImplemented; });
+        if (flags != 0)
+            pass ([flags] (auto& host, auto*) { return host.restartComponent (flags); });
+    }
+
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if (hostHoldsLock)
+            flags &= ~Vst::kParamValuesChanged;
+        if (flags == 0)
+            return kResultOk;
+        if (! isHostThread() && ! hostHoldsLock)
+        {
+            notePending();
+            pendingFlags.fetch_or (flags);
+            return kResultOk;
+        }
+        return pass ([flags] (auto& host, auto*) { return host.restartComponent (flags); });
+    }
+
+    tresult PLUGIN_API setDirty (TBool state) override
+    {
+        if (! isHostThread() && ! hostHoldsLock)
+        {
+            notePending();
+            pendingDirty = state ? 1 : 0;
+            return kResultOk;
+        }
+        return pass ([state] (auto&, auto* host2) { return host2 != nullptr ? host2->setDirty (state) : kNotImplemented; });
+    }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID id) override
+    {
+        return pass ([id] (auto& host, auto*) { return host.beginEdit (id); });
+    }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return pass ([id, value] (auto& host, auto*) { return host.performEdit (id, value); });
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID id) override
+    {
+        return pass ([id] (auto& host, auto*) { return host.endEdit (id); });
+    }
+    tresult PLUGIN_API requestOpenEditor (FIDString name) override
+    {
+        return pass ([name] (auto&, auto* host2) { return host2 != nullptr ? host2->requestOpenEditor (name) : kNotImplemented; });
+    }
+    tresult PLUGIN_API startGroupEdit() override
+    {
+        return pass ([] (auto&, auto* host2) { return host2 != nullptr ? host2->startGroupEdit() : kNotImplemented; });
+    }
+    tresult PLUGIN_API finishGroupEdit() override
+    {
+        return pass ([] (auto&, auto* host2) { return host2 != nullptr ? host2->finishGroupEdit() : kNotImplemented; });
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler_iid)
+            || FUnknownPrivate::iidEqual (iid, guardIid))
+            *obj = static_cast<Vst::IComponentHandler*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2_iid))
+            *obj = static_cast<Vst::IComponentHandler2*> (this);
+        else // the host's other interfaces (context menus, units) as they are
+            return pass ([iid, obj] (auto& host, auto*) { return host.queryInterface (iid, obj); });
+
+        addRef();
+        return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --refs;
+        if (left == 0)
+        {
+            // The controller let go: the host's handler hears nothing more. The object itself
+            // goes once the link and the keeper let go too, which may be right here.
+            detach();
+            const auto lastHold = std::move (self);
+        }
+        return left;
+    }
+
+private:
+    HandlerGuard (Vst::IComponentHandler& host, std::thread::id thread, bool holdsLock)
+        : hostThread (thread), hostHoldsLock (holdsLock), handler (&host)
+    {
+        Vst::IComponentHandler2* second = nullptr;
+        if (host.queryInterface (Vst::IComponentHandler2_iid, reinterpret_cast<void**> (&second)) == kResultOk)
+            handler2 = owned (second);
+    }
+
+    bool isHostThread() const noexcept { return std::this_thread::get_id() == hostThread; }
+
+    void notePending() noexcept
+    {
+        if (! hasPending())
+            pendingSince = juce::Time::getMillisecondCounter();
+    }
+
+    template <typename Call>
+    tresult pass (Call&& call)
+    {
+        // The host sets its handler on its own thread, so there it cannot change meanwhile; and the
+        // host's thread must never wait here for a call another thread makes into the host.
+        if (isHostThread())
+        {
+            const IPtr<Vst::IComponentHandler> host = handler;
+            const IPtr<Vst::IComponentHandler2> host2 = handler2;
+            return host != nullptr ? call (*host, host2.get()) : kResultFalse;
+        }
+
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        return handler != nullptr ? call (*handler, handler2.get()) : kResultFalse;
+    }
+
+    void detach()
+    {
+        IPtr<Vst::IComponentHandler> oldHandler { nullptr };
+        IPtr<Vst::IComponentHandler2> oldHandler2 { nullptr };
+        {
+            const std::lock_guard<std::recursive_mutex> hold (lock);
+            std::swap (oldHandler, handler);
+            std::swap (oldHandler2, handler2);
+            pendingFlags = 0;
+            pendingDirty = -1;
+        }
+    }
+
+    const std::thread::id hostThread;
+    const bool hostHoldsLock;
+    std::recursive_mutex lock;
+    IPtr<Vst::IComponentHandler> handler { nullptr };
+    IPtr<Vst::IComponentHandler2> handler2 { nullptr };
+    std::atomic<uint32> refs { 0 };
+    std::shared_ptr<HandlerGuard> self;
+    std::atomic<int32> pendingFlags { 0 };
+    std::atomic<int> pendingDirty { -1 };
+    std::atomic<juce::uint32> pendingSince { 0 };
+};
+
+namespace
+{
+/** JUCE's controller calls its handler from its own thread through a plain pointer, which may
+    still be on its way when the host lets the handler go: the latest guards stay alive a while
+    longer. A guard let go holds nothing of the host's. */
+struct GuardKeeper
+{
+    static constexpr size_t kept = 64;
+    std::mutex lock;
+    std::deque<std::shared_ptr<HandlerGuard>> guards;
+
+    void keep (const std::shared_ptr<HandlerGuard>& guard)
+    {
+        std::shared_ptr<HandlerGuard> oldest;
+        const std::lock_guard<std::mutex> hold (lock);
+        guards.push_back (guard);
+        if (guards.size() > kept)
+        {
+            oldest = guards.front();
+            guards.pop_front();
+        }
+    }
+};
+
+GuardKeeper& guardKeeper()
+{
+    static GuardKeeper keeper;
+    return keeper;
+}
+} // namespace
+
+//==============================================================================
+void Vst3HostLink::setHostApplication (FUnknown* host)
+{
+    if (host == nullptr)
+        return;
+
+    Vst::IHostApplication* application = nullptr;
+    if (host->queryInterface (Vst::IHostApplication_iid, reinterpret_cast<void**> (&application)) != kResultOk
+        || application == nullptr)
+        return;
+
+    Vst::String128 name {};
+    if (application->getName (name) == kResultOk)
+    {
+        name[127] = 0;
+        const juce::String hostName (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+        if (hostName.containsIgnoreCase ("Ardour"))
+            holdsLock.store (true);
+    }
+    application->release();
+}
+
+void Vst3HostLink::listenerAdded (juce::AudioProcessorListener* listener)
+{
+    auto* added = dynamic_cast<Vst::IEditController*> (listener);
+    if (added == nullptr)
+        return;
+
+    hostThread.store (std::this_thread::get_id());
+    controllerListener.store (listener);
+    controller.store (added);
+    onHostThread();
+}
+
+void Vst3HostLink::listenerRemoved (juce::AudioProcessorListener* listener)
+{
+    if (listener == nullptr || listener != controllerListener.load())
+        return;
+
+    controller.store (nullptr);
+    controllerListener.store (nullptr);
+    const std::lock_guard<std::mutex> hold (guardLock);
+    guard = nullptr;
+}
+
+bool Vst3HostLink::isHostThread() const noexcept
+{
+    return controller.load() != nullptr && std::this_thread::get_id() == hostThread.load();
+}
+
+std::shared_ptr<HandlerGuard> Vst3HostLink::currentGuard() const
+{
+    const std::lock_guard<std::mutex> hold (guardLock);
+    return guard;
+}
+
+void Vst3HostLink::onHostThread (bool deliver)
+{
+    if (! isHostThread())
+        return;
+
+    auto* target = controller.load();
+    auto* current = handlerOf (*target);
+    if (current == nullptr)
+        return;
+
+    void* found = nullptr;
+    if (current->queryInterface (guardIid, &found) == kResultOk)
+    {
+        current->release();
+        if (const auto installed = currentGuard(); deliver && installed != nullptr && installed->hasPending())
+            installed->deliverPending();
+        return;
+    }
+
+    const auto made = HandlerGuard::install (*target, *current, std::this_thread::get_id(), hostHoldsLock());
+    guardKeeper().keep (made);
+    const std::lock_guard<std::mutex> hold (guardLock);
+    guard = made;
+}
+
+bool Vst3HostLink::rereadNow()
+{
+    if (hostHoldsLock() || ! isHostThread())
+        return false;
+
+    onHostThread();
+    const IPtr<Vst::IComponentHandler> handler = handlerOf (*controller.load());
+    if (handler == nullptr)
+        return false;
+
+    handler->restartComponent (Vst::kParamValuesChanged);
+    return true;
+}
+
+void Vst3HostLink::deliverOverdue()
+{
+    if (const auto current = currentGuard(); current != nullptr && current->isOverdue())
+        current->deliverPending();
+}
+} // namespace vornel::vst3
