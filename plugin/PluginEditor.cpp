@@ -230,6 +230,7 @@ void VornelAudioProcessorEditor::applyUxTheme()
     for (auto* section : sections())
         section->applyPalette (p);
 
+    backdrop.setColours (p.backgroundTop, p.backgroundBottom);
     sendLookAndFeelChange();
     repaint();
 }

@@ -13,6 +13,7 @@
 #include "plugin/editor/TapeSection.h"
 #include "ui/ThemePalette.h"
 #include "ui/VintageLookAndFeel.h"
+#include "ui/WindowBackdrop.h"
 #include "ui/WindowSystem.h"
 
 #include <array>
@@ -97,6 +98,9 @@ private:
     vornel::editor::OutputSection output;
 
     bool darkTheme = false;
+
+    // The face's background over whatever part of the host's window the face leaves uncovered.
+    vornel::ui::WindowBackdrop backdrop { *this };
 
     // Paints again what a closed menu or dialog covered, whose exposure JUCE would otherwise
     // leave waiting until the next mouse move.

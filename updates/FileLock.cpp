@@ -1,5 +1,6 @@
 #include "updates/FileLock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ FileLock::FileLock (const juce::File& lockFile)
     if (descriptor < 0)
     {
         unusable = true;
+        error = errno;
         return;
     }
 

@@ -20,9 +20,13 @@ public:
     /** True when the lock file could not be opened at all: no wait makes the lock available. */
     bool isUnusable() const noexcept { return unusable; }
 
+    /** errno of the failed open, when unusable. */
+    int openError() const noexcept { return error; }
+
 private:
     int fd = -1;
     bool unusable = false;
+    int error = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FileLock)
 };

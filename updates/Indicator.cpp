@@ -2,6 +2,8 @@
 
 #include "common/JuceCompat.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace hvk::updates
 {
 namespace
@@ -69,7 +71,7 @@ void Indicator::timerCallback()
     if (snapshot.unsavedSettings > unsavedSettingsTold)
     {
         unsavedSettingsTold = snapshot.unsavedSettings;
-        tellSettingNotSaved();
+        tellSettingNotSaved (snapshot.unsavedReason);
     }
 
     if (snapshot.release.has_value())
@@ -91,14 +93,19 @@ void Indicator::timerCallback()
     }
 }
 
-void Indicator::tellSettingNotSaved()
+void Indicator::tellSettingNotSaved (const juce::String& reason)
 {
+    // Centred on the plug-in's window, as its other boxes are: centred on this small button near
+    // the window's top edge, the box stuck out over the host's title bar.
+    juce::Component* owner = findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    if (owner == nullptr)
+        owner = getTopLevelComponent();
+
     // The box takes the look of the window holding the indicator.
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, notSavedTitle,
-                                            "The update setting could not be saved, so it stays as it was. The update "
-                                            "settings are kept in \""
-                                                + updatesFolder().getFullPathName() + "\", which cannot be written.",
-                                            "OK", this);
+                                            "The update setting could not be saved, so it stays as it was. " + reason,
+                                            "OK", owner);
 }
 
 void Indicator::showMenu()

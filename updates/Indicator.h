@@ -15,7 +15,7 @@ namespace hvk::updates
     release as shown (MarkShown) once per offer while on screen. A click opens the menu of update
     actions: download page, remind later, skip, check now, automatic checks, beta releases. The
     menu ticks the settings as saved; when the service could not save a setting change, a
-    "Setting Not Saved" box says so.
+    "Setting Not Saved" box, centred on the plug-in's editor, says so and what failed.
 
     For the editor:
     - Construct it on the processor's service, which must outlive it, and add it as a child; it
@@ -60,7 +60,7 @@ protected:
 
 private:
     void closeMenu();
-    void tellSettingNotSaved();
+    void tellSettingNotSaved (const juce::String& reason);
 
     Service& service;
     juce::Component::SafePointer<juce::Component> openMenu;

@@ -162,7 +162,7 @@ bool Service::waitForNextPass()
                                        [this] { return stopping.load(); });
 }
 
-void Service::refuseSettingChanges (std::deque<Command>& taken)
+void Service::refuseSettingChanges (std::deque<Command>& taken, const juce::String& reason)
 {
     const auto isSettingChange = [] (const Command& command) {
         return command.code >= static_cast<std::int32_t> (Action::EnableAutomatic)
@@ -175,6 +175,7 @@ void Service::refuseSettingChanges (std::deque<Command>& taken)
     {
         const std::lock_guard lock (stateMutex);
         published.unsavedSettings += static_cast<juce::int64> (refused);
+        published.unsavedReason = reason;
     }
 }
 
@@ -187,7 +188,9 @@ bool Service::prepareWorker()
     lastDismissal = {};
     manualPending = false;
     manualResult = false;
-    folderReady = folder.createDirectory().wasOk();
+    const auto created = folder.createDirectory();
+    folderReady = created.wasOk();
+    folderError = created.getErrorMessage();
     return folderReady;
 }
 

@@ -41,6 +41,7 @@ struct Snapshot
     bool beta = false;               ///< the beta preference as last read
     juce::String message;            ///< outcome of the last "Check now", empty before the first
     juce::int64 unsavedSettings = 0; ///< setting changes that could not be saved so far
+    juce::String unsavedReason;      ///< what stopped the last of them, as a sentence for the user
 };
 
 /** Status texts of a user's check, shown by the indicator. */
@@ -124,7 +125,7 @@ private:
     bool waitForNextPass(); // false once the service is stopping
     bool prepareWorker();
     void carryOverLegacyStateFile();
-    void refuseSettingChanges (std::deque<Command>& taken);
+    void refuseSettingChanges (std::deque<Command>& taken, const juce::String& reason);
     PassEnd pass();
     void applyCommand (const Command& command, juce::var& state, Preferences& preferences, juce::int64 now);
     void dismiss (juce::var& state);
@@ -152,6 +153,7 @@ private:
     bool manualPending = false;
     bool manualResult = false;
     bool folderReady = false;
+    juce::String folderError; // why the folder could not be created, while it could not
 
     friend class ServiceTestAccess;
 

@@ -2,6 +2,7 @@
 
 #include "updates/FileLock.h"
 #include "updates/Json.h"
+#include "updates/SaveFailure.h"
 #include "updates/StateFile.h"
 
 #include "common/UserFiles.h"
@@ -99,7 +100,11 @@ Service::PassEnd Service::pass()
 
     // A folder that could not be created before may be creatable now.
     if (! folderReady)
-        folderReady = stateFile.getParentDirectory().createDirectory().wasOk();
+    {
+        const auto created = stateFile.getParentDirectory().createDirectory();
+        folderReady = created.wasOk();
+        folderError = created.getErrorMessage();
+    }
 
     {
         const FileLock lock (lockFile);
@@ -108,7 +113,9 @@ Service::PassEnd Service::pass()
         {
             // A lock file that cannot be opened lets no later pass save a setting either.
             if (lock.isUnusable())
-                refuseSettingChanges (taken);
+                refuseSettingChanges (taken,
+                                      folderReady ? saveFailure::lockNotOpened (lockFile, lock.openError())
+                                                  : saveFailure::folderNotCreated (stateFile.getParentDirectory(), folderError));
 
             // Another instance is busy with the file: retry the same commands, in their order and
             // ahead of newer ones, on the next pass.
@@ -204,7 +211,12 @@ Service::PassEnd Service::pass()
         putPrefs (state, preferences);
         // Whatever stands in the state file's place and was not read is the user's to keep.
         const bool changed = dirty || json::toSingleLine (state) != textAsRead;
-        const bool written = ! changed || (! read.leaveAlone && writeStateFile (stateFile, state));
+        StateWrite write;
+
+        if (changed && ! read.leaveAlone)
+            write = writeStateFile (stateFile, state);
+
+        const bool written = ! changed || (! read.leaveAlone && write);
 
         {
             // The indicators show the settings the file holds: a change that could not be written
@@ -217,7 +229,9 @@ Service::PassEnd Service::pass()
         }
 
         if (! written)
-            refuseSettingChanges (taken);
+            refuseSettingChanges (taken,
+                                  read.leaveAlone ? saveFailure::stateFileInTheWay (stateFile)
+                                                  : saveFailure::stateFileNotWritten (stateFile, write));
 
         if (stopping)
             return PassEnd::stop;

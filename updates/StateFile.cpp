@@ -5,6 +5,7 @@
 #include "common/UserFiles.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -38,10 +39,51 @@ bool writeAll (int fd, const char* data, size_t size)
     return true;
 }
 
+int renameWithoutReplacing (const char* from, const char* to)
+{
+    return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+bool unsupported (int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+/** Puts the temporary file at `to` only while nothing stands there; 0, or -1 with errno set. */
+int placeWithoutReplacing (const char* from, const char* to)
+{
+    auto& calls = newFileCalls();
+
+    // link() fails with EEXIST whatever stands at the path, even a dangling link.
+    if (calls.link (from, to) == 0)
+        return 0;
+
+    if (errno == EEXIST)
+        return -1;
+
+    // No hard links here (vfat, exFAT, some network and FUSE mounts answer EPERM or
+    // EOPNOTSUPP): move the file itself instead, still never over anything.
+    if (calls.renameNoReplace (from, to) == 0)
+        return 0;
+
+    if (! unsupported (errno))
+        return -1;
+
+    // Not even that (NFS, CIFS, older FUSE): every instance takes the lock before coming here, so
+    // a place found free stays free for the rename, except to other programs.
+    if (! vornel::files::nothingAt (juce::File (juce::CharPointer_UTF8 (to))))
+    {
+        errno = EEXIST;
+        return -1;
+    }
+
+    return ::rename (from, to);
+}
+
 /** Writes the state into a new temporary file beside the state file, flushed to disk, then hands
-    it to `place` (a rename, or a link that never replaces anything). */
+    it to `place` (a rename, or a placing that never replaces anything). */
 template <typename Place>
-bool writeThroughTemporary (const juce::File& stateFile, const juce::var& state, Place&& place)
+StateWrite writeThroughTemporary (const juce::File& stateFile, const juce::var& state, Place&& place)
 {
     const auto text = json::toSingleLine (state);
     const auto temporary = stateFile.getSiblingFile (stateFile.getFileName() + "." + juce::Uuid().toString() + ".tmp");
@@ -50,20 +92,24 @@ bool writeThroughTemporary (const juce::File& stateFile, const juce::var& state,
     const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
 
     if (fd < 0)
-        return false;
+        return { StateWrite::Failure::temporaryFile, errno };
 
     // fsync before the rename: after a crash the state file is then the old or the new one,
     // never an empty file left by a rename that reached the disk before the data.
-    bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
+    StateWrite result;
 
-    if (ok)
-        ok = place (temporaryPath.toRawUTF8(), stateFile.getFullPathName().toRawUTF8()) == 0;
+    if (! writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) || ::fsync (fd) != 0)
+        result = { StateWrite::Failure::temporaryFile, errno };
 
-    if (! ok)
-        ::unlink (temporaryPath.toRawUTF8());
+    if (::close (fd) != 0 && result)
+        result = { StateWrite::Failure::temporaryFile, errno };
 
-    return ok;
+    if (result && place (temporaryPath.toRawUTF8(), stateFile.getFullPathName().toRawUTF8()) != 0)
+        result = { StateWrite::Failure::placing, errno };
+
+    // Still there after a failure or a link; gone after a rename.
+    ::unlink (temporaryPath.toRawUTF8());
+    return result;
 }
 } // namespace
 
@@ -83,20 +129,20 @@ StateRead readStateFile (const juce::File& stateFile)
     return result;
 }
 
-bool writeStateFile (const juce::File& stateFile, const juce::var& state)
+StateWrite writeStateFile (const juce::File& stateFile, const juce::var& state)
 {
     return writeThroughTemporary (stateFile, state, ::rename);
 }
 
-bool writeNewStateFile (const juce::File& stateFile, const juce::var& state)
+StateWrite writeNewStateFile (const juce::File& stateFile, const juce::var& state)
 {
-    // link() fails with EEXIST whatever stands at the path, even a dangling link; the temporary
-    // name is removed afterwards either way.
-    return writeThroughTemporary (stateFile, state, [] (const char* from, const char* to) {
-        const auto linked = ::link (from, to);
-        ::unlink (from);
-        return linked;
-    });
+    return writeThroughTemporary (stateFile, state, placeWithoutReplacing);
+}
+
+NewFileCalls& newFileCalls()
+{
+    static NewFileCalls calls { ::link, renameWithoutReplacing };
+    return calls;
 }
 
 void setKey (juce::var& state, const char* key, const juce::var& value)

@@ -128,26 +128,28 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
     {
         const char* what;
         std::function<bool()> prepare;
-        bool saves;
+        const char* says; // what the box names as the failure; nullptr when the setting saves
     };
     const Case cases[] {
-        { "a writable folder", [] { return true; }, true },
+        { "a writable folder", [] { return true; }, nullptr },
         // The worker cannot make its folder.
         { "a file where a parent folder must be",
           [&] {
               const auto hvk = folder.getParentDirectory().getParentDirectory();
               return hvk.getParentDirectory().createDirectory().wasOk() && hvk.replaceWithText ("in the way");
           },
-          false },
+          "HVK\" is a file, not a folder" },
         // The lock file cannot be opened, as in a folder that cannot be written.
         { "a link where the lock file must be",
           [&] {
               return folder.createDirectory().wasOk()
                      && home.get().getChildFile ("elsewhere").createSymbolicLink (folder.getChildFile ("vornel.lock"), true);
           },
-          false },
+          "vornel.lock\" could not be opened: it is a symbolic link" },
         // The lock is held, the state file cannot be replaced.
-        { "a folder where the state file must be", [&] { return stateFile.getChildFile ("inside").create().wasOk(); }, false },
+        { "a folder where the state file must be",
+          [&] { return stateFile.getChildFile ("inside").create().wasOk(); },
+          "vornel.json\" could not be written: a folder stands in its place" },
     };
 
     const auto ticked = [] (juce::Component& menu, const juce::String& text) {
@@ -180,7 +182,7 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
             choose (*menu, setting);
             ASSERT_EQ (openMenu(), nullptr);
 
-            if (c.saves)
+            if (c.says == nullptr)
             {
                 // The worker's pass saves it; the next menu shows it.
                 ASSERT_TRUE (pumpUntil ([&, key = key] {
@@ -194,7 +196,13 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
             {
                 ASSERT_TRUE (pumpUntil ([&] { return notSavedBox() != nullptr; })) << "nobody was told";
                 auto* box = notSavedBox();
-                EXPECT_TRUE (box->getDescription().contains (folder.getFullPathName())) << box->getDescription();
+                EXPECT_TRUE (box->getDescription().contains (c.says)) << box->getDescription();
+
+                // Over the middle of the editor, whole inside it, as the preset boxes are.
+                waitUntilPlaced (*box);
+                const auto boxArea = box->getScreenBounds(), editorArea = editor->getScreenBounds();
+                EXPECT_TRUE (editorArea.contains (boxArea)) << boxArea.toString() << " in " << editorArea.toString();
+                EXPECT_LE (boxArea.getCentre().getDistanceFrom (editorArea.getCentre()), 2) << boxArea.toString();
                 juce::TextButton* ok = nullptr;
                 for (auto* child : box->getChildren())
                     if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "OK")
@@ -206,7 +214,7 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
 
             menu = clickOpen (indicator, { setting });
             ASSERT_NE (menu, nullptr);
-            EXPECT_EQ (ticked (*menu, setting), c.saves ? ! before : before) << "the menu shows what is saved";
+            EXPECT_EQ (ticked (*menu, setting), c.says == nullptr ? ! before : before) << "the menu shows what is saved";
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
             pump (100);
         }

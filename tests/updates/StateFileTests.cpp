@@ -1,9 +1,11 @@
 #include "updates/StateFile.h"
 #include "support/TestHome.h"
 #include "updates/Json.h"
+#include "updates/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using hvk::updates::readStateFile;
@@ -84,6 +86,64 @@ TEST_F (StateFile, ANewStateFileNeverReplacesAnything)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
+TEST_F (StateFile, WithoutHardLinksANewStateFileIsStillWrittenAndStillReplacesNothing)
+{
+    auto state = vornel::test::object();
+    state.getDynamicObject()->setProperty ("automatic", false);
+
+    struct Entry
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make; // what stands at the path beforehand
+    };
+    const Entry entries[] {
+        { "nothing", [] (const juce::File&) { return true; } },
+        { "a file", [] (const juce::File& f) { return f.replaceWithText ("{\"beta\":true}"); } },
+        { "a folder", [] (const juce::File& f) { return f.getChildFile ("keep").create().wasOk(); } },
+        { "a named pipe", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "a dangling link", [] (const juce::File& f) { return ::symlink ("nowhere", f.getFullPathName().toRawUTF8()) == 0; } },
+    };
+
+    for (const bool noReplacingRename : { false, true })
+        for (const auto& entry : entries)
+        {
+            SCOPED_TRACE (juce::String (entry.what) + (noReplacingRename ? ", no RENAME_NOREPLACE" : ""));
+            ASSERT_TRUE (folder.deleteRecursively());
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            ASSERT_TRUE (entry.make (file));
+            struct stat before
+            {};
+            const bool empty = ::lstat (file.getFullPathName().toRawUTF8(), &before) != 0;
+
+            const vornel::test::NoHardLinks noLinks (noReplacingRename);
+            const auto written = hvk::updates::writeNewStateFile (file, state);
+
+            if (empty)
+            {
+                EXPECT_TRUE (written);
+                EXPECT_EQ (file.loadFileAsString(), "{\"automatic\":false}");
+            }
+            else
+            {
+                EXPECT_FALSE (written);
+                EXPECT_EQ (written.failure, hvk::updates::StateWrite::Failure::placing);
+                EXPECT_EQ (written.error, EEXIST);
+                struct stat after
+                {};
+                ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &after), 0);
+                EXPECT_EQ (after.st_ino, before.st_ino);
+                EXPECT_EQ (after.st_mode, before.st_mode);
+                if (S_ISREG (before.st_mode))
+                {
+                    EXPECT_EQ (file.loadFileAsString(), "{\"beta\":true}");
+                }
+            }
+
+            // The entry at the path is all the folder holds: no temporary file stays.
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        }
+}
+
 TEST_F (StateFile, WritesOneLineAtomicallyAndLeavesNoTemporaryFiles)
 {
     auto state = juce::var (new juce::DynamicObject());
@@ -99,15 +159,20 @@ TEST_F (StateFile, WritesOneLineAtomicallyAndLeavesNoTemporaryFiles)
 
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
-    // Writing into a folder that is gone fails and leaves nothing behind.
-    EXPECT_FALSE (writeStateFile (home.get().getChildFile ("missing/vornel.json"), state));
+    // Writing into a folder that is gone fails at the temporary file and leaves nothing behind.
+    const auto failed = writeStateFile (home.get().getChildFile ("missing/vornel.json"), state);
+    EXPECT_FALSE (failed);
+    EXPECT_EQ (failed.failure, hvk::updates::StateWrite::Failure::temporaryFile);
+    EXPECT_EQ (failed.error, ENOENT);
 }
 
 TEST_F (StateFile, AFailedRenameLeavesNoTemporaryFileBehind)
 {
     // A folder in the state file's place: the temporary file is written, the rename fails.
     ASSERT_TRUE (file.getChildFile ("keep").create().wasOk());
-    EXPECT_FALSE (writeStateFile (file, juce::var (new juce::DynamicObject())));
+    const auto failed = writeStateFile (file, juce::var (new juce::DynamicObject()));
+    EXPECT_FALSE (failed);
+    EXPECT_EQ (failed.failure, hvk::updates::StateWrite::Failure::placing);
 
     EXPECT_TRUE (file.getChildFile ("keep").existsAsFile());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace vornel::test
@@ -33,6 +34,35 @@ inline void writeState (const juce::var& state)
 }
 
 inline juce::var object() { return juce::var (new juce::DynamicObject()); }
+
+/** Acts out a file system without hard links, where link() fails with EPERM as on vfat, and, when
+    asked, without RENAME_NOREPLACE either (EINVAL, as NFS answers), for as long as it lives. */
+class NoHardLinks
+{
+public:
+    explicit NoHardLinks (bool noReplacingRenameEither) : saved (hvk::updates::newFileCalls())
+    {
+        auto& calls = hvk::updates::newFileCalls();
+        calls.link = [] (const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        };
+
+        if (noReplacingRenameEither)
+            calls.renameNoReplace = [] (const char*, const char*) {
+                errno = EINVAL;
+                return -1;
+            };
+    }
+
+    ~NoHardLinks() { hvk::updates::newFileCalls() = saved; }
+
+    NoHardLinks (const NoHardLinks&) = delete;
+    NoHardLinks& operator= (const NoHardLinks&) = delete;
+
+private:
+    hvk::updates::NewFileCalls saved;
+};
 
 /** A temporary HOME and a wall clock the test moves by hand, shared by every service it makes;
     passes are run by the test, no worker thread starts. */

@@ -93,6 +93,27 @@ TEST_F (UpdatesFolderCarryOver, TheOldFoldersStateIsCarriedOverOnceAndKept)
     EXPECT_EQ (configFolder (home).getChildFile ("HVK/Updates/v1").findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
 }
 
+TEST_F (UpdatesFolderCarryOver, WithoutHardLinksTheOldStateIsStillCarriedOver)
+{
+    writeLegacyState (stateWith ("automatic", false));
+    const auto oldBytes = legacyStateFile (home).loadFileAsString();
+
+    for (const bool noReplacingRename : { false, true })
+    {
+        SCOPED_TRACE (noReplacingRename ? "no RENAME_NOREPLACE" : "RENAME_NOREPLACE");
+        vornel::test::stateFile().deleteFile();
+        const vornel::test::NoHardLinks noLinks (noReplacingRename);
+
+        // "Automatic checks off" survives the first pass instead of the defaults being written.
+        auto service = make();
+        pass (*service);
+        EXPECT_FALSE (service->snapshot().automatic);
+        EXPECT_FALSE (Service::prefs (vornel::test::readState(), true).automatic);
+        EXPECT_EQ (legacyStateFile (home).loadFileAsString(), oldBytes);
+        EXPECT_EQ (hvk::updates::updatesFolder().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    }
+}
+
 TEST_F (UpdatesFolderCarryOver, AStateInTheNewFolderIsNeverReplaced)
 {
     writeLegacyState (stateWith ("automatic", false));
