@@ -310,7 +310,7 @@ void Vst3HostLink::onHostThread (bool deliver)
         return;
 
     auto* target = controller.load();
-    auto* current = handlerOf (*target);
+    auto* current = target != nullptr ? handlerOf (*target) : nullptr;
     if (current == nullptr)
         return;
 
@@ -335,7 +335,8 @@ bool Vst3HostLink::rereadNow()
         return false;
 
     onHostThread();
-    const IPtr<Vst::IComponentHandler> handler = handlerOf (*controller.load());
+    auto* target = controller.load();
+    const IPtr<Vst::IComponentHandler> handler = target != nullptr ? handlerOf (*target) : nullptr;
     if (handler == nullptr)
         return false;
 
