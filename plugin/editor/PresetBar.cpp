@@ -4,6 +4,7 @@
 
 #include "presets/DesktopServices.h"
 #include "ui/AlertWindowLookAndFeel.h"
+#include "ui/ShownName.h"
 
 #include <map>
 
@@ -12,6 +13,14 @@ namespace vornel::editor
 namespace
 {
 using SafeBar = juce::Component::SafePointer<PresetBar>;
+
+constexpr int nameButtonWidth = 176;
+// Room for the text inside the name button, as the look and feel draws it.
+constexpr float nameButtonTextWidth = (float) nameButtonWidth - 8.0f;
+// A user preset's item in the menu: as wide as a box shows a name.
+constexpr float menuNameWidth = 320.0f;
+// Only a guard against measuring a huge name: the width decides.
+constexpr int maxShownCharacters = 120;
 
 DesktopServices& systemDesktopServices()
 {
@@ -67,7 +76,7 @@ void PresetBar::resized()
 {
     auto row = getLocalBounds();
     prevPresetButton.setBounds (row.removeFromLeft (24));
-    presetNameButton.setBounds (row.removeFromLeft (176).reduced (0, 1));
+    presetNameButton.setBounds (row.removeFromLeft (nameButtonWidth).reduced (0, 1));
     nextPresetButton.setBounds (row.removeFromLeft (24));
 }
 
@@ -92,8 +101,24 @@ void PresetBar::refreshName()
         && text.contains (" | "))
         text = text.fromFirstOccurrenceOf (" | ", false, false);
 
-    if (presetNameButton.getButtonText() != text)
-        presetNameButton.setButtonText (text);
+    // Shortened once per name: the timer asks on every tick, and a name may be a million characters.
+    if (! shownNameValid || text != shownNameFor)
+    {
+        shownNameFor = text;
+        shownNameValid = true;
+        auto& button = presetNameButton;
+        const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+        const auto shown = ui::shortenedInMiddle (text, font, nameButtonTextWidth, maxShownCharacters);
+        if (presetNameButton.getButtonText() != shown)
+            presetNameButton.setButtonText (shown);
+    }
+}
+
+void PresetBar::lookAndFeelChanged()
+{
+    // The name was measured in the font of the look and feel it had then.
+    shownNameValid = false;
+    refreshName();
 }
 
 //==============================================================================
@@ -183,10 +208,12 @@ juce::PopupMenu PresetBar::buildMenu()
     if (! userNames.isEmpty())
     {
         juce::PopupMenu mine;
+        const auto font = getLookAndFeel().getPopupMenuFont();
         for (const auto& name : userNames)
         {
             const auto ticked = identity.source == PresetManager::Source::User && identity.name == name;
-            mine.addItem (juce::PopupMenu::Item (name).setTicked (ticked).setAction ([safe, name] {
+            const auto shown = ui::shortenedInMiddle (name, font, menuNameWidth, maxShownCharacters);
+            mine.addItem (juce::PopupMenu::Item (shown).setTicked (ticked).setAction ([safe, name] {
                 if (auto* bar = safe.getComponent())
                 {
                     bar->presets.loadUserPreset (name);

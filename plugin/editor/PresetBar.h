@@ -22,6 +22,7 @@ public:
     ~PresetBar() override;
 
     void resized() override;
+    void lookAndFeelChanged() override;
 
     /** The colours the dialogs take: those of the face on screen. */
     void applyPalette (const ThemePalette& palette) { dialogPalette = palette; }
@@ -30,9 +31,9 @@ public:
         unless replaced. The services must outlive the bar. */
     void setDesktopServices (DesktopServices& services) noexcept { desktopServices = &services; }
 
-    /** Shows the current preset's name, without its category for a factory or artist preset. The
-        identity is read as a copy taken under the preset manager's lock: a host thread may
-        replace it at any time. */
+    /** Shows the current preset's name, without its category for a factory or artist preset,
+        shortened in the middle when it does not fit. The identity is read as a copy taken under the preset manager's lock: a
+        host thread may replace it at any time. */
     void refreshName();
 
     juce::TextButton prevPresetButton { "<" };
@@ -62,6 +63,9 @@ private:
     PresetManager& presets;
     DesktopServices* desktopServices = nullptr;
     ThemePalette dialogPalette {};
+    // The name the button's text was made from.
+    juce::String shownNameFor;
+    bool shownNameValid = false;
 
     friend struct ::VornelEditorTestAccess;
     friend struct ::VornelPresetBrowserTestAccess;
