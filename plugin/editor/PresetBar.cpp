@@ -21,6 +21,8 @@ constexpr float nameButtonTextWidth = (float) nameButtonWidth - 8.0f;
 constexpr float menuNameWidth = 320.0f;
 // Only a guard against measuring a huge name: the width decides.
 constexpr int maxShownCharacters = 120;
+// The name of a user preset that no file holds, drawn dimmed in the header.
+constexpr float unsavedNameAlpha = 0.7f;
 
 DesktopServices& systemDesktopServices()
 {
@@ -112,12 +114,47 @@ void PresetBar::refreshName()
         if (presetNameButton.getButtonText() != shown)
             presetNameButton.setButtonText (shown);
     }
+
+    const auto saved = identity.source != PresetManager::Source::User || identity.fileBacked;
+    if (saved != showsSavedName)
+    {
+        showsSavedName = saved;
+        showNameColour();
+    }
+}
+
+void PresetBar::applyPalette (const ThemePalette& palette)
+{
+    dialogPalette = palette;
+    showNameColour();
+}
+
+void PresetBar::showNameColour()
+{
+    // A user preset with no file behind it (pasted, or its file gone) is not a saved preset.
+    if (showsSavedName)
+        presetNameButton.removeColour (juce::TextButton::textColourOffId);
+    else
+        presetNameButton.setColour (juce::TextButton::textColourOffId, dialogPalette.controlText.withMultipliedAlpha (unsavedNameAlpha));
 }
 
 void PresetBar::lookAndFeelChanged()
 {
     // The name was measured in the font of the look and feel it had then.
     shownNameValid = false;
+    refreshName();
+}
+
+void PresetBar::loadUserPresetNamed (const juce::String& name)
+{
+    // Removed in a file manager while the menu was open: said here, as Rename and Delete say it.
+    if (presets.findPresetFile (name) == juce::File())
+    {
+        reportMissingFile ("Preset Not Loaded", name);
+        return;
+    }
+
+    presets.loadUserPreset (name);
     refreshName();
 }
 
@@ -215,10 +252,7 @@ juce::PopupMenu PresetBar::buildMenu()
             const auto shown = ui::shortenedInMiddle (name, font, menuNameWidth, maxShownCharacters);
             mine.addItem (juce::PopupMenu::Item (shown).setTicked (ticked).setAction ([safe, name] {
                 if (auto* bar = safe.getComponent())
-                {
-                    bar->presets.loadUserPreset (name);
-                    bar->refreshName();
-                }
+                    bar->loadUserPresetNamed (name);
             }));
         }
         menu.addSectionHeader ("User");

@@ -1,5 +1,6 @@
 // Preset names as the header and the preset menu show them: long names shortened in the middle so
-// names that end apart look apart, and control characters drawn as blanks.
+// names that end apart look apart, control characters drawn as blanks, and a user preset that no
+// file holds shown as not saved.
 
 #include "ui/EditorUserSupport.h"
 #include "ui/ShownName.h"
@@ -16,6 +17,16 @@ bool hasControlCharacter (const juce::String& text)
         if (const auto c = p.getAndAdvance(); c < 0x20 || (c >= 0x7f && c <= 0x9f))
             return true;
     return false;
+}
+
+int pixelsDiffering (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
 }
 
 class PresetNameDisplayTest : public OnScreenEditorTest
@@ -88,4 +99,36 @@ TEST_F (PresetNameDisplayTest, ControlCharactersInANameAreShownAsBlanks)
     EXPECT_EQ (items[0].text, "Tab here end");
     EXPECT_FALSE (hasControlCharacter (items[0].text));
     EXPECT_TRUE (presets().getCurrentIdentity().name == typed) << "stored as typed";
+}
+
+TEST_F (PresetNameDisplayTest, APresetWhoseFileWentIsShownAsNotSaved)
+{
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        processor = std::make_unique<VornelAudioProcessor>();
+        ASSERT_TRUE (presets().saveAsPreset ("Solo"));
+        openEditor (dark, false);
+        const auto saved = snapshot (nameButton());
+
+        // Removed in a file manager; the next look at the menu reads the folder again.
+        ASSERT_TRUE (presets().getPresetFile ("Solo").deleteFile());
+        myPresets();
+        ASSERT_FALSE (presets().getCurrentIdentity().fileBacked);
+        ASSERT_TRUE (pumpUntil ([this, &saved] { return pixelsDiffering (saved, snapshot (nameButton())) > 0; }))
+            << "the header shows it as saved";
+        EXPECT_EQ (shownName(), "Solo");
+
+        // The name's ink is fainter but still reads: the theme's text, dimmed.
+        const auto unsaved = snapshot (nameButton());
+        const auto area = nameButton().getLocalBounds().reduced (6, 4);
+        const auto savedInk = measureInk (saved, area), unsavedInk = measureInk (unsaved, area);
+        EXPECT_LT (unsavedInk.ratio, savedInk.ratio * 0.75);
+        EXPECT_GE (unsavedInk.ratio, 3.0);
+
+        // Saved again: shown as any saved preset.
+        ASSERT_TRUE (presets().saveAsPreset ("Solo"));
+        EXPECT_TRUE (pumpUntil ([this, &saved] { return pixelsDiffering (saved, snapshot (nameButton())) == 0; }));
+        editor.reset();
+    }
 }
