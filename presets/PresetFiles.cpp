@@ -1,12 +1,11 @@
 #include "presets/PresetFiles.h"
 
+#include "presets/PresetFileNames.h"
 #include "presets/PresetJson.h"
 
 #include "common/UserFiles.h"
 
 #include <cerrno>
-#include <cstring>
-#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,60 +14,6 @@ namespace vornel::presetfiles
 {
 namespace
 {
-constexpr int legacyMaximumNameLength = 200;
-constexpr const char* illegalCharacters = "/\\:*?\"<>|";
-
-// " ~" and 16 hex digits end a file name that had to be cut.
-constexpr int hashSuffixBytes = 18;
-
-bool isControlCharacter (juce::juce_wchar c) noexcept
-{
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
-}
-
-/** Runs of blanks made one, white space trimmed, full stops removed from both ends. */
-juce::String tidied (juce::String result)
-{
-    while (result.contains ("  "))
-        result = result.replace ("  ", " ");
-
-    // One cut per end: a name may hold a million full stops.
-    return result.trim().trimCharactersAtStart (".").trimCharactersAtEnd (".").trim();
-}
-
-/** 64-bit FNV-1a of the UTF-8 bytes: the same digits on every machine and in every version. */
-juce::uint64 stableHash (const juce::String& text) noexcept
-{
-    juce::uint64 hash = 0xcbf29ce484222325ull;
-    for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
-    {
-        hash ^= (juce::uint8) *byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-/** The longest start of text that takes at most maxBytes of UTF-8, cut between code points. */
-juce::String leadingBytes (const juce::String& text, int maxBytes)
-{
-    const auto start = text.getCharPointer();
-    auto end = start;
-    int used = 0;
-
-    while (! end.isEmpty())
-    {
-        auto next = end;
-        ++next;
-        const auto bytes = (int) (next.getAddress() - end.getAddress());
-        if (used + bytes > maxBytes)
-            break;
-        used += bytes;
-        end = next;
-    }
-
-    return juce::String (start, end);
-}
-
 /** Closes a descriptor on every path out of a function; close() errors are checked where a
     write depends on them. */
 struct Descriptor
@@ -147,43 +92,6 @@ void syncFolder (const juce::File& folder) noexcept
         ::fsync (descriptor.fd);
 }
 } // namespace
-
-juce::String sanitizeFilename (const juce::String& name)
-{
-    // Copied byte-wise: appending to a juce::String one character at a time is quadratic, and a
-    // name may hold a million characters.
-    std::string kept;
-    kept.reserve (name.getNumBytesAsUTF8());
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto* from = p.getAddress();
-        const auto c = p.getAndAdvance();
-        if (! isControlCharacter (c) && (c > 0x7f || std::strchr (illegalCharacters, (int) c) == nullptr))
-            kept.append (from, (size_t) (p.getAddress() - from));
-    }
-
-    auto result = tidied (juce::String::fromUTF8 (kept.data(), (int) kept.size()));
-
-    if (result.isEmpty())
-        return "Untitled";
-
-    const auto extensionBytes = (int) juce::String (presetFileExtension).getNumBytesAsUTF8();
-    if ((int) result.getNumBytesAsUTF8() + extensionBytes <= maximumFileNameBytes)
-        return result;
-
-    return leadingBytes (result, maximumFileNameBytes - extensionBytes - hashSuffixBytes) + " ~"
-           + juce::String::toHexString ((juce::int64) stableHash (result)).paddedLeft ('0', 16);
-}
-
-juce::String legacySanitizeFilename (const juce::String& name)
-{
-    auto result = tidied (name.removeCharacters (illegalCharacters));
-
-    if (result.length() > legacyMaximumNameLength)
-        result = result.substring (0, legacyMaximumNameLength);
-
-    return result.isEmpty() ? juce::String ("Untitled") : result;
-}
 
 juce::File childFileInFolder (const juce::File& folder, const juce::String& fileName)
 {

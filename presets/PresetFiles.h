@@ -4,29 +4,11 @@
 
 #include <optional>
 
-/** File-system side of user presets: file names, paths that stay inside the preset folder,
-    reading without blocking or swallowing huge files, and writes that never damage a preset. */
+/** File-system side of user presets: paths that stay inside the preset folder, reading without
+    blocking or swallowing huge files, and writes that never damage a preset. How a name becomes a
+    file name is PresetFileNames.h's. */
 namespace vornel::presetfiles
 {
-/** The extension of user preset files. */
-inline constexpr const char* presetFileExtension = ".vnpreset";
-
-/** Most bytes a file name may hold on the file systems presets live on (ext4, btrfs, xfs, APFS). */
-inline constexpr int maximumFileNameBytes = 255;
-
-/** A preset name made safe as a file name: the nine characters / \ : * ? " < > | and every
-    control character (C0, DEL, C1) removed, runs of blanks made one blank, white space trimmed,
-    full stops removed from both ends, white space trimmed again, "Untitled" when nothing is left.
-    When that and the extension would pass maximumFileNameBytes, it is cut at a character
-    boundary and ends in " ~" and 16 hex digits of a hash of the whole uncut text, so long names
-    that start alike keep separate files. */
-juce::String sanitizeFilename (const juce::String& name);
-
-/** The file name (without extension) earlier versions gave a preset name: control characters
-    kept and cut to 200 code points, whatever that made in bytes. Their files still load, rename
-    and delete. */
-juce::String legacySanitizeFilename (const juce::String& name);
-
 /** The file called fileName directly inside folder, by joining the two paths (getChildFile would
     read a name starting with "~" as a home folder). Returns an empty File when the result would
     not sit directly in folder, or when folder is not an absolute path. */

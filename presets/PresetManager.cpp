@@ -2,6 +2,7 @@
 
 #include "dsp/ParameterTable.h"
 #include "presets/DesktopServices.h"
+#include "presets/PresetFileNames.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
 
@@ -249,41 +250,20 @@ juce::String PresetManager::sanitizeFilename (const juce::String& name)
 
 juce::File PresetManager::getPresetFile (const juce::String& name) const
 {
-    return vornel::presetfiles::childFileInFolder (presetDirectory,
-                                                   sanitizeFilename (name) + vornel::presetfiles::presetFileExtension);
+    return vornel::presetfiles::presetFileFor (presetDirectory, name);
 }
 
 juce::File PresetManager::findPresetFile (const juce::String& name) const
 {
-    if (auto file = getPresetFile (name); file.existsAsFile())
-        return file;
-    return legacyFileHolding (name);
+    return vornel::presetfiles::locatePresetFile (presetDirectory, name).saved;
 }
 
-juce::File PresetManager::legacyFileHolding (const juce::String& name) const
+void PresetManager::retireEarlierFiles (const vornel::presetfiles::PresetFileLocation& location)
 {
-    const auto legacyName = vornel::presetfiles::legacySanitizeFilename (name);
-    if (legacyName == sanitizeFilename (name))
-        return {};
-
-    const auto file = vornel::presetfiles::childFileInFolder (presetDirectory, legacyName + vornel::presetfiles::presetFileExtension);
-    if (! file.existsAsFile())
-        return {};
-
-    // Many long names once shared one such file: it is this preset's only if it stores this name.
-    const auto text = vornel::presetfiles::readTextFile (file, vornel::presetjson::maximumTextBytes);
-    const auto parsed = text.has_value() ? vornel::presetjson::parse (*text) : std::nullopt;
-    if (! parsed.has_value() || parsed->getDynamicObject() == nullptr)
-        return {};
-
-    return vornel::presettext::readText (parsed->getProperty (nameKey, {})) == name ? file : juce::File();
-}
-
-void PresetManager::retireLegacyFile (const juce::String& name, const juce::File& written) const
-{
-    // The preset was just written under its name of today: one file per name, as before.
-    if (const auto legacy = legacyFileHolding (name); legacy != juce::File() && ! vornel::presetfiles::isSameFile (legacy, written))
-        legacy.deleteFile();
+    // The preset was just written under its file name of today: one file per name, as before.
+    for (const auto& earlier : location.earlier)
+        if (! vornel::presetfiles::isSameFile (earlier, location.today))
+            earlier.deleteFile();
 }
 
 void PresetManager::ensureUserPresetsScanned()
@@ -376,14 +356,14 @@ bool PresetManager::saveAsPreset (const juce::String& name)
     if (trimBlanks (name).isEmpty())
         return false;
 
-    const auto file = getPresetFile (name);
+    const auto location = vornel::presetfiles::locatePresetFile (presetDirectory, name);
     const auto text = makePresetFileText (name);
 
     // A file the reader would refuse is never listed and never loads: not a saved preset.
-    if (! isReadableSize (text) || ! vornel::presetfiles::writeFileAtomically (file, text))
+    if (! isReadableSize (text) || ! vornel::presetfiles::writeFileAtomically (location.today, text))
         return false;
 
-    retireLegacyFile (name, file);
+    retireEarlierFiles (location);
     refreshUserPresetList();
 
     const juce::ScopedLock lock (identityLock);
@@ -403,7 +383,8 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     if (! oldFile.existsAsFile())
         return false;
 
-    const auto newFile = getPresetFile (newName);
+    const auto target = vornel::presetfiles::locatePresetFile (presetDirectory, newName);
+    const auto& newFile = target.today;
     const auto text = vornel::presetfiles::readTextFile (oldFile, vornel::presetjson::maximumTextBytes);
     if (! text.has_value())
         return false;
@@ -428,7 +409,7 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     const auto wasFileBacked = getCurrentIdentity().fileBacked;
     if (! vornel::presetfiles::isSameFile (oldFile, newFile))
         oldFile.deleteFile();
-    retireLegacyFile (newName, newFile);
+    retireEarlierFiles (target);
 
     refreshUserPresetList();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFileNames.h"
 #include "presets/PresetHost.h"
 #include "presets/PresetText.h"
 
@@ -104,7 +105,7 @@ public:
     void loadUserPreset (const juce::String& name);
 
     /** Writes the current settings as the preset of that name (replacing a file of the same
-        sanitised name, and removing the earlier version's file of exactly that name) and makes it
+        sanitised name, and removing earlier versions' files of exactly that name) and makes it
         current. False, with nothing changed and any existing file kept byte for byte, when the
         name is blank, the file would be larger than the reader accepts (a name of about a
         million bytes; see fitsInPresetFile) or cannot be written. */
@@ -139,8 +140,8 @@ public:
     juce::File getPresetFile (const juce::String& name) const;
 
     /** The file that holds the preset of that name now: getPresetFile(name) when it is a file,
-        else the file an earlier version gave the name (cut to 200 characters, control characters
-        kept) when that file stores exactly this name; an empty File when there is none. */
+        else a file an earlier version gave the name (see vornel::presetfiles::locatePresetFile)
+        when that file stores exactly this name; an empty File when there is none. */
     juce::File findPresetFile (const juce::String& name) const;
 
     /** A preset name made safe as a file name (see vornel::presetfiles::sanitizeFilename). */
@@ -207,11 +208,8 @@ private:
         (findPresetFile finds nothing and a fresh scan does not list it) is not saved to a file and
         has no position. Scans the folder only when the name's own file is missing. */
     Identity withFileChecked (Identity identity);
-    /** The earlier version's file of a name, when it is not the file of the name now and stores
-        exactly that name; else an empty File. */
-    juce::File legacyFileHolding (const juce::String& name) const;
-    /** Removes the earlier version's file of a name that has just been written to `written`. */
-    void retireLegacyFile (const juce::String& name, const juce::File& written) const;
+    /** Removes the earlier versions' files of a name just written to its file of today. */
+    static void retireEarlierFiles (const vornel::presetfiles::PresetFileLocation& location);
     void setIdentity (const Identity& identity);
     /** Makes an identity current as part of the undo transaction now open, so that Undo of a
         preset load or paste brings back the name shown before it along with the values. */

@@ -1,6 +1,7 @@
 #include "ui/AlertWindowLookAndFeel.h"
 
 #include "common/JuceCompat.h"
+#include "ui/ShownName.h"
 
 namespace
 {
@@ -121,49 +122,10 @@ VornelAlertWindowLookAndFeel& getVornelAlertWindowLookAndFeel()
     return instance;
 }
 
-namespace
-{
-juce::String withoutControlCharacters (const juce::String& text)
-{
-    juce::String shown;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        shown += (c < 0x20 || (c >= 0x7f && c <= 0x9f)) ? (juce::juce_wchar) ' ' : c;
-    }
-    return shown;
-}
-} // namespace
-
 juce::String nameForAlertBox (const juce::String& name)
 {
-    using vornel::ui::maxNameCharacters;
-    using vornel::ui::maxNameWidth;
-    const auto font = getVornelAlertWindowLookAndFeel().getAlertWindowMessageFont();
-
-    // Counted once: a name may hold a million characters, and only short pieces of it are shown.
-    const auto length = name.length();
-    if (length <= maxNameCharacters)
-    {
-        auto shown = withoutControlCharacters (name);
-        if (font.getStringWidthFloat (shown) <= maxNameWidth)
-            return shown;
-    }
-
-    // Keeps `kept` characters, the larger half from the start, the rest from the end.
-    const auto shortened = [&name, length] (int kept) {
-        return withoutControlCharacters (name.substring (0, (kept + 1) / 2)) + juce::String::fromUTF8 ("\xe2\x80\xa6")
-               + withoutControlCharacters (name.substring (length - kept / 2));
-    };
-
-    // The most characters that still fit; at least one from each end.
-    int fits = 2, tooMany = juce::jmin (length, maxNameCharacters) + 1;
-    while (tooMany - fits > 1)
-    {
-        const auto middle = (fits + tooMany) / 2;
-        (font.getStringWidthFloat (shortened (middle)) <= maxNameWidth ? fits : tooMany) = middle;
-    }
-    return shortened (fits);
+    return vornel::ui::shortenedInMiddle (name, getVornelAlertWindowLookAndFeel().getAlertWindowMessageFont(),
+                                          vornel::ui::maxNameWidth, vornel::ui::maxNameCharacters);
 }
 
 void applyVornelAlertPalette (juce::Component& window, const ThemePalette& p)

@@ -4,6 +4,7 @@
 
 #include "presets/DesktopServices.h"
 #include "ui/AlertWindowLookAndFeel.h"
+#include "ui/ShownName.h"
 
 #include <map>
 
@@ -12,6 +13,16 @@ namespace vornel::editor
 namespace
 {
 using SafeBar = juce::Component::SafePointer<PresetBar>;
+
+constexpr int nameButtonWidth = 176;
+// Room for the text inside the name button, as the look and feel draws it.
+constexpr float nameButtonTextWidth = (float) nameButtonWidth - 8.0f;
+// A user preset's item in the menu: as wide as a box shows a name.
+constexpr float menuNameWidth = 320.0f;
+// Only a guard against measuring a huge name: the width decides.
+constexpr int maxShownCharacters = 120;
+// The name of a user preset that no file holds, drawn dimmed in the header.
+constexpr float unsavedNameAlpha = 0.7f;
 
 DesktopServices& systemDesktopServices()
 {
@@ -67,7 +78,7 @@ void PresetBar::resized()
 {
     auto row = getLocalBounds();
     prevPresetButton.setBounds (row.removeFromLeft (24));
-    presetNameButton.setBounds (row.removeFromLeft (176).reduced (0, 1));
+    presetNameButton.setBounds (row.removeFromLeft (nameButtonWidth).reduced (0, 1));
     nextPresetButton.setBounds (row.removeFromLeft (24));
 }
 
@@ -92,8 +103,59 @@ void PresetBar::refreshName()
         && text.contains (" | "))
         text = text.fromFirstOccurrenceOf (" | ", false, false);
 
-    if (presetNameButton.getButtonText() != text)
-        presetNameButton.setButtonText (text);
+    // Shortened once per name: the timer asks on every tick, and a name may be a million characters.
+    if (! shownNameValid || text != shownNameFor)
+    {
+        shownNameFor = text;
+        shownNameValid = true;
+        auto& button = presetNameButton;
+        const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+        const auto shown = ui::shortenedInMiddle (text, font, nameButtonTextWidth, maxShownCharacters);
+        if (presetNameButton.getButtonText() != shown)
+            presetNameButton.setButtonText (shown);
+    }
+
+    const auto saved = identity.source != PresetManager::Source::User || identity.fileBacked;
+    if (saved != showsSavedName)
+    {
+        showsSavedName = saved;
+        showNameColour();
+    }
+}
+
+void PresetBar::applyPalette (const ThemePalette& palette)
+{
+    dialogPalette = palette;
+    showNameColour();
+}
+
+void PresetBar::showNameColour()
+{
+    // A user preset with no file behind it (pasted, or its file gone) is not a saved preset.
+    if (showsSavedName)
+        presetNameButton.removeColour (juce::TextButton::textColourOffId);
+    else
+        presetNameButton.setColour (juce::TextButton::textColourOffId, dialogPalette.controlText.withMultipliedAlpha (unsavedNameAlpha));
+}
+
+void PresetBar::lookAndFeelChanged()
+{
+    // The name was measured in the font of the look and feel it had then.
+    shownNameValid = false;
+    refreshName();
+}
+
+void PresetBar::loadUserPresetNamed (const juce::String& name)
+{
+    // Removed in a file manager while the menu was open: said here, as Rename and Delete say it.
+    if (presets.findPresetFile (name) == juce::File())
+    {
+        reportMissingFile ("Preset Not Loaded", name);
+        return;
+    }
+
+    presets.loadUserPreset (name);
+    refreshName();
 }
 
 //==============================================================================
@@ -183,15 +245,14 @@ juce::PopupMenu PresetBar::buildMenu()
     if (! userNames.isEmpty())
     {
         juce::PopupMenu mine;
+        const auto font = getLookAndFeel().getPopupMenuFont();
         for (const auto& name : userNames)
         {
             const auto ticked = identity.source == PresetManager::Source::User && identity.name == name;
-            mine.addItem (juce::PopupMenu::Item (name).setTicked (ticked).setAction ([safe, name] {
+            const auto shown = ui::shortenedInMiddle (name, font, menuNameWidth, maxShownCharacters);
+            mine.addItem (juce::PopupMenu::Item (shown).setTicked (ticked).setAction ([safe, name] {
                 if (auto* bar = safe.getComponent())
-                {
-                    bar->presets.loadUserPreset (name);
-                    bar->refreshName();
-                }
+                    bar->loadUserPresetNamed (name);
             }));
         }
         menu.addSectionHeader ("User");

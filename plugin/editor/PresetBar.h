@@ -22,17 +22,20 @@ public:
     ~PresetBar() override;
 
     void resized() override;
+    void lookAndFeelChanged() override;
 
-    /** The colours the dialogs take: those of the face on screen. */
-    void applyPalette (const ThemePalette& palette) { dialogPalette = palette; }
+    /** The colours the dialogs and the name of a preset not saved to a file take: those of the
+        face on screen. */
+    void applyPalette (const ThemePalette& palette);
 
     /** The clipboard and file manager behind Copy, Paste and Open Presets Folder: the system's
         unless replaced. The services must outlive the bar. */
     void setDesktopServices (DesktopServices& services) noexcept { desktopServices = &services; }
 
-    /** Shows the current preset's name, without its category for a factory or artist preset. The
-        identity is read as a copy taken under the preset manager's lock: a host thread may
-        replace it at any time. */
+    /** Shows the current preset's name, without its category for a factory or artist preset,
+        shortened in the middle when it does not fit, and dimmed for a user preset that is not
+        saved to a file. The identity is read as a copy taken under the preset manager's lock: a
+        host thread may replace it at any time. */
     void refreshName();
 
     juce::TextButton prevPresetButton { "<" };
@@ -42,6 +45,9 @@ public:
 private:
     juce::PopupMenu buildMenu();
     void showMenu();
+    void showNameColour();
+    /** The menu's user preset item: loads it, or says that its file has gone. */
+    void loadUserPresetNamed (const juce::String& name);
     void copyPreset();
     PresetManager::TextProblem pastePreset();
     void revealPresetFolder();
@@ -62,6 +68,10 @@ private:
     PresetManager& presets;
     DesktopServices* desktopServices = nullptr;
     ThemePalette dialogPalette {};
+    // The name the button's text was made from, and whether it is shown as saved.
+    juce::String shownNameFor;
+    bool shownNameValid = false;
+    bool showsSavedName = true;
 
     friend struct ::VornelEditorTestAccess;
     friend struct ::VornelPresetBrowserTestAccess;

@@ -1,6 +1,7 @@
 // Names that make awkward file names, files earlier versions named otherwise, and a current preset
 // whose file has gone.
 
+#include "presets/PresetFileNames.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
 #include "presets/PresetManagerTest.h"
@@ -24,10 +25,10 @@ bool hasControlCharacter (const juce::String& text)
     return false;
 }
 
-/** A preset file as an earlier version wrote it for that name: under its legacy file name. */
-void writeLegacyFile (const juce::File& folder, const juce::String& name, float outputGain)
+/** A preset file as an earlier version wrote it for that name, under the file name it gave it. */
+void writeEarlierFile (const juce::File& folder, const juce::String& fileName, const juce::String& name, float outputGain)
 {
-    const auto file = folder.getChildFile (vornel::presetfiles::legacySanitizeFilename (name) + ".vnpreset");
+    const auto file = vornel::presetfiles::childFileInFolder (folder, fileName + ".vnpreset");
     juce::DynamicObject::Ptr parameters (new juce::DynamicObject());
     parameters->setProperty ("OUTPUT_GAIN", outputGain);
     juce::DynamicObject::Ptr object (new juce::DynamicObject());
@@ -51,8 +52,8 @@ TEST_F (PresetManagerTest, AnyNameSavesToAShortFileNameAndLoadsBackExactly)
         { "124 e-acute (248 bytes)", utf8Repeated ("\xc3\xa9", 124) },
         { "62 notes (248 bytes)", utf8Repeated ("\xf0\x9f\x8e\xb5", 62) },
         { "3000 bytes of ASCII", longAscii },
-        { "alike, one", longAscii + "one" },
-        { "alike, two", longAscii + "two" },
+        { "alike, one", utf8Repeated ("\xe2\x98\x83", 100) + "one" },
+        { "alike, two", utf8Repeated ("\xe2\x98\x83", 100) + "two" },
         { "escape", "Esc\x1b[31m red" },
         { "line feed", "Two\nlines" },
         { "carriage return", "Back\rwards" },
@@ -85,52 +86,78 @@ TEST_F (PresetManagerTest, AnyNameSavesToAShortFileNameAndLoadsBackExactly)
     EXPECT_EQ (filesInFolder().size(), (int) std::size (cases)) << "every name has a file of its own";
 }
 
+TEST_F (PresetManagerTest, NamesAlikeInTheirFirst200CharactersShareAFile)
+{
+    const auto start = juce::String::repeatedString ("Same start ", 20);
+    set ("OUTPUT_GAIN", 1.0f);
+    ASSERT_TRUE (presets.saveAsPreset (start + "one"));
+    EXPECT_TRUE (presets.findPresetFile (start + "two").existsAsFile()) << "Save As asks before replacing it";
+    set ("OUTPUT_GAIN", 2.0f);
+    ASSERT_TRUE (presets.saveAsPreset (start + "two"));
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray { start.substring (0, 200) + ".vnpreset" });
+    EXPECT_EQ (presets.getUserPresetNames(), juce::StringArray { start + "two" });
+}
+
 TEST_F (PresetManagerTest, FilesNamedByEarlierVersionsLoadRenameAndDelete)
 {
     ASSERT_TRUE (folder().createDirectory().wasOk());
-    const auto cut = juce::String::repeatedString ("q", 210); // once cut to 200 characters
-    const auto tabbed = juce::String ("Tab\tand\nline");      // once kept its control characters
-    const auto gone = juce::String::repeatedString ("g", 230);
-    writeLegacyFile (folder(), cut, 3.0f);
-    writeLegacyFile (folder(), tabbed, 4.0f);
-    writeLegacyFile (folder(), gone, 5.0f);
-    // A file an earlier version shared among long names: it belongs to the one name it stores.
-    writeLegacyFile (folder(), juce::String::repeatedString ("r", 200), 6.0f);
+    const auto repeated = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };
+    const struct
+    {
+        juce::String name;
+        juce::String fileName;
+    } earlier[] {
+        // The last version: every character but control characters, cut only by bytes.
+        { repeated ("q", 240), repeated ("q", 240) },
+        { repeated ("a", 250), repeated ("a", 228) + " ~924785600b73a84f" },
+        // The one before: control characters kept, cut to 200 characters.
+        { "Tab\tand\nline", "Tab\tand\nline" },
+        { "Bell\x07", "Bell\x07" },
+    };
+    for (size_t i = 0; i < std::size (earlier); ++i)
+        writeEarlierFile (folder(), earlier[i].fileName, earlier[i].name, 3.0f + (float) i);
 
     presets.ensureUserPresetsScanned();
-    for (const auto& name : { cut, tabbed, gone })
+    for (size_t i = 0; i < std::size (earlier); ++i)
     {
         presets.loadFactoryPreset (0);
-        presets.loadUserPreset (name);
-        EXPECT_TRUE (presets.getCurrentIdentity().name == name);
-        EXPECT_TRUE (presets.getCurrentIdentity().fileBacked);
+        presets.loadUserPreset (earlier[i].name);
+        EXPECT_TRUE (presets.getCurrentIdentity().name == earlier[i].name) << i;
+        EXPECT_TRUE (presets.getCurrentIdentity().fileBacked) << i;
+        EXPECT_EQ (value ("OUTPUT_GAIN"), 3.0f + (float) i) << i;
     }
-    EXPECT_EQ (value ("OUTPUT_GAIN"), 5.0f);
 
+    // An earlier file is a name's only when it stores that name: many long names once shared one.
     const auto before = presets.getCurrentIdentity();
-    presets.loadUserPreset (juce::String::repeatedString ("r", 250));
-    EXPECT_TRUE (presets.getCurrentIdentity().name == before.name) << "another name's file is not loaded";
+    presets.loadUserPreset (repeated ("q", 240) + ":");
+    EXPECT_TRUE (presets.getCurrentIdentity().name == before.name);
 
-    // Rename moves the preset to today's file name and removes the old file.
-    ASSERT_TRUE (presets.renamePreset (cut, cut + " renamed"));
-    ASSERT_TRUE (presets.renamePreset (tabbed, "Tabbed"));
-    EXPECT_TRUE (presets.getPresetFile (cut + " renamed").existsAsFile());
-    EXPECT_TRUE (presets.getPresetFile ("Tabbed").existsAsFile());
+    // Rename moves a preset to today's file name and removes the old file.
+    ASSERT_TRUE (presets.renamePreset (repeated ("q", 240), "Short"));
+    ASSERT_TRUE (presets.renamePreset (repeated ("a", 250), repeated ("a", 250) + "b"));
+    EXPECT_TRUE (presets.getPresetFile ("Short").existsAsFile());
+    EXPECT_EQ (presets.getPresetFile (repeated ("a", 251)).getFileName(), repeated ("a", 200) + ".vnpreset");
+    EXPECT_TRUE (presets.getPresetFile (repeated ("a", 251)).existsAsFile());
 
     // Delete finds the old file; a second delete finds nothing.
-    EXPECT_EQ (presets.deletePreset (gone), PresetManager::DeleteResult::deleted);
-    EXPECT_EQ (presets.deletePreset (gone), PresetManager::DeleteResult::missing);
+    EXPECT_EQ (presets.deletePreset ("Bell\x07"), PresetManager::DeleteResult::deleted);
+    EXPECT_EQ (presets.deletePreset ("Bell\x07"), PresetManager::DeleteResult::missing);
 
     // Saving a name an earlier version's file holds replaces that preset: one file, listed once.
     ASSERT_TRUE (presets.saveAsPreset ("Tab\tand\nline"));
-    writeLegacyFile (folder(), "Tab\tand\nline", 7.0f);
-    ASSERT_TRUE (presets.saveAsPreset ("Tab\tand\nline"));
 
-    juce::StringArray expected { presets.getPresetFile (cut + " renamed").getFileName(), "Tabandline.vnpreset", "Tabbed.vnpreset",
-                                 juce::String::repeatedString ("r", 200) + ".vnpreset" };
+    // A name this version cuts by bytes renames and deletes like any other.
+    const auto snowmen = utf8Repeated ("\xe2\x98\x83", 100);
+    ASSERT_TRUE (presets.saveAsPreset (snowmen + "one"));
+    ASSERT_TRUE (presets.renamePreset (snowmen + "one", snowmen + "two"));
+    EXPECT_EQ (presets.findPresetFile (snowmen + "one"), juce::File());
+    EXPECT_EQ (presets.deletePreset (snowmen + "two"), PresetManager::DeleteResult::deleted);
+
+    juce::StringArray expected { "Short.vnpreset", repeated ("a", 200) + ".vnpreset", "Tabandline.vnpreset" };
     expected.sort (false);
     EXPECT_EQ (filesInFolder(), expected);
-    EXPECT_EQ (presets.getUserPresetNames().size(), 4);
+    EXPECT_EQ (presets.getUserPresetNames().size(), 3);
 }
 
 TEST_F (PresetManagerTest, UndoAfterDeleteBringsBackTheNameWithoutItsFile)

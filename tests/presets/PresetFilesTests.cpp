@@ -1,3 +1,4 @@
+#include "presets/PresetFileNames.h"
 #include "presets/PresetFiles.h"
 #include "support/ScopedFileSizeLimit.h"
 
@@ -46,9 +47,7 @@ juce::StringArray namesIn (const juce::File& folder)
 TEST (PresetFiles, SanitizerTable)
 {
     const auto repeated = [] (const char* utf8, int times) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
-    const auto letters250 = repeated ("a", 250);
     const auto guitars201 = repeated ("\xf0\x9f\x8e\xb8", 201);
-    const auto blankAt200 = repeated ("b", 199) + " tail";
 
     // The hash digits are pinned: a file name that changed from one version to the next would
     // leave the user's preset behind under a name nothing looks for.
@@ -77,45 +76,51 @@ TEST (PresetFiles, SanitizerTable)
         { "~x", "~x" },
         { "~", "~" },
         { "a..b", "a..b" },
-        { blankAt200, blankAt200 },
-        { repeated ("a", 246), repeated ("a", 246) },
+        // Cut to 200 characters; nothing is trimmed after the cut.
+        { repeated ("q", 250), repeated ("q", 200) },
+        { repeated ("q", 199) + " tail", repeated ("q", 199) + " " },
+        { repeated ("q", 240), repeated ("q", 200) },
+        { repeated ("q", 200) + "/", repeated ("q", 200) },
+        // Within 200 characters but past 255 bytes: cut by bytes, with a hash of the text.
         { repeated ("\xc3\xa9", 123), repeated ("\xc3\xa9", 123) },
-        { letters250, repeated ("a", 228) + " ~924785600b73a84f" },
-        { guitars201, repeated ("\xf0\x9f\x8e\xb8", 57) + " ~70cc7ae643331bf6" },
+        { repeated ("\xc3\xa9", 124), repeated ("\xc3\xa9", 114) + " ~5c4470dbad91bfd5" },
         { repeated ("\xe2\x98\x83", 100), repeated ("\xe2\x98\x83", 76) + " ~a8daa158d84bce69" },
+        { guitars201, repeated ("\xf0\x9f\x8e\xb8", 57) + " ~f14417ca2849f5d5" },
+        { guitars201.substring (0, 200) + "x", repeated ("\xf0\x9f\x8e\xb8", 57) + " ~f14417ca2849f5d5" },
         { juce::String::fromUTF8 ("Caf\xc3\xa9 | \xf0\x9f\x8e\xb8"), juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8") },
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_EQ (files::sanitizeFilename (c.name), c.expected) << c.name;
-
-    // The byte limit counts the extension: one byte more than fits is cut.
-    const auto justOver = files::sanitizeFilename (repeated ("a", 247));
-    EXPECT_TRUE (justOver.startsWith (repeated ("a", 228) + " ~")) << justOver;
-    EXPECT_EQ (justOver.getNumBytesAsUTF8() + 9, 255u);
+        EXPECT_LE (files::sanitizeFilename (c.name).getNumBytesAsUTF8() + 9, 255u) << c.name;
+    }
 }
 
-TEST (PresetFiles, LegacyNamesKeepControlCharactersAndCutAt200Characters)
+TEST (PresetFiles, EarlierVersionsFileNamesAreTheOnesTheyWrote)
 {
-    const auto guitars201 = juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"), 201);
+    const auto repeated = [] (const char* utf8, int times) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
+
+    // The last version cut only by bytes, hashing the whole name; the one before kept control
+    // characters and cut to 200 characters, which made file names too long to write for names in
+    // letters of several bytes. Names whose file name never changed have none.
     const struct
     {
         juce::String name;
-        juce::String expected;
+        juce::StringArray expected;
     } cases[] {
-        { "A\t\tB", "A\t\tB" },
-        { "a\x1b"
-          "b\nc",
-          "a\x1b"
-          "b\nc" },
-        { "  x:y  ", "xy" },
-        { juce::String::repeatedString ("a", 250), juce::String::repeatedString ("a", 200) },
-        { guitars201, guitars201.substring (0, 200) },
-        { "", "Untitled" },
+        { "Plain", {} },
+        { repeated ("\xe2\x98\x83", 100), {} },
+        { repeated ("q", 240), { repeated ("q", 240) } },
+        { repeated ("a", 250), { repeated ("a", 228) + " ~924785600b73a84f" } },
+        { repeated ("\xf0\x9f\x8e\xb8", 201), { repeated ("\xf0\x9f\x8e\xb8", 57) + " ~70cc7ae643331bf6" } },
+        { "A\t\tB", { "A\t\tB" } },
+        { "x:\ny", { "x\ny" } },
+        { repeated ("q", 210) + "\x01", { repeated ("q", 210) } },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (files::legacySanitizeFilename (c.name), c.expected) << c.name;
+        EXPECT_EQ (files::earlierFileNames (c.name), c.expected) << c.name;
 }
 
 TEST (PresetFiles, ChildFilesStayInTheirFolder)

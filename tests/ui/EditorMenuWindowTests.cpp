@@ -348,3 +348,37 @@ TEST_F (EditorMenuWindowTest, TheDeleteBoxShowsItsWarningIconWholeBesideTheText)
         editor.reset();
     }
 }
+
+TEST_F (EditorMenuWindowTest, AUserPresetWhoseFileWentWhileTheMenuWasOpenSaysSoAndChangesNothing)
+{
+    auto& presets = processor->getPresetManager();
+    setPlain ("OUTPUT_GAIN", 2.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Going"));
+    setPlain ("OUTPUT_GAIN", -3.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Kept"));
+    openEditor();
+    const auto values = allParameters();
+
+    auto* menu = clickOpen (UserAccess::presetNameButton (*editor), { "My Presets" });
+    ASSERT_NE (menu, nullptr);
+    moveMouseTo (*menuItem (*menu, "My Presets"), { 10, 8 });
+    ASSERT_TRUE (pumpUntil ([menu] { return otherMenuShowing (menu, "Going") != nullptr; }));
+    auto* mine = otherMenuShowing (menu, "Going");
+
+    ASSERT_TRUE (presets.getPresetFile ("Going").deleteFile()); // in a file manager, meanwhile
+    choose (*mine, "Going");
+
+    auto* report = modalAlert();
+    ASSERT_NE (report, nullptr) << "choosing it said nothing";
+    EXPECT_EQ (report->getName(), "Preset Not Loaded");
+    EXPECT_TRUE (report->getDescription().endsWith ("The preset file of \"Going\" is no longer in the presets folder."))
+        << report->getDescription();
+    report->exitModalState (0);
+    pump (50);
+
+    EXPECT_EQ (allParameters(), values);
+    EXPECT_FALSE (processor->getUndoManager().getUndoDescriptions().contains ("User Preset: Going"));
+    EXPECT_EQ (presets.getCurrentIdentity().name, "Kept");
+    EXPECT_TRUE (presets.getCurrentIdentity().fileBacked);
+    EXPECT_EQ (UserAccess::presetNameButton (*editor).getButtonText(), "Kept");
+}

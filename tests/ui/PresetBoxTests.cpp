@@ -114,7 +114,7 @@ TEST_F (PresetBoxTest, EveryBoxThatShowsALongNameFitsTheEditor)
     {
         const juce::String label (n.label);
         const auto& name = n.name;
-        const auto stuck = name + " stuck";
+        const auto stuck = "Stuck " + name; // apart from the name in its first 200 characters: a file of its own
         ASSERT_TRUE (presets().saveAsPreset (name)) << label;
         // A folder where this name's file would go: writing it fails.
         ASSERT_TRUE (presets().getPresetFile (stuck).createDirectory().wasOk()) << label;
