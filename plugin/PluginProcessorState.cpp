@@ -131,6 +131,10 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     chain.markAllDirty();
     requestResnap();
     announceValuesToLv2Host();
+    // A VST3 host that holds its lock around the state load hears no re-read inside it (and
+    // Ardour 7.3 re-reads nothing after it): the loaded values go out with the next blocks.
+    if (wrapperType == wrapperType_VST3 && vst3Host->hostHoldsLock())
+        valueAnnouncementsDue.store (announcedBlocks);
 }
 
 //==============================================================================

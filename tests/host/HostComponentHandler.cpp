@@ -3,7 +3,8 @@
 //   moment its call returns (as VST3 and JUCE's hosting do);
 // - "ardour": a host that holds a lock of its own around program changes, state loads and blocks,
 //   and whose handler takes the same lock unless it is called from a block; a handler call from
-//   inside one of its locked calls would wait forever;
+//   inside one of its locked calls would wait forever; it learns values from the blocks' output
+//   parameter changes;
 // - "swap": the plain host letting its handler go, choosing a program and setting a new one, over
 //   and over, for the sanitizers.
 // A deadlock ends the run as a failure.
@@ -35,6 +36,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -256,8 +258,13 @@ struct HostApplication final : Object<Vst::IHostApplication>
             name[i] = (Vst::TChar) text[i];
         return kResultOk;
     }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    tresult PLUGIN_API createInstance (TUID cid, TUID iid, void** obj) override
     {
+        if (FUnknownPrivate::iidEqual (cid, Vst::IMessage_iid) && FUnknownPrivate::iidEqual (iid, Vst::IMessage_iid))
+        {
+            *obj = static_cast<Vst::IMessage*> (new HostMessage());
+            return kResultOk;
+        }
         *obj = nullptr;
         return kNotImplemented;
     }
@@ -281,6 +288,7 @@ struct Instance
     Vst::IEditController* controller = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
+    std::unique_ptr<ConnectionProxy> componentProxy, controllerProxy;
     std::map<std::string, Vst::ParamID> ids;
     Vst::ParamID program = 0;
     int32 programSteps = 0;
@@ -309,6 +317,16 @@ struct Instance
         hostLock ("connect", false, [&] {
             componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
             controllerPoint = query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
+            if (model == Model::ardour)
+            {
+                // Ardour connects the two through proxies of its own: JUCE's wrapper then finds
+                // its parts by a message, as it does there.
+                componentProxy = std::make_unique<ConnectionProxy> (*componentPoint);
+                controllerProxy = std::make_unique<ConnectionProxy> (*controllerPoint);
+                componentProxy->connect (controllerProxy.get());
+                controllerProxy->connect (componentProxy.get());
+                return;
+            }
             componentPoint->connect (controllerPoint);
             controllerPoint->connect (componentPoint);
         });
@@ -341,8 +359,16 @@ struct Instance
     {
         hostLock ("unload", false, [&] {
             controller->setComponentHandler (nullptr);
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
+            if (componentProxy != nullptr)
+            {
+                componentProxy->disconnect (controllerProxy.get());
+                controllerProxy->disconnect (componentProxy.get());
+            }
+            else
+            {
+                componentPoint->disconnect (controllerPoint);
+                controllerPoint->disconnect (componentPoint);
+            }
             componentPoint->release();
             controllerPoint->release();
             controller->terminate();
@@ -526,12 +552,23 @@ void walk (Module& module, HandlerOrder order)
     MemoryStream state;
     instance.saveState (state);
     instance.chooseProgram (5);
+    if (model == Model::ardour)
+        instance.play ({}, 4); // the program's values go out first, so the state's are told apart
     handler.takeRestart (Vst::kParamValuesChanged);
     instance.loadState (state);
     if (model == Model::plain && ! handler.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": no re-read inside the state load");
     if (std::abs (instance.values().at (instance.ids.at ("Input Gain")) - 0.8) > 1.0e-4)
         fail (scenario + ": the state's Input Gain did not come back");
+    if (model == Model::ardour)
+    {
+        // Ardour 7.3 re-reads nothing after a state load: the values come with the next blocks.
+        const auto loaded = instance.values();
+        const auto reported = instance.play ({}, 3);
+        if (reported.size() < 70 || differing (reported, loaded) != 0)
+            fail (scenario + ": the blocks after the state reported " + std::to_string (reported.size()) + " values, "
+                  + std::to_string (differing (reported, loaded)) + " of them not the state's");
+    }
 
     // Blocks with automation, the oversampling changed on the way: a new latency, which the host
     // hears on its own thread the next time it reaches the plug-in there (Ardour: at once).

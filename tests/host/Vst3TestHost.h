@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #pragma GCC diagnostic pop
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,4 +234,96 @@ struct OutputChanges final : Object<Vst::IParameterChanges>
     }
 };
 
+/** A message between the plug-in's component and controller, as a host makes one on request; it
+    carries integer attributes, all JUCE's wrapper sends. Freed by count. */
+struct HostMessage final : Vst::IMessage, Vst::IAttributeList
+{
+    std::atomic<uint32> refs { 1 };
+    std::string id;
+    std::map<std::string, int64> ints;
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IMessage_iid))
+            *obj = static_cast<Vst::IMessage*> (this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
+    void PLUGIN_API setMessageID (FIDString newId) override { id = newId != nullptr ? newId : ""; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return this; }
+
+    tresult PLUGIN_API setInt (AttrID key, int64 value) override
+    {
+        ints[key] = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API getInt (AttrID key, int64& value) override
+    {
+        const auto found = ints.find (key);
+        if (found == ints.end())
+            return kResultFalse;
+        value = found->second;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kNotImplemented; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kNotImplemented; }
+    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kNotImplemented; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+};
+
+/** Stands between the component and the controller as some hosts connect them (Ardour does): each
+    side sees the proxy, never the other side itself, and messages pass through. */
+struct ConnectionProxy final : Object<Vst::IConnectionPoint>
+{
+    explicit ConnectionProxy (Vst::IConnectionPoint& side) : own (side) {}
+
+    Vst::IConnectionPoint& own;
+    Vst::IConnectionPoint* peer = nullptr;
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint_iid))
+        {
+            *obj = static_cast<Vst::IConnectionPoint*> (this);
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    /** Connects this proxy's side to the other side's proxy. */
+    tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override
+    {
+        peer = other;
+        return own.connect (this);
+    }
+    tresult PLUGIN_API disconnect (Vst::IConnectionPoint*) override
+    {
+        peer = nullptr;
+        return own.disconnect (this);
+    }
+    /** A message from this proxy's side goes to the other side. */
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        auto* target = static_cast<ConnectionProxy*> (peer);
+        return target != nullptr ? target->own.notify (message) : kResultFalse;
+    }
+};
 } // namespace vornel::test::vst3
