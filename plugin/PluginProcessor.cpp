@@ -121,15 +121,22 @@ const juce::String VornelAudioProcessor::getProgramName (int index)
 
 void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 {
-    const auto pending = owner.pendingLatency.load();
-    if (pending >= 0 && pending != owner.reportedLatency)
     {
-        owner.setLatencySamples (pending);
-        owner.reportedLatency = pending;
+        // A VST3 host prepares the plug-in on its own thread while this runs on JUCE's.
+        const std::lock_guard<std::mutex> hold (owner.latencyLock);
+        const auto pending = owner.pendingLatency.load();
+        if (pending >= 0 && pending != owner.reportedLatency)
+        {
+            owner.setLatencySamples (pending);
+            owner.reportedLatency = pending;
+        }
     }
 
     if (owner.latencyChanged.exchange (false))
         owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+    // Where the host runs this timer on its own thread (its run loop, an editor open), the host
+    // hears a new latency at once; elsewhere when it next calls, or from here once overdue.
+    owner.vst3Host->onHostThread();
     owner.vst3Host->deliverOverdue();
 }
 
@@ -185,19 +192,18 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
     prepared = true;
     meters.stampBlock (juce::Time::getMillisecondCounterHiRes());
     latencyDirty.store (true);
-    reportedLatency = -1;
 
     chain.prepare (sampleRate, samplesPerBlock, getTotalNumInputChannels(), parameters.frame.osFactor.index());
     const auto latency = chain.latencySamples();
     bypass.prepare (sampleRate, chain.longestLatencySamples(), latency);
 
-    if (latency != reportedLatency)
     {
+        const std::lock_guard<std::mutex> hold (latencyLock);
         setLatencySamples (latency);
         reportedLatency = latency;
+        // The latency timer must never report a latency from before this preparation.
+        pendingLatency.store (latency);
     }
-    // The latency timer must never report a latency from before this preparation.
-    pendingLatency.store (latency);
     meters.rest();
 
     // The LV2 wrapper prepares once, as soon as it listens: the values the constructor set reach

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -221,6 +222,9 @@ private:
 
     double sampleRate = 44100.0;
     bool prepared = false;
+    /** Guards reportedLatency and the latency the processor reports: set as the host prepares the
+        plug-in (the host's thread) and by the latency timer (the message thread). */
+    std::mutex latencyLock;
     int reportedLatency = -1;
     std::atomic<int> pendingLatency { -1 };
     std::atomic<bool> latencyChanged { false };

@@ -52,9 +52,16 @@ void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChanged (juc
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
 {
-    // JUCE's VST3 controller calls the host's handler at once when this runs on the message thread.
-    if (auto* processor = dynamic_cast<VornelAudioProcessor*> (p); processor != nullptr && processor->wrapperType == wrapperType_VST3)
-        processor->vst3Host->onHostThread();
+    // JUCE's VST3 controller would ask the host to restart from JUCE's own thread, racing the host's
+    // calls on its own: the link asks on the host's thread instead. The processor reports only
+    // latency changes this way (a program change reaches the controller directly).
+    if (auto* processor = dynamic_cast<VornelAudioProcessor*> (p);
+        processor != nullptr && processor->wrapperType == wrapperType_VST3 && &target == processor->vst3Host->getControllerListener())
+    {
+        if (details.latencyChanged)
+            processor->vst3Host->requestRestart (Steinberg::Vst::kLatencyChanged);
+        return;
+    }
     target.audioProcessorChanged (p, details);
 }
 

@@ -35,13 +35,10 @@ constexpr juce::uint32 overdueMs = 2000;
 } // namespace
 
 /** Stands between JUCE's controller and the host's handler. On the host's thread every call passes
-    straight through, inside the host's call (a host that holds its lock there hears no value
-    re-read). A restart or dirty mark asked for on another thread (JUCE's message thread, after a
-    block changed the latency) waits for the host's thread; a host that holds its lock hears it at
-    once instead, as it may be inside a locked call whenever it next reaches the plug-in. Calls from
-    other threads that cannot wait (edits from JUCE's thread) and overdue requests pass under a
-    lock, which the guard also takes when the controller lets it go: once the host has replaced or
-    cleared its handler, nothing reaches the old one, and what was still waiting is dropped. */
+    straight through, inside the host's call; a host that holds its lock there hears no value
+    re-read. Calls from other threads (edits JUCE makes on its own thread, overdue requests) pass
+    under a lock, which the guard also takes when the controller lets it go: once the host has
+    replaced or cleared its handler, nothing reaches the old one. */
 class HandlerGuard final : public Vst::IComponentHandler, public Vst::IComponentHandler2
 {
 public:
@@ -58,50 +55,18 @@ public:
 
     ~HandlerGuard() = default;
 
-    bool hasPending() const noexcept { return pendingFlags.load() != 0 || pendingDirty.load() >= 0; }
-    bool isOverdue() const noexcept
-    {
-        return hasPending() && juce::Time::getMillisecondCounter() - pendingSince.load() >= overdueMs;
-    }
-
-    /** Hands the host what other threads asked for: straight on the host's thread, under the
-        lock elsewhere. */
-    void deliverPending()
-    {
-        const auto flags = pendingFlags.exchange (0);
-        const auto dirty = pendingDirty.exchange (-1);
-        if (dirty >= 0)
-            pass ([dirty] (auto&, auto* host2) { return host2 != nullptr ? host2->setDirty (dirty != 0) : kNotImplemented; });
-        if (flags != 0)
-            pass ([flags] (auto& host, auto*) { return host.restartComponent (flags); });
-    }
-
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        if (hostHoldsLock)
+        if (hostHoldsLock && isHostThread())
             flags &= ~Vst::kParamValuesChanged;
         if (flags == 0)
             return kResultOk;
-        if (! isHostThread() && ! hostHoldsLock)
-        {
-            notePending();
-            pendingFlags.fetch_or (flags);
-            return kResultOk;
-        }
         return pass ([flags] (auto& host, auto*) { return host.restartComponent (flags); });
     }
-
     tresult PLUGIN_API setDirty (TBool state) override
     {
-        if (! isHostThread() && ! hostHoldsLock)
-        {
-            notePending();
-            pendingDirty = state ? 1 : 0;
-            return kResultOk;
-        }
         return pass ([state] (auto&, auto* host2) { return host2 != nullptr ? host2->setDirty (state) : kNotImplemented; });
     }
-
     tresult PLUGIN_API beginEdit (Vst::ParamID id) override
     {
         return pass ([id] (auto& host, auto*) { return host.beginEdit (id); });
@@ -170,12 +135,6 @@ private:
 
     bool isHostThread() const noexcept { return std::this_thread::get_id() == hostThread; }
 
-    void notePending() noexcept
-    {
-        if (! hasPending())
-            pendingSince = juce::Time::getMillisecondCounter();
-    }
-
     template <typename Call>
     tresult pass (Call&& call)
     {
@@ -196,13 +155,9 @@ private:
     {
         IPtr<Vst::IComponentHandler> oldHandler { nullptr };
         IPtr<Vst::IComponentHandler2> oldHandler2 { nullptr };
-        {
-            const std::lock_guard<std::recursive_mutex> hold (lock);
-            std::swap (oldHandler, handler);
-            std::swap (oldHandler2, handler2);
-            pendingFlags = 0;
-            pendingDirty = -1;
-        }
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        std::swap (oldHandler, handler);
+        std::swap (oldHandler2, handler2);
     }
 
     const std::thread::id hostThread;
@@ -212,9 +167,6 @@ private:
     IPtr<Vst::IComponentHandler2> handler2 { nullptr };
     std::atomic<uint32> refs { 0 };
     std::shared_ptr<HandlerGuard> self;
-    std::atomic<int32> pendingFlags { 0 };
-    std::atomic<int> pendingDirty { -1 };
-    std::atomic<juce::uint32> pendingSince { 0 };
 };
 
 namespace
@@ -316,17 +268,18 @@ void Vst3HostLink::onHostThread (bool deliver)
 
     void* found = nullptr;
     if (current->queryInterface (guardIid, &found) == kResultOk)
-    {
         current->release();
-        if (const auto installed = currentGuard(); deliver && installed != nullptr && installed->hasPending())
-            installed->deliverPending();
-        return;
+    else
+    {
+        const auto made = HandlerGuard::install (*target, *current, std::this_thread::get_id(), hostHoldsLock());
+        guardKeeper().keep (made);
+        const std::lock_guard<std::mutex> hold (guardLock);
+        guard = made;
     }
 
-    const auto made = HandlerGuard::install (*target, *current, std::this_thread::get_id(), hostHoldsLock());
-    guardKeeper().keep (made);
-    const std::lock_guard<std::mutex> hold (guardLock);
-    guard = made;
+    // A host that holds its lock may be inside a locked call now: it hears from JUCE's thread.
+    if (deliver && ! hostHoldsLock())
+        deliverPending();
 }
 
 bool Vst3HostLink::rereadNow()
@@ -344,9 +297,24 @@ bool Vst3HostLink::rereadNow()
     return true;
 }
 
+void Vst3HostLink::requestRestart (int32 flags) noexcept
+{
+    if (flags != 0 && pendingFlags.fetch_or (flags) == 0)
+        pendingSince.store (juce::Time::getMillisecondCounter());
+}
+
 void Vst3HostLink::deliverOverdue()
 {
-    if (const auto current = currentGuard(); current != nullptr && current->isOverdue())
-        current->deliverPending();
+    if (pendingFlags.load() != 0
+        && (hostHoldsLock() || juce::Time::getMillisecondCounter() - pendingSince.load() >= overdueMs))
+        deliverPending();
+}
+
+void Vst3HostLink::deliverPending()
+{
+    // The guard holds its own references to the host's handler, and none once the host let go.
+    if (const auto current = currentGuard(); current != nullptr)
+        if (const auto flags = pendingFlags.exchange (0); flags != 0)
+            current->restartComponent (flags);
 }
 } // namespace vornel::vst3

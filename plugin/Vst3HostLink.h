@@ -2,8 +2,10 @@
 
 // The VST3 host as the processor reaches it: JUCE's edit controller, the host's own thread, and the
 // host's component handler behind a guard of ours. The handler hears the plug-in on the host's
-// thread only, inside the host's call when the host's call caused it, as VST3 and JUCE's hosting
-// expect: the values are current when the host's call returns. Ardour holds a lock of its own
+// thread, inside the host's call when the host's call caused it, as VST3 and JUCE's hosting
+// expect: the values are current when the host's call returns. What another thread asks for (a
+// new latency) waits for the host's thread; JUCE's own restart requests, which it would make from
+// its own thread, are not used. Ardour holds a lock of its own
 // around program changes and state loads, and its handler takes the same lock: there the values
 // reach it by other routes (the next blocks' output parameter changes, its own re-read after a
 // state), never by a re-read asked for inside its calls.
@@ -51,9 +53,12 @@ public:
         has set no handler, or when it holds its lock (the values take other routes there). */
     bool rereadNow();
 
-    /** What other threads asked for and no host call has carried for a while goes to the host
-        from the calling thread (JUCE's message thread), so a latency change is never lost with a
-        host that does not call again. */
+    /** Asks the host to restart with these flags (a new latency): any thread, no lock, no
+        allocation. The host hears it on its own thread the next time it reaches the plug-in there
+        (onHostThread), or from the message thread once that has not happened for a while
+        (deliverOverdue); a host that holds its lock hears it from the message thread at once. */
+    void requestRestart (Steinberg::int32 flags) noexcept;
+    /** The message thread's part of requestRestart. */
     void deliverOverdue();
 
 private:
@@ -64,6 +69,9 @@ private:
     std::atomic<bool> holdsLock { juce::PluginHostType().isArdour() };
     /** The guard last put in front of the host's handler. */
     std::shared_ptr<HandlerGuard> currentGuard() const;
+    void deliverPending();
+    std::atomic<Steinberg::int32> pendingFlags { 0 };
+    std::atomic<juce::uint32> pendingSince { 0 };
     mutable std::mutex guardLock;
     std::shared_ptr<HandlerGuard> guard;
 };

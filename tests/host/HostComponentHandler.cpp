@@ -77,7 +77,20 @@ std::atomic<std::thread::id> processThread { hostThread };
 /** Ardour's lock, not recursive, held around program changes, state loads and blocks. */
 struct HostLock
 {
-    std::timed_mutex mutex;
+    std::mutex mutex; // polled, not timed: the thread sanitizer cannot follow a timed lock here
+
+    /** Takes the lock, or gives up after kPatience. */
+    bool take()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (! mutex.try_lock())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (100us);
+        }
+        return true;
+    }
     std::atomic<std::thread::id> owner {};
     std::string call; // what the owner is calling; read only by the owner's thread
 
@@ -86,7 +99,7 @@ struct HostLock
     auto operator() (const std::string& what, bool locked, Fn&& fn)
     {
         locked = locked && model == Model::ardour;
-        if (locked && ! mutex.try_lock_for (kPatience))
+        if (locked && ! take())
             fail ("the host's lock stayed taken for seconds before " + what);
         if (locked)
         {
@@ -161,7 +174,7 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
                 fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
                 return false;
             }
-            if (! hostLock.mutex.try_lock_for (kPatience))
+            if (! hostLock.take())
             {
                 fail (what + " on " + name + " waited seconds for the host's lock");
                 return false;
