@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "presets/DesktopServices.h"
+#include "presets/PresetJson.h"
 #include "ui/AlertWindowLookAndFeel.h"
 
 #include <map>
@@ -231,9 +232,20 @@ void PresetBar::copyPreset()
     presets.copyPresetToClipboard (desktop());
 }
 
-PresetManager::TextProblem PresetBar::pastePreset()
+void PresetBar::pastePreset()
 {
-    const auto problem = presets.pastePresetFromClipboard (desktop());
+    // The answer comes later: the message thread runs on meanwhile, as a host's own window
+    // holding the clipboard needs it to.
+    const SafeBar safe (this);
+    desktop().readClipboardText (vornel::presetjson::maximumTextBytes, [safe] (ClipboardText clipboard) {
+        if (auto* bar = safe.getComponent())
+            bar->pasteClipboardText (clipboard);
+    });
+}
+
+PresetManager::TextProblem PresetBar::pasteClipboardText (const ClipboardText& clipboard)
+{
+    const auto problem = presets.pasteClipboardText (clipboard);
     refreshName();
 
     // Text that is no preset changes nothing, silently: the clipboard often holds other text.

@@ -43,7 +43,8 @@ private:
     juce::PopupMenu buildMenu();
     void showMenu();
     void copyPreset();
-    PresetManager::TextProblem pastePreset();
+    void pastePreset();
+    PresetManager::TextProblem pasteClipboardText (const ClipboardText& clipboard);
     void revealPresetFolder();
     void showSaveAsDialog();
     void showRenameDialog();

@@ -79,7 +79,12 @@ protected:
 
     Before now() { return { allParameters(), presets().getCurrentIdentity().name, undoSteps() }; }
 
-    void paste() { choosePresetMenuItem (*editor, "Paste"); }
+    /** The menu's Paste, and the read it starts run to its end. */
+    void paste()
+    {
+        choosePresetMenuItem (*editor, "Paste");
+        ASSERT_TRUE (pumpUntil ([] { return vornel::systemclipboard::readsUnderWay() == 0; }, 20000));
+    }
 
     /** The box a paste that changed nothing shows, closed; empty when none is open. */
     juce::String closeMessage()
