@@ -1,4 +1,5 @@
 #include "plugin/editor/PresetBar.h"
+#include "plugin/editor/TextBoxPaste.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -290,6 +291,7 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
         }
     jassert (nameEditor != nullptr && confirm != nullptr);
     nameEditor->setExplicitFocusOrder (1);
+    routePasteThroughClipboardReader (*nameEditor);
 
     // An empty name is refused where the user can see it: the dialog stays open and says why.
     confirm->onClick = [window, nameEditor, message] {
