@@ -236,11 +236,17 @@ void PresetBar::copyPreset()
 void PresetBar::pastePreset()
 {
     // The answer comes later: the message thread runs on meanwhile, as a host's own window
-    // holding the clipboard needs it to.
+    // holding the clipboard needs it to. A second Paste meanwhile would apply the same text again.
+    if (pasting)
+        return;
+    pasting = true;
     const SafeBar safe (this);
     desktop().readClipboardText (vornel::presetjson::maximumTextBytes, [safe] (ClipboardText clipboard) {
         if (auto* bar = safe.getComponent())
+        {
+            bar->pasting = false;
             bar->pasteClipboardText (clipboard);
+        }
     });
 }
 

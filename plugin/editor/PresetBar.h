@@ -63,6 +63,7 @@ private:
     PresetManager& presets;
     DesktopServices* desktopServices = nullptr;
     ThemePalette dialogPalette {};
+    bool pasting = false; // a read for Paste under way
 
     friend struct ::VornelEditorTestAccess;
     friend struct ::VornelPresetBrowserTestAccess;

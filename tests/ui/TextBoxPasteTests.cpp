@@ -235,3 +235,28 @@ TEST_F (TextBoxPasteTest, AValueBoxTakesTheClipboardAndSaysWhenItCannotBeRead)
     EXPECT_EQ (closeMessage(), unreadableMessage);
     EXPECT_NEAR (plain ("B1_FREQ"), 300.0f, 0.5f);
 }
+
+TEST_F (TextBoxPasteTest, AWindowClosedWhileItsPasteIsReadHearsNothing)
+{
+    serve ("Never Sent");
+    clipboard->stop();
+
+    // A value box and the preset menu wait for the same silent owner; a second Paste meanwhile
+    // starts nothing more.
+    auto* valueBox = valueBoxOf (UserAccess::eqBands (*editor)[2].freqSlider);
+    ASSERT_NE (valueBox, nullptr);
+    clickAt (*valueBox);
+    ASSERT_TRUE (pumpUntil ([valueBox] { return valueBox->getCurrentTextEditor() != nullptr; }));
+    pressKey (*editor->getPeer(), pasteKey);
+    choosePresetMenuItem (*editor, "Paste");
+    choosePresetMenuItem (*editor, "Paste");
+    EXPECT_EQ (vornel::systemclipboard::readsUnderWay(), 2);
+
+    const auto before = allParameters();
+    editor.reset();
+    ASSERT_TRUE (pumpUntil ([] { return vornel::systemclipboard::readsUnderWay() == 0; }, 20000));
+    pump (100);
+
+    EXPECT_EQ (modalAlert(), nullptr) << "no message for a window that has gone";
+    EXPECT_EQ (allParameters(), before);
+}
