@@ -4,6 +4,7 @@
 #include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/editor/ReadingOrderFocus.h"
+#include "plugin/editor/TextBoxPaste.h"
 #include "ui/EditorFaceGeometry.h"
 #include "ui/FacePainting.h"
 #include "ui/MeterBallistics.h"
@@ -46,6 +47,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     // editor through its constrainer (the Standalone window) from stretching it.
     setSize (faceWidth, faceHeight);
     setResizeLimits (faceWidth, faceHeight, faceWidth, faceHeight);
+    // Paste in a value box reads the clipboard as the preset menu's Paste does.
+    vintageLookAndFeel.onValueBoxEditorShown = [] (juce::TextEditor& box) { vornel::editor::routePasteThroughClipboardReader (box); };
     setLookAndFeel (&vintageLookAndFeel);
     setOpaque (true); // the face starts with an opaque shade over the whole window: nothing behind needs painting
 

@@ -50,9 +50,9 @@ void SystemDesktopServices::copyTextToClipboard (const juce::String& text)
     juce::SystemClipboard::copyTextToClipboard (text);
 }
 
-ClipboardText SystemDesktopServices::getTextFromClipboard (size_t maximumBytes)
+void SystemDesktopServices::readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done)
 {
-    return vornel::systemclipboard::readText (maximumBytes);
+    vornel::systemclipboard::readTextAsync (maximumBytes, std::move (done));
 }
 
 void SystemDesktopServices::revealToUser (const juce::File& file)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 /** What a read of the clipboard found: its text, or why there is none. An empty clipboard is
@@ -32,20 +33,22 @@ public:
     /** Replaces the clipboard's content with plain text. */
     virtual void copyTextToClipboard (const juce::String& text) = 0;
 
-    /** The clipboard's plain text when it has at most maximumBytes bytes of UTF-8. */
-    virtual ClipboardText getTextFromClipboard (size_t maximumBytes) = 0;
+    /** Reads the clipboard's plain text when it has at most maximumBytes bytes of UTF-8, and
+        hands what it found to done on the message thread: later, when the clipboard's owner has
+        answered or given up (the system's), or at once (a fake). */
+    virtual void readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done) = 0;
 
     /** Shows a file or folder in the system's file manager. */
     virtual void revealToUser (const juce::File& file) = 0;
 };
 
 /** The real clipboard and file manager; only for code that runs with a display, on the message
-    thread. On X11 the clipboard is read as vornel::systemclipboard::readText does: never the
-    PRIMARY selection, and at most a few seconds' wait. */
+    thread. The clipboard is read as vornel::systemclipboard::readTextAsync does: on X11 never the
+    PRIMARY selection, and never holding the message thread. */
 class SystemDesktopServices final : public DesktopServices
 {
 public:
     void copyTextToClipboard (const juce::String& text) override;
-    ClipboardText getTextFromClipboard (size_t maximumBytes) override;
+    void readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done) override;
     void revealToUser (const juce::File& file) override;
 };

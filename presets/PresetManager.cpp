@@ -557,9 +557,8 @@ void PresetManager::copyPresetToClipboard (DesktopServices& desktop) const
     desktop.copyTextToClipboard (getPresetText());
 }
 
-PresetManager::TextProblem PresetManager::pastePresetFromClipboard (DesktopServices& desktop)
+PresetManager::TextProblem PresetManager::pasteClipboardText (const ClipboardText& clipboard)
 {
-    const auto clipboard = desktop.getTextFromClipboard (vornel::presetjson::maximumTextBytes);
     switch (clipboard.outcome)
     {
         case ClipboardText::Outcome::read: return applyPresetText (clipboard.text);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class DesktopServices;
+struct ClipboardText;
 
 /** How a preset reaches the parameters: as the user's own step, or as a host's program change. */
 struct PresetApplyOptions
@@ -174,11 +175,11 @@ public:
         nothing; the result says why. */
     TextProblem applyPresetText (const juce::String& text);
 
-    /** The editor's "Copy", "Paste" and "Open Presets Folder". Paste applies the clipboard's text
-        as applyPresetText does, or changes nothing when there is more than a preset may hold
-        (tooLarge) or the clipboard could not be read (unreadable). */
+    /** The editor's "Copy", "Paste" and "Open Presets Folder". Paste applies what a read of the
+        clipboard found as applyPresetText does, or changes nothing when there was more than a
+        preset may hold (tooLarge) or the clipboard could not be read (unreadable). */
     void copyPresetToClipboard (DesktopServices& desktop) const;
-    TextProblem pastePresetFromClipboard (DesktopServices& desktop);
+    TextProblem pasteClipboardText (const ClipboardText& clipboard);
     void revealPresetFolder (DesktopServices& desktop);
 
     //==============================================================================

@@ -9,13 +9,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
 #if JUCE_LINUX || JUCE_BSD
-#include <cerrno>
-#include <poll.h>
-
 namespace juce
 {
 // The hidden window JUCE owns the selections with when this process copies; JUCE declares it in
@@ -28,6 +26,8 @@ namespace vornel::systemclipboard
 {
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 ClipboardText fromWholeText (const juce::String& text, size_t maximumBytes)
 {
     if (text.getNumBytesAsUTF8() > maximumBytes)
@@ -36,8 +36,6 @@ ClipboardText fromWholeText (const juce::String& text, size_t maximumBytes)
 }
 
 #if JUCE_LINUX || JUCE_BSD
-using Clock = std::chrono::steady_clock;
-
 /** Latin-1 bytes (X11's STRING) as UTF-8. */
 std::string latin1ToUtf8 (const std::string& bytes)
 {
@@ -58,68 +56,219 @@ std::string latin1ToUtf8 (const std::string& bytes)
     }
     return out;
 }
+#endif
 
-/** One read of the CLIPBOARD selection on a display connection and a hidden window of its own:
-    the owner's answers come to this connection only, so JUCE's event loop never sees them and
-    nothing here sees JUCE's events. */
-class SelectionRead
+/** One read of the clipboard. On X11: the CLIPBOARD selection, on a display connection and a
+    hidden window of its own, so the owner's answers come to this connection only; JUCE's event
+    loop never sees them and nothing here sees JUCE's events. The connection is watched from the
+    message loop (its descriptor, and a timer for the time limits and for events Xlib has already
+    queued), so the thread goes on with its work between the owner's answers. */
+class ClipboardRead final : private juce::AsyncUpdater, private juce::Timer
 {
 public:
-    SelectionRead (juce::X11Symbols& symbols, size_t maximum) : x (symbols), maximumBytes (maximum) {}
+    using Done = std::function<void (ClipboardText)>;
+    using Finished = std::function<void (ClipboardRead&, ClipboardText)>;
 
-    ~SelectionRead()
+    ClipboardRead (size_t maximum, Done whenDone, Finished whenFinished)
+        : maximumBytes (maximum), done (std::move (whenDone)), finished (std::move (whenFinished))
     {
-        if (window != 0)
-            x.xDestroyWindow (display, window);
-        if (display != nullptr)
-            x.xCloseDisplay (display);
+        // Begun from the loop, so the caller never hears back before it has returned.
+        triggerAsyncUpdate();
     }
 
-    ClipboardText run()
+    ~ClipboardRead() override
     {
-        display = x.xOpenDisplay (nullptr);
+#if JUCE_LINUX || JUCE_BSD
+        if (watching)
+            juce::LinuxEventLoop::unregisterFdCallback (x().xConnectionNumber (display));
+        if (window != 0)
+            x().xDestroyWindow (display, window);
+        if (display != nullptr)
+            x().xCloseDisplay (display);
+#endif
+    }
+
+    /** The caller's callback, taken once the read has ended. */
+    Done takeCallback() { return std::move (done); }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        if (auto result = begin())
+            finish (std::move (*result));
+    }
+
+    void finish (ClipboardText result)
+    {
+        // Last: this may delete the read.
+        finished (*this, std::move (result));
+    }
+
+#if JUCE_LINUX || JUCE_BSD
+    static juce::X11Symbols& x()
+    {
+        return *juce::X11Symbols::getInstance();
+    }
+
+    std::optional<ClipboardText> begin()
+    {
+        // Opening JUCE's windowing loads the X11 functions (JUCE's loader: no binary links libX11).
+        auto* system = juce::XWindowSystem::getInstance();
+        if (system == nullptr || system->getDisplay() == nullptr)
+            return ClipboardText {};
+
+        {
+            // A copy just made must have reached the display before its owner is asked for.
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            x().xFlush (system->getDisplay());
+        }
+
+        display = x().xOpenDisplay (nullptr);
         if (display == nullptr)
-            return {};
+            return ClipboardText {};
 
-        clipboard = x.xInternAtom (display, "CLIPBOARD", False);
-        const auto owner = x.xGetSelectionOwner (display, clipboard);
+        clipboard = x().xInternAtom (display, "CLIPBOARD", False);
+        const auto owner = x().xGetSelectionOwner (display, clipboard);
         if (owner == None)
-            return { ClipboardText::Outcome::read, {} };
+            return ClipboardText { ClipboardText::Outcome::read, {} };
 
-        // A copy made in this process: JUCE answers requests for it on this very thread, so one
-        // sent from here would wait for nothing.
+        // A copy made in this process: JUCE answers requests for it on this very thread, from
+        // its own connection, so it is taken as JUCE holds it.
         if (owner == juce::juce_messageWindowHandle)
-            if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating())
-                return fromWholeText (system->getLocalClipboardContent(), maximumBytes);
+            return fromWholeText (system->getLocalClipboardContent(), maximumBytes);
 
-        utf8String = x.xInternAtom (display, "UTF8_STRING", False);
-        incr = x.xInternAtom (display, "INCR", False);
-        property = x.xInternAtom (display, "VORNEL_CLIPBOARD", False);
+        utf8String = x().xInternAtom (display, "UTF8_STRING", False);
+        incr = x().xInternAtom (display, "INCR", False);
+        property = x().xInternAtom (display, "VORNEL_CLIPBOARD", False);
 
         // Property changes on the window are how the owner's parts of a large text are noticed.
         XSetWindowAttributes attributes {};
         attributes.event_mask = PropertyChangeMask;
-        window = x.xCreateWindow (display, x.xDefaultRootWindow (display), 0, 0, 1, 1, 0, 0, InputOnly, nullptr,
-                                  CWEventMask, &attributes);
+        window = x().xCreateWindow (display, x().xDefaultRootWindow (display), 0, 0, 1, 1, 0, 0, InputOnly, nullptr,
+                                    CWEventMask, &attributes);
         if (window == 0)
-            return {};
+            return ClipboardText {};
 
-        start = Clock::now();
+        start = lastProgress = Clock::now();
+        juce::LinuxEventLoop::registerFdCallback (x().xConnectionNumber (display), [self = juce::WeakReference<ClipboardRead> (this)] (int) {
+            if (auto* read = self.get())
+                read->service();
+        });
+        watching = true;
+        startTimer (50);
 
         // STRING only when the owner refuses UTF8_STRING, as X's own clients ask.
-        for (const auto target : { utf8String, (Atom) XA_STRING })
-            if (auto result = convert (target); ! result.refused)
-                return result.text;
-
-        return { ClipboardText::Outcome::read, {} };
+        request (utf8String);
+        return std::nullopt;
     }
 
-private:
-    struct Conversion
+    void request (Atom target)
     {
-        bool refused = false;
-        ClipboardText text;
-    };
+        askedFor = target;
+        x().xConvertSelection (display, clipboard, target, property, window, CurrentTime);
+        x().xFlush (display);
+    }
+
+    void timerCallback() override
+    {
+        // Events Xlib read while answering an earlier call wait in its queue, not on the socket.
+        if (service())
+            return;
+
+        const auto now = Clock::now();
+        if (now - lastProgress >= quietLimit || now - start >= totalLimit)
+            finish ({});
+    }
+
+    /** Handles every event that has come; true when the read has ended (and this is gone). */
+    bool service()
+    {
+        while (x().xPending (display) > 0)
+        {
+            XEvent event {};
+            x().xNextEvent (display, &event);
+            if (auto result = handle (event))
+            {
+                finish (std::move (*result));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::optional<ClipboardText> handle (const XEvent& event)
+    {
+        if (! inParts && event.type == SelectionNotify && event.xselection.requestor == window
+            && event.xselection.selection == clipboard)
+        {
+            lastProgress = Clock::now();
+            return answered (event.xselection.property);
+        }
+
+        if (inParts && event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == property
+            && event.xproperty.state == PropertyNewValue)
+        {
+            lastProgress = Clock::now();
+            return partArrived();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ClipboardText> answered (Atom answer)
+    {
+        if (answer == None)
+        {
+            if (askedFor == utf8String)
+            {
+                request (XA_STRING);
+                return std::nullopt;
+            }
+            // Refused both: the owner holds no text.
+            return ClipboardText { ClipboardText::Outcome::read, {} };
+        }
+
+        auto first = take (maximumBytes + 1);
+        if (! first.present)
+            return ClipboardText {};
+        if (first.type != incr)
+            return finishText (first.type, first.format, std::move (first.bytes), first.more);
+
+        // The announcement holds a lower bound of the size.
+        if (first.format == 32 && first.first > maximumBytes)
+            return ClipboardText { ClipboardText::Outcome::tooLarge, {} };
+
+        // Taking the announcement deleted it, which asks the owner for the first part.
+        inParts = true;
+        return std::nullopt;
+    }
+
+    /** The INCR protocol: the owner writes the text part after part, each once the last has been
+        deleted, and ends with an empty part. */
+    std::optional<ClipboardText> partArrived()
+    {
+        auto part = take (maximumBytes + 1 - text.size());
+        if (! part.present)
+            return std::nullopt; // a notice of a property already taken
+
+        if (part.items == 0 && part.more == 0)
+        {
+            // The form of the parts, or of the end alone when the text was empty.
+            if (partType == None)
+                return finishText (part.type, part.format, std::move (text), 0);
+            return finishText (partType, partFormat, std::move (text), 0);
+        }
+
+        // A part that is no text makes the whole answer none, whatever follows.
+        if (part.format != 8 || (part.type != utf8String && part.type != XA_STRING)
+            || (partType != None && part.type != partType))
+            return ClipboardText {};
+        partType = part.type;
+        partFormat = part.format;
+        text += part.bytes;
+        if (text.size() > maximumBytes || part.more > 0)
+            return ClipboardText { ClipboardText::Outcome::tooLarge, {} };
+        return std::nullopt;
+    }
 
     struct Property
     {
@@ -132,28 +281,6 @@ private:
         unsigned long more = 0;  // bytes left in the property past what was read
     };
 
-    Conversion convert (Atom target)
-    {
-        x.xConvertSelection (display, clipboard, target, property, window, CurrentTime);
-        x.xFlush (display);
-
-        XEvent event {};
-        const auto answered = waitFor (event, [this] (const XEvent& e) {
-            return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard;
-        });
-        if (! answered)
-            return {};
-        if (event.xselection.property == None)
-            return { true, {} };
-
-        auto first = take (maximumBytes + 1);
-        if (! first.present)
-            return {};
-        if (first.type == incr)
-            return { false, readInParts (first) };
-        return { false, finish (first.type, first.format, std::move (first.bytes), first.more) };
-    }
-
     /** Reads and deletes the property; deleting it asks an owner sending in parts for the next. */
     Property take (size_t byteLimit)
     {
@@ -161,13 +288,13 @@ private:
         unsigned char* data = nullptr;
         // In 32-bit units: enough for one byte past the limit.
         const auto units = (long) (byteLimit / 4 + 1);
-        if (x.xGetWindowProperty (display, window, property, 0, units, True, AnyPropertyType, &p.type, &p.format, &p.items,
-                                  &p.more, &data)
+        if (x().xGetWindowProperty (display, window, property, 0, units, True, AnyPropertyType, &p.type, &p.format,
+                                    &p.items, &p.more, &data)
                 != Success
             || p.type == None)
         {
             if (data != nullptr)
-                x.xFree (data);
+                x().xFree (data);
             return p;
         }
 
@@ -178,51 +305,17 @@ private:
                 p.bytes.assign (reinterpret_cast<const char*> (data), (size_t) p.items);
             else if (p.format == 32 && p.items > 0) // Xlib hands 32-bit items over as longs
                 p.first = *reinterpret_cast<const unsigned long*> (data);
-            x.xFree (data);
+            x().xFree (data);
         }
         return p;
     }
 
-    /** The INCR protocol: the owner writes the text part after part, each once the last has been
-        deleted, and ends with an empty part. */
-    ClipboardText readInParts (const Property& announcement)
+    ClipboardText finishText (Atom type, int format, std::string bytes, unsigned long more) const
     {
-        // The announcement holds a lower bound of the size.
-        if (announcement.format == 32 && announcement.first > maximumBytes)
-            return { ClipboardText::Outcome::tooLarge, {} };
-
-        std::string text;
-        Atom type = None;
-        int format = 0;
-
-        for (;;)
-        {
-            XEvent event {};
-            const auto arrived = waitFor (event, [this] (const XEvent& e) {
-                return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property
-                       && e.xproperty.state == PropertyNewValue;
-            });
-            if (! arrived)
-                return {};
-
-            auto part = take (maximumBytes + 1 - text.size());
-            if (! part.present)
-                continue; // a notice of a property already taken
-            if (part.items == 0 && part.more == 0)
-                return finish (type, format, std::move (text), 0);
-
-            if (type != None && (part.type != type || part.format != format))
-                return {};
-            type = part.type;
-            format = part.format;
-            text += part.bytes;
-            if (text.size() > maximumBytes || part.more > 0)
-                return { ClipboardText::Outcome::tooLarge, {} };
-        }
-    }
-
-    ClipboardText finish (Atom type, int format, std::string bytes, unsigned long more) const
-    {
+        // Only 8-bit UTF-8 or Latin-1 is text; anything else (an atom, 16- or 32-bit items) is
+        // no answer to a request for text, even when it is empty.
+        if (format != 8 || (type != utf8String && type != XA_STRING))
+            return {};
         if (bytes.size() > maximumBytes || more > 0)
             return { ClipboardText::Outcome::tooLarge, {} };
 
@@ -230,72 +323,71 @@ private:
         // (a juce::String would end there, and a preset cut short might still read).
         while (! bytes.empty() && bytes.back() == '\0')
             bytes.pop_back();
+        if (bytes.find ('\0') != std::string::npos)
+            return {};
         if (bytes.empty())
             return { ClipboardText::Outcome::read, {} };
-        if (format != 8 || bytes.find ('\0') != std::string::npos)
-            return {};
 
         if (type == XA_STRING)
             bytes = latin1ToUtf8 (bytes);
-        else if (type != utf8String)
-            return {};
         return fromWholeText (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()), maximumBytes);
     }
 
-    /** The next event the test accepts, others dropped. False when the owner has sent nothing
-        for quietLimit or the read has taken totalLimit. */
-    template <typename Accept>
-    bool waitFor (XEvent& event, Accept accept)
-    {
-        const auto deadline = std::min (Clock::now() + quietLimit, start + totalLimit);
-        const auto fd = x.xConnectionNumber (display);
-
-        for (;;)
-        {
-            while (x.xPending (display) > 0)
-            {
-                x.xNextEvent (display, &event);
-                if (accept (event))
-                    return true;
-            }
-
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-            if (left <= 0)
-                return false;
-
-            pollfd connection { fd, POLLIN, 0 };
-            if (poll (&connection, 1, (int) left + 1) < 0 && errno != EINTR)
-                return false;
-        }
-    }
-
-    juce::X11Symbols& x;
-    const size_t maximumBytes;
     ::Display* display = nullptr;
     ::Window window = 0;
-    Atom clipboard = None, utf8String = None, incr = None, property = None;
-    Clock::time_point start;
-};
-#endif
-} // namespace
-
-ClipboardText readText (size_t maximumBytes)
-{
-#if JUCE_LINUX || JUCE_BSD
-    // Opening JUCE's windowing loads the X11 functions (JUCE's loader: no binary links libX11).
-    auto* system = juce::XWindowSystem::getInstance();
-    if (system == nullptr || system->getDisplay() == nullptr)
-        return {};
-
+    Atom clipboard = None, utf8String = None, incr = None, property = None, askedFor = None;
+    bool watching = false, inParts = false;
+    Clock::time_point start, lastProgress;
+    std::string text;
+    Atom partType = None;
+    int partFormat = 0;
+#else
+    std::optional<ClipboardText> begin()
     {
-        // A copy just made must have reached the display before its owner is asked for.
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xFlush (system->getDisplay());
+        return fromWholeText (juce::SystemClipboard::getTextFromClipboard(), maximumBytes);
     }
 
-    return SelectionRead (*juce::X11Symbols::getInstance(), maximumBytes).run();
-#else
-    return fromWholeText (juce::SystemClipboard::getTextFromClipboard(), maximumBytes);
+    void timerCallback() override {}
 #endif
+
+    const size_t maximumBytes;
+    Done done;
+    Finished finished;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ClipboardRead)
+    JUCE_DECLARE_NON_COPYABLE (ClipboardRead)
+};
+
+/** The reads under way. Deleted when JUCE shuts down, with any read still under way: its caller
+    (a window long gone by then) is not called. */
+class Reads final : public juce::DeletedAtShutdown
+{
+public:
+    ~Reads() override { clearSingletonInstance(); }
+
+    juce::OwnedArray<ClipboardRead> list;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Reads)
+};
+
+JUCE_IMPLEMENT_SINGLETON (Reads)
+} // namespace
+
+void readTextAsync (size_t maximumBytes, std::function<void (ClipboardText)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    Reads::getInstance()->list.add (new ClipboardRead (maximumBytes, std::move (done), [] (ClipboardRead& read, ClipboardText result) {
+        auto callback = read.takeCallback();
+        if (auto* reads = Reads::getInstanceWithoutCreating())
+            reads->list.removeObject (&read);
+        if (callback != nullptr)
+            callback (std::move (result));
+    }));
+}
+
+int readsUnderWay() noexcept
+{
+    auto* reads = Reads::getInstanceWithoutCreating();
+    return reads != nullptr ? reads->list.size() : 0;
 }
 } // namespace vornel::systemclipboard

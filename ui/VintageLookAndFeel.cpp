@@ -527,6 +527,11 @@ juce::Label* VintageLookAndFeel::createSliderTextBox (juce::Slider& slider)
         label->setColour (juce::TextEditor::highlightedTextColourId, p.textSecondary);
         label->setColour (juce::CaretComponent::caretColourId, p.textSecondary);
     }
+
+    label->onEditorShow = [this, label] {
+        if (auto* typing = label->getCurrentTextEditor(); typing != nullptr && onValueBoxEditorShown != nullptr)
+            onValueBoxEditorShown (*typing);
+    };
     return label;
 }
 } // namespace vornel::ui

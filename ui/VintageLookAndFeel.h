@@ -4,6 +4,7 @@
 
 #include "ui/ThemePalette.h"
 
+#include <functional>
 #include <optional>
 
 namespace vornel::ui
@@ -65,6 +66,10 @@ public:
     juce::Colour menuOutline { 0xffd6d2ca };
     juce::Colour accentColour { 0xffc43a2f };
     std::optional<ThemePalette> palette;
+
+    /** Called with the typing editor of a value box this look and feel made, each time the box
+        opens for typing (the window routes its paste here). The look and feel outlives its boxes. */
+    std::function<void (juce::TextEditor&)> onValueBoxEditorShown;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintageLookAndFeel)

@@ -1,8 +1,10 @@
 #include "plugin/editor/PresetBar.h"
+#include "plugin/editor/TextBoxPaste.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "presets/DesktopServices.h"
+#include "presets/PresetJson.h"
 #include "ui/AlertWindowLookAndFeel.h"
 #include "ui/ShownName.h"
 
@@ -292,9 +294,26 @@ void PresetBar::copyPreset()
     presets.copyPresetToClipboard (desktop());
 }
 
-PresetManager::TextProblem PresetBar::pastePreset()
+void PresetBar::pastePreset()
 {
-    const auto problem = presets.pastePresetFromClipboard (desktop());
+    // The answer comes later: the message thread runs on meanwhile, as a host's own window
+    // holding the clipboard needs it to. A second Paste meanwhile would apply the same text again.
+    if (pasting)
+        return;
+    pasting = true;
+    const SafeBar safe (this);
+    desktop().readClipboardText (vornel::presetjson::maximumTextBytes, [safe] (ClipboardText clipboard) {
+        if (auto* bar = safe.getComponent())
+        {
+            bar->pasting = false;
+            bar->pasteClipboardText (clipboard);
+        }
+    });
+}
+
+PresetManager::TextProblem PresetBar::pasteClipboardText (const ClipboardText& clipboard)
+{
+    const auto problem = presets.pasteClipboardText (clipboard);
     refreshName();
 
     // Text that is no preset changes nothing, silently: the clipboard often holds other text.
@@ -339,6 +358,7 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
         }
     jassert (nameEditor != nullptr && confirm != nullptr);
     nameEditor->setExplicitFocusOrder (1);
+    routePasteThroughClipboardReader (*nameEditor);
 
     // An empty name is refused where the user can see it: the dialog stays open and says why.
     confirm->onClick = [window, nameEditor, message] {

@@ -49,7 +49,8 @@ private:
     /** The menu's user preset item: loads it, or says that its file has gone. */
     void loadUserPresetNamed (const juce::String& name);
     void copyPreset();
-    PresetManager::TextProblem pastePreset();
+    void pastePreset();
+    PresetManager::TextProblem pasteClipboardText (const ClipboardText& clipboard);
     void revealPresetFolder();
     void showSaveAsDialog();
     void showRenameDialog();
@@ -72,6 +73,7 @@ private:
     juce::String shownNameFor;
     bool shownNameValid = false;
     bool showsSavedName = true;
+    bool pasting = false; // a read for Paste under way
 
     friend struct ::VornelEditorTestAccess;
     friend struct ::VornelPresetBrowserTestAccess;

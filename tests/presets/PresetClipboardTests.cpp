@@ -31,7 +31,7 @@ TEST_F (PresetManagerTest, CopyThenPasteRestoresSettingsInOneUndoStep)
     set ("HP_FREQ", 300.0f); // a change of its own, still waiting for the store to record it
     const auto beforePaste = values();
 
-    EXPECT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none);
+    EXPECT_EQ (presets.pasteClipboardText (desktop.read()), Problem::none);
     EXPECT_EQ (values (true), copied);
     EXPECT_EQ (snapshots(), oddSnapshots());
     expectIdentity (Source::User, -1, "Pasted", false);
@@ -178,7 +178,7 @@ TEST_F (PresetManagerTest, InfiniteAndOverflowingNumbersTakeTheNearestLegalValue
         { "pasted text",
           [&] (const juce::String& id, const char* text, bool number) {
               desktop.clipboard = json (id, text, number);
-              ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none);
+              ASSERT_EQ (presets.pasteClipboardText (desktop.read()), Problem::none);
           } },
         { "preset file",
           [&] (const juce::String& id, const char* text, bool number) {
@@ -247,7 +247,7 @@ TEST_F (PresetManagerTest, AValueThatIsNoNumberCountsAsMissingInPastedTextAndInF
         { "pasted text",
           [&] (const juce::String& t) {
               desktop.clipboard = t;
-              ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none);
+              ASSERT_EQ (presets.pasteClipboardText (desktop.read()), Problem::none);
           } },
         { "preset file",
           [&] (const juce::String& t) {

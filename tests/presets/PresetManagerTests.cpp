@@ -352,7 +352,7 @@ TEST_F (PresetManagerTest, UndoOfEveryNamedPresetActionBringsBackTheIdentityShow
         { "artist preset", [this] { presets.loadArtistPreset (3); } },
         { "user preset", [this] { presets.loadUserPreset ("Mine"); } },
         { "next preset", [this] { presets.loadNextPreset(); } },
-        { "paste", [&] { ASSERT_EQ (presets.pastePresetFromClipboard (desktop), Problem::none); } },
+        { "paste", [&] { ASSERT_EQ (presets.pasteClipboardText (desktop.read()), Problem::none); } },
         { "recall A", [this] { ASSERT_TRUE (processor.recallABSlot (false)); } },
         { "recall B", [this] { ASSERT_TRUE (processor.recallABSlot (true)); } },
         { "reset tape", [this] { processor.resetTape(); } },

@@ -1,12 +1,14 @@
 // Paste with the clipboard served by another program (xclip), small and large texts alike, while
 // the PRIMARY selection holds another preset that a paste must never take.
 
+#include "presets/PresetJson.h"
 #include "presets/SystemClipboard.h"
 #include "ui/EditorUserSupport.h"
 #include "ui/SelectionOwner.h"
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -79,7 +81,12 @@ protected:
 
     Before now() { return { allParameters(), presets().getCurrentIdentity().name, undoSteps() }; }
 
-    void paste() { choosePresetMenuItem (*editor, "Paste"); }
+    /** The menu's Paste, and the read it starts run to its end. */
+    void paste()
+    {
+        choosePresetMenuItem (*editor, "Paste");
+        ASSERT_TRUE (pumpUntil ([] { return vornel::systemclipboard::readsUnderWay() == 0; }, 20000));
+    }
 
     /** The box a paste that changed nothing shows, closed; empty when none is open. */
     juce::String closeMessage()
@@ -193,4 +200,56 @@ TEST_F (ClipboardPasteTest, OwnCopyIsPastedAsCopied)
     paste();
 
     expectPasted (7.5f, "own copy");
+}
+
+TEST_F (ClipboardPasteTest, TextCopiedInTheHostsOwnWindowIsPasted)
+{
+    // The host's window answers from the message loop, as the thread that runs it runs it.
+    LoopSelectionOwner host ({ "UTF8_STRING", 8, presetText (3.5f).toStdString(), false });
+    ASSERT_TRUE (host.owns());
+
+    paste();
+
+    expectPasted (3.5f, "served from the message loop");
+}
+
+TEST (ClipboardReader, AnAnswerThatIsNoTextIsUnreadableSentAtOnceOrInParts)
+{
+    const auto text = [] (const std::string& s) { return ClipboardText { ClipboardText::Outcome::read, juce::String::fromUTF8 (s.data(), (int) s.size()) }; };
+    const ClipboardText unreadable {};
+    const std::string large (200 * 1000, 'a'); // sent in many parts
+
+    const struct
+    {
+        const char* label;
+        LoopSelectionOwner::Answer answer;
+        ClipboardText expected;
+    } cases[] {
+        { "UTF-8", { "UTF8_STRING", 8, "caf\xc3\xa9", false }, text ("caf\xc3\xa9") },
+        { "UTF-8 in parts", { "UTF8_STRING", 8, large, true }, text (large) },
+        { "Latin-1", { "STRING", 8, "caf\xe9", false }, text ("caf\xc3\xa9") },
+        { "empty UTF-8", { "UTF8_STRING", 8, "", false }, text ("") },
+        { "empty UTF-8 in parts", { "UTF8_STRING", 8, "", true }, text ("") },
+        { "an atom", { "ATOM", 32, std::string ("\x04\0\0\0", 4), false }, unreadable },
+        { "no atom at all", { "ATOM", 32, "", false }, unreadable },
+        { "UTF-8 in 16-bit items", { "UTF8_STRING", 16, "text", false }, unreadable },
+        { "UTF-8 in 32-bit items", { "UTF8_STRING", 32, "text", false }, unreadable },
+        { "UTF-8 in 32-bit items, in parts", { "UTF8_STRING", 32, large, true }, unreadable },
+        { "atoms in parts", { "ATOM", 32, large, true }, unreadable },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        LoopSelectionOwner owner (c.answer);
+        ASSERT_TRUE (owner.owns());
+
+        std::optional<ClipboardText> found;
+        vornel::systemclipboard::readTextAsync (vornel::presetjson::maximumTextBytes, [&found] (ClipboardText t) { found = t; });
+        EXPECT_FALSE (found.has_value()) << "the answer comes from the loop, after the call";
+        ASSERT_TRUE (pumpUntil ([&found] { return found.has_value(); }, 20000));
+
+        EXPECT_EQ (found->outcome, c.expected.outcome);
+        EXPECT_EQ (found->text, c.expected.text);
+    }
 }

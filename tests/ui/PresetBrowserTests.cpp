@@ -24,7 +24,8 @@ struct VornelPresetBrowserTestAccess
     static juce::TextButton& name (Editor& e) { return bar (e).presetNameButton; }
     static juce::TextButton& next (Editor& e) { return bar (e).nextPresetButton; }
     static juce::PopupMenu menu (Editor& e) { return bar (e).buildMenu(); }
-    static PresetManager::TextProblem paste (Editor& e) { return bar (e).pastePreset(); }
+    // What Paste does with what the clipboard read found.
+    static PresetManager::TextProblem paste (Editor& e, const vornel::test::FakeDesktopServices& d) { return bar (e).pasteClipboardText (d.read()); }
     static void refreshName (Editor& e) { bar (e).refreshName(); }
 };
 
@@ -274,7 +275,7 @@ TEST_F (PresetBrowserTest, MenuTicksAndEnablesFromTheCurrentIdentity)
         { "after Save As", [this] { savePreset ("Cold"); }, { "My Presets/Cold" }, true },
         { "after a paste", [this] {
              presets().copyPresetToClipboard (desktop);
-             Access::paste (*editor);
+             Access::paste (*editor, desktop);
          },
           {},
           false },
@@ -350,7 +351,7 @@ TEST_F (PresetBrowserTest, PreviousAndNextWalkTheRingFromEverySource)
 
     auto paste = [this] {
         presets().copyPresetToClipboard (desktop);
-        Access::paste (*editor);
+        Access::paste (*editor, desktop);
     };
 
     // No user presets yet.
@@ -458,7 +459,7 @@ TEST_F (PresetBrowserTest, BadClipboardTextChangesNothingAndSaysWhy)
     for (const auto& c : cases)
     {
         desktop.clipboard = c.text;
-        EXPECT_EQ (Access::paste (*editor), c.problem) << c.text;
+        EXPECT_EQ (Access::paste (*editor, desktop), c.problem) << c.text;
         EXPECT_NEAR (raw ("OUTPUT_GAIN"), 2.0f, 1.0e-4f) << c.text;
         EXPECT_EQ (identity().name, before.name) << c.text;
         EXPECT_EQ (identity().index, before.index) << c.text;

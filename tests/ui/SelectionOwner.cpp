@@ -4,11 +4,14 @@
 #include "ui/SelectionOwner.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char** environ;
 
@@ -97,5 +100,170 @@ bool waitUntilClipboardHasNoOwner()
 {
     const auto clipboard = selectionAtom (SelectionOwner::Selection::clipboard);
     return pumpUntil ([clipboard] { return ownerOf (clipboard) == None; });
+}
+} // namespace vornel::test::ui
+
+namespace vornel::test::ui
+{
+class LoopSelectionOwner::Service final : private juce::Timer
+{
+public:
+    explicit Service (Answer a) : answer (std::move (a))
+    {
+        auto& x = *juce::X11Symbols::getInstance();
+        juce::XWindowSystem::getInstance(); // loads the X functions
+        display = x.xOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        window = x.xCreateWindow (display, x.xDefaultRootWindow (display), 0, 0, 1, 1, 0, 0, InputOnly, nullptr, 0, nullptr);
+        clipboard = x.xInternAtom (display, "CLIPBOARD", False);
+        targets = x.xInternAtom (display, "TARGETS", False);
+        incr = x.xInternAtom (display, "INCR", False);
+        type = x.xInternAtom (display, answer.type, False);
+        // A reader may give up and destroy its window while parts are still on their way: the
+        // writes to it then fail, which Xlib's own handler would end the process for.
+        previousErrorHandler = x.xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+        x.xSetSelectionOwner (display, clipboard, window, CurrentTime);
+        owning = x.xGetSelectionOwner (display, clipboard) == window;
+        // Served from the message loop, and from nowhere else.
+        startTimer (5);
+    }
+
+    ~Service() override
+    {
+        stopTimer();
+        if (display == nullptr)
+            return;
+        auto& x = *juce::X11Symbols::getInstance();
+        x.xDestroyWindow (display, window); // gives up the selection
+        x.xSync (display, False);
+        x.xCloseDisplay (display);
+        x.xSetErrorHandler (previousErrorHandler);
+    }
+
+    bool owning = false;
+
+private:
+    void timerCallback() override
+    {
+        auto& x = *juce::X11Symbols::getInstance();
+        while (x.xPending (display) > 0)
+        {
+            XEvent event {};
+            x.xNextEvent (display, &event);
+            if (event.type == SelectionRequest)
+                answerRequest (event.xselectionrequest);
+            else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete
+                     && event.xproperty.window == partsTo && event.xproperty.atom == partsProperty)
+                sendNextPart();
+            else if (event.type == SelectionClear)
+                owning = false;
+        }
+    }
+
+    void answerRequest (const XSelectionRequestEvent& request)
+    {
+        auto& x = *juce::X11Symbols::getInstance();
+        const auto property = request.property != None ? request.property : request.target;
+
+        if (request.target == targets)
+        {
+            const long list[] { (long) targets, (long) type };
+            x.xChangeProperty (display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                               reinterpret_cast<const unsigned char*> (list), 2);
+        }
+        else if (answer.inParts)
+        {
+            // Told of the requestor's deletions, each of which asks for the next part.
+            x.xSelectInput (display, request.requestor, PropertyChangeMask);
+            const long size = (long) answer.bytes.size();
+            x.xChangeProperty (display, request.requestor, property, incr, 32, PropModeReplace,
+                               reinterpret_cast<const unsigned char*> (&size), 1);
+            partsTo = request.requestor;
+            partsProperty = property;
+            sent = 0;
+            partsDone = false;
+        }
+        else
+        {
+            write (request.requestor, property, answer.bytes);
+        }
+
+        XEvent notify {};
+        notify.xselection.type = SelectionNotify;
+        notify.xselection.display = display;
+        notify.xselection.requestor = request.requestor;
+        notify.xselection.selection = request.selection;
+        notify.xselection.target = request.target;
+        notify.xselection.property = property;
+        notify.xselection.time = request.time;
+        x.xSendEvent (display, request.requestor, False, NoEventMask, &notify);
+        x.xFlush (display);
+    }
+
+    void sendNextPart()
+    {
+        if (partsDone)
+            return;
+        constexpr size_t partBytes = 64 * 1024; // whole items of every size
+        const auto part = answer.bytes.substr (sent, partBytes);
+        sent += part.size();
+        partsDone = part.empty(); // the empty part ends the transfer
+        write (partsTo, partsProperty, part);
+        if (partsDone)
+            juce::X11Symbols::getInstance()->xSelectInput (display, partsTo, NoEventMask);
+        juce::X11Symbols::getInstance()->xFlush (display);
+    }
+
+    /** Bytes as items of the answer's size: Xlib takes 16-bit items as shorts, 32-bit ones as longs. */
+    void write (::Window requestor, ::Atom property, const std::string& bytes)
+    {
+        auto& x = *juce::X11Symbols::getInstance();
+        const auto* data = reinterpret_cast<const unsigned char*> (bytes.data());
+        if (answer.format == 16)
+        {
+            std::vector<short> items (bytes.size() / 2);
+            std::memcpy (items.data(), bytes.data(), items.size() * 2);
+            x.xChangeProperty (display, requestor, property, type, 16, PropModeReplace,
+                               reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
+        }
+        else if (answer.format == 32)
+        {
+            std::vector<long> items (bytes.size() / 4);
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                std::uint32_t item = 0;
+                std::memcpy (&item, bytes.data() + 4 * i, 4);
+                items[i] = (long) item;
+            }
+            x.xChangeProperty (display, requestor, property, type, 32, PropModeReplace,
+                               reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
+        }
+        else
+        {
+            x.xChangeProperty (display, requestor, property, type, 8, PropModeReplace, data, (int) bytes.size());
+        }
+    }
+
+    Answer answer;
+    XErrorHandler previousErrorHandler = nullptr;
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    ::Atom clipboard = None, targets = None, incr = None, type = None;
+
+    // The transfer in parts under way.
+    ::Window partsTo = 0;
+    ::Atom partsProperty = None;
+    size_t sent = 0;
+    bool partsDone = true;
+};
+
+LoopSelectionOwner::LoopSelectionOwner (Answer answer) : service (std::make_unique<Service> (std::move (answer))) {}
+
+LoopSelectionOwner::~LoopSelectionOwner() = default;
+
+bool LoopSelectionOwner::owns() const noexcept
+{
+    return service->owning;
 }
 } // namespace vornel::test::ui

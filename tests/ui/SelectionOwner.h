@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <string>
 #include <sys/types.h>
 
 namespace vornel::test::ui
@@ -37,6 +39,34 @@ private:
     bool owning = false;
 
     JUCE_DECLARE_NON_COPYABLE (SelectionOwner)
+};
+
+/** An owner of CLIPBOARD in this process that answers from the message loop only, as a host's own
+    window does after the host copied text: a read that holds the message thread never hears from
+    it. It sends exactly what it is given, in any type and item size, at once or in parts (INCR),
+    so that answers which are no text can be served as well. */
+class LoopSelectionOwner
+{
+public:
+    struct Answer
+    {
+        const char* type = "UTF8_STRING";
+        int format = 8;    // bits per item
+        std::string bytes; // the items' bytes: 2 per 16-bit item, 4 per 32-bit one
+        bool inParts = false;
+    };
+
+    /** Takes CLIPBOARD now; see owns(). */
+    explicit LoopSelectionOwner (Answer answer);
+    ~LoopSelectionOwner();
+
+    bool owns() const noexcept;
+
+private:
+    class Service; // the X side, kept out of this header (its macros clash with JUCE's modules)
+    std::unique_ptr<Service> service;
+
+    JUCE_DECLARE_NON_COPYABLE (LoopSelectionOwner)
 };
 
 /** Waits until nothing owns the CLIPBOARD selection; false when something still does. */
