@@ -36,6 +36,12 @@ if(NOT APPLE)
         set_property(TARGET Vornel_${format} APPEND PROPERTY LINK_DEPENDS ${map_file})
     endforeach()
 
+    # JUCE's step that writes the LV2 bundle's Turtle files makes an editor, and JUCE then asks
+    # gsettings whether the desktop's theme is dark, which leaves dconf's cache in the user's HOME
+    # (~/.cache/dconf/user): the build's own steps take GSettings' memory backend instead.
+    # JUCE adds that step itself, so only a launcher for this folder's steps reaches it.
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY RULE_LAUNCH_CUSTOM "env GSETTINGS_BACKEND=memory")
+
     # JUCE writes the bundle's Turtle files after the link (a step added before this one);
     # this mends what JUCE 7 writes wrongly (see the script).
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
