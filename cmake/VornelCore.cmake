@@ -134,8 +134,6 @@ endfunction()
 set(VORNEL_JUCE_HEADERS <juce_audio_processors/juce_audio_processors.h> <juce_dsp/juce_dsp.h>)
 function(vornel_precompile_headers target)
     target_precompile_headers(${target} PRIVATE ${ARGN})
-    # Without the time stamp, a precompiled header rebuilt from the compiler cache stays usable.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
 endfunction()
 
 # JUCE's headers with the plug-in's settings, without JUCE's module sources: what a layer compiles
@@ -168,7 +166,6 @@ function(vornel_add_layer layer)
         vornel_precompile_headers(${target} ${VORNEL_JUCE_HEADERS})
     else()
         target_precompile_headers(${target} REUSE_FROM vornel_common)
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
     endif()
     vornel_warnings_as_errors(${target})
     target_sources(Vornel PRIVATE $<TARGET_OBJECTS:${target}>)
