@@ -36,6 +36,12 @@ if(NOT APPLE)
         set_property(TARGET Vornel_${format} APPEND PROPERTY LINK_DEPENDS ${map_file})
     endforeach()
 
+    # JUCE's step that writes the LV2 bundle's Turtle files makes an editor, and JUCE then asks
+    # gsettings whether the desktop's theme is dark, which leaves dconf's cache in the user's HOME
+    # (~/.cache/dconf/user): the build's own steps take GSettings' memory backend instead.
+    # JUCE adds that step itself, so only a launcher for this folder's steps reaches it.
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY RULE_LAUNCH_CUSTOM "env GSETTINGS_BACKEND=memory")
+
     # JUCE writes the bundle's Turtle files after the link (a step added before this one);
     # this mends what JUCE 7 writes wrongly (see the script).
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -128,8 +134,6 @@ endfunction()
 set(VORNEL_JUCE_HEADERS <juce_audio_processors/juce_audio_processors.h> <juce_dsp/juce_dsp.h>)
 function(vornel_precompile_headers target)
     target_precompile_headers(${target} PRIVATE ${ARGN})
-    # Without the time stamp, a precompiled header rebuilt from the compiler cache stays usable.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
 endfunction()
 
 # JUCE's headers with the plug-in's settings, without JUCE's module sources: what a layer compiles
@@ -162,7 +166,6 @@ function(vornel_add_layer layer)
         vornel_precompile_headers(${target} ${VORNEL_JUCE_HEADERS})
     else()
         target_precompile_headers(${target} REUSE_FROM vornel_common)
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
     endif()
     vornel_warnings_as_errors(${target})
     target_sources(Vornel PRIVATE $<TARGET_OBJECTS:${target}>)
