@@ -45,9 +45,10 @@ public:
     /** Puts a new guard in front of the controller's current handler; the guard holds itself
         while the controller holds it. */
     static std::shared_ptr<HandlerGuard> install (Vst::IEditController& controller, Vst::IComponentHandler& host,
-                                                  std::thread::id thread, bool holdsLock)
+                                                  std::thread::id thread, bool holdsLock,
+                                                  std::shared_ptr<Vst3HostLink::PendingRestart> pending)
     {
-        std::shared_ptr<HandlerGuard> made (new HandlerGuard (host, thread, holdsLock));
+        std::shared_ptr<HandlerGuard> made (new HandlerGuard (host, thread, holdsLock, std::move (pending)));
         made->self = made;
         controller.setComponentHandler (made.get()); // the host's handler now hears the controller through it
         return made;
@@ -125,8 +126,9 @@ public:
     }
 
 private:
-    HandlerGuard (Vst::IComponentHandler& host, std::thread::id thread, bool holdsLock)
-        : hostThread (thread), hostHoldsLock (holdsLock), handler (&host)
+    HandlerGuard (Vst::IComponentHandler& host, std::thread::id thread, bool holdsLock,
+                  std::shared_ptr<Vst3HostLink::PendingRestart> pendingRestart)
+        : hostThread (thread), hostHoldsLock (holdsLock), pending (std::move (pendingRestart)), handler (&host)
     {
         Vst::IComponentHandler2* second = nullptr;
         if (host.queryInterface (Vst::IComponentHandler2_iid, reinterpret_cast<void**> (&second)) == kResultOk)
@@ -158,10 +160,12 @@ private:
         const std::lock_guard<std::recursive_mutex> hold (lock);
         std::swap (oldHandler, handler);
         std::swap (oldHandler2, handler2);
+        pending->flags.store (0); // asked of the handler let go, not of the next one
     }
 
     const std::thread::id hostThread;
     const bool hostHoldsLock;
+    const std::shared_ptr<Vst3HostLink::PendingRestart> pending;
     std::recursive_mutex lock;
     IPtr<Vst::IComponentHandler> handler { nullptr };
     IPtr<Vst::IComponentHandler2> handler2 { nullptr };
@@ -271,7 +275,7 @@ void Vst3HostLink::onHostThread (bool deliver)
         current->release();
     else
     {
-        const auto made = HandlerGuard::install (*target, *current, std::this_thread::get_id(), hostHoldsLock());
+        const auto made = HandlerGuard::install (*target, *current, std::this_thread::get_id(), hostHoldsLock(), pending);
         guardKeeper().keep (made);
         const std::lock_guard<std::mutex> hold (guardLock);
         guard = made;
@@ -299,14 +303,14 @@ bool Vst3HostLink::rereadNow()
 
 void Vst3HostLink::requestRestart (int32 flags) noexcept
 {
-    if (flags != 0 && pendingFlags.fetch_or (flags) == 0)
-        pendingSince.store (juce::Time::getMillisecondCounter());
+    if (flags != 0 && pending->flags.fetch_or (flags) == 0)
+        pending->since.store (juce::Time::getMillisecondCounter());
 }
 
 void Vst3HostLink::deliverOverdue()
 {
-    if (pendingFlags.load() != 0
-        && (hostHoldsLock() || juce::Time::getMillisecondCounter() - pendingSince.load() >= overdueMs))
+    if (pending->flags.load() != 0
+        && (hostHoldsLock() || juce::Time::getMillisecondCounter() - pending->since.load() >= overdueMs))
         deliverPending();
 }
 
@@ -314,7 +318,7 @@ void Vst3HostLink::deliverPending()
 {
     // The guard holds its own references to the host's handler, and none once the host let go.
     if (const auto current = currentGuard(); current != nullptr)
-        if (const auto flags = pendingFlags.exchange (0); flags != 0)
+        if (const auto flags = pending->flags.exchange (0); flags != 0)
             current->restartComponent (flags);
 }
 } // namespace vornel::vst3

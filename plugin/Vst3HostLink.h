@@ -28,6 +28,14 @@ class HandlerGuard;
 class Vst3HostLink final
 {
 public:
+    /** Restart flags asked for and not yet delivered, shared with the guards: the one the host
+        lets go drops them. */
+    struct PendingRestart
+    {
+        std::atomic<Steinberg::int32> flags { 0 };
+        std::atomic<juce::uint32> since { 0 };
+    };
+
     /** The host's name, as JUCE hands its IHostApplication over when it connects the controller. */
     void setHostApplication (Steinberg::FUnknown* host);
     /** Whether the host (its process or the name it gives) is known to hold its lock around
@@ -56,7 +64,8 @@ public:
     /** Asks the host to restart with these flags (a new latency): any thread, no lock, no
         allocation. The host hears it on its own thread the next time it reaches the plug-in there
         (onHostThread), or from the message thread once that has not happened for a while
-        (deliverOverdue); a host that holds its lock hears it from the message thread at once. */
+        (deliverOverdue); a host that holds its lock hears it from the message thread at once. A
+        handler the host lets go meanwhile drops what was asked of it. */
     void requestRestart (Steinberg::int32 flags) noexcept;
     /** The message thread's part of requestRestart. */
     void deliverOverdue();
@@ -70,8 +79,7 @@ private:
     /** The guard last put in front of the host's handler. */
     std::shared_ptr<HandlerGuard> currentGuard() const;
     void deliverPending();
-    std::atomic<Steinberg::int32> pendingFlags { 0 };
-    std::atomic<juce::uint32> pendingSince { 0 };
+    const std::shared_ptr<PendingRestart> pending = std::make_shared<PendingRestart>();
     mutable std::mutex guardLock;
     std::shared_ptr<HandlerGuard> guard;
 };

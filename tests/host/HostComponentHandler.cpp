@@ -626,7 +626,19 @@ void handlerSwap (Module& module)
     instance.loadState (state);
     if (! second.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": the second handler heard no re-read inside a state load");
-    instance.unload (&second);
+
+    // A new latency still waiting for the host's thread when the host swaps its handler: asked of
+    // the handler let go, it reaches neither.
+    Handler third ("the third handler");
+    instance.play ({ { instance.ids.at ("Oversampling"), 0.0 } }, 2);
+    std::this_thread::sleep_for (400ms);
+    instance.setHandler (&third);
+    second.free();
+    MemoryStream ignored;
+    instance.saveState (ignored);
+    if (third.takeRestart (Vst::kLatencyChanged))
+        fail (scenario + ": a latency change asked of the second handler reached the third");
+    instance.unload (&third);
 }
 
 /** The plug-in removed right after a program change and a latency change. */
