@@ -3,8 +3,7 @@
 
 #include "presets/PresetJson.h"
 #include "presets/SystemClipboard.h"
-#include "ui/EditorUserSupport.h"
-#include "ui/SelectionOwner.h"
+#include "ui/PasteTestFixture.h"
 
 #include <chrono>
 #include <memory>
@@ -29,29 +28,14 @@ juce::String presetText (float outputGain, size_t bytes = 0)
 
 constexpr float primaryGain = -9.0f;
 
-class ClipboardPasteTest : public OnScreenEditorTest
+class ClipboardPasteTest : public PasteTest
 {
 protected:
     void SetUp() override
     {
-        OnScreenEditorTest::SetUp();
+        PasteTest::SetUp();
         openEditor (false, false);
-        primary = std::make_unique<SelectionOwner> (Selection::primary, presetText (primaryGain));
-        ASSERT_TRUE (primary->owns()) << "xclip did not take PRIMARY (scripts/install-deps.sh --tests installs it)";
-    }
-
-    void TearDown() override
-    {
-        OnScreenEditorTest::TearDown();
-        clipboard.reset();
-        primary.reset();
-    }
-
-    /** Another program copies the text: it owns CLIPBOARD from now on. */
-    void serve (const juce::String& text)
-    {
-        clipboard = std::make_unique<SelectionOwner> (Selection::clipboard, text);
-        ASSERT_TRUE (clipboard->owns());
+        holdPrimary (presetText (primaryGain));
     }
 
     PresetManager& presets() { return processor->getPresetManager(); }
@@ -115,8 +99,6 @@ protected:
         EXPECT_EQ (undoSteps()[0], "Paste Preset") << label;
         EXPECT_EQ (closeMessage(), "") << label;
     }
-
-    std::unique_ptr<SelectionOwner> primary, clipboard;
 };
 
 const juce::String unreadableMessage = "Preset Not Pasted. The clipboard could not be read. The settings were not changed.";

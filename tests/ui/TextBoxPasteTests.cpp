@@ -3,8 +3,7 @@
 // while the PRIMARY selection holds other text that must never come in.
 
 #include "presets/SystemClipboard.h"
-#include "ui/EditorUserSupport.h"
-#include "ui/SelectionOwner.h"
+#include "ui/PasteTestFixture.h"
 
 #include <memory>
 
@@ -26,30 +25,15 @@ juce::Label* valueBoxOf (juce::Slider& slider)
     return nullptr;
 }
 
-class TextBoxPasteTest : public OnScreenEditorTest
+class TextBoxPasteTest : public PasteTest
 {
 protected:
     void SetUp() override
     {
-        OnScreenEditorTest::SetUp();
+        PasteTest::SetUp();
         openEditor();
         // What a paste of PRIMARY would bring: a preset, as after selecting a copied one.
-        primary = std::make_unique<SelectionOwner> (Selection::primary, "{\"version\": 1, \"name\": \"Selected\", \"parameters\": {}}");
-        ASSERT_TRUE (primary->owns()) << "xclip did not take PRIMARY (scripts/install-deps.sh --tests installs it)";
-    }
-
-    void TearDown() override
-    {
-        OnScreenEditorTest::TearDown();
-        clipboard.reset();
-        primary.reset();
-    }
-
-    /** Another program copies the text. */
-    void serve (const juce::String& text)
-    {
-        clipboard = std::make_unique<SelectionOwner> (Selection::clipboard, text);
-        ASSERT_TRUE (clipboard->owns());
+        holdPrimary ("{\"version\": 1, \"name\": \"Selected\", \"parameters\": {}}");
     }
 
     /** Save As from the preset menu: its name box once it has the keyboard focus, or null. */
@@ -97,7 +81,6 @@ protected:
     }
 
     juce::Component::SafePointer<juce::AlertWindow> dialog;
-    std::unique_ptr<SelectionOwner> primary, clipboard;
 };
 } // namespace
 
