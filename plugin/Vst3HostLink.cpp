@@ -316,6 +316,11 @@ void Vst3HostLink::deliverOverdue()
 
 void Vst3HostLink::deliverPending()
 {
+    // Checked first, lock-free: this runs on every value the host sets on its own thread, which in
+    // some hosts also runs the blocks.
+    if (pending->flags.load() == 0)
+        return;
+
     // The guard holds its own references to the host's handler, and none once the host let go.
     if (const auto current = currentGuard(); current != nullptr)
         if (const auto flags = pending->flags.exchange (0); flags != 0)
