@@ -61,6 +61,11 @@ VornelAudioProcessor::~VornelAudioProcessor()
 {
     // No listener call may reach a half-destroyed processor: unregister before any member goes.
     switchRuleTimer.stopTimer();
+    latencyPollTimer.stopTimer();
+    {
+        // A tick already under way on the message thread ends first.
+        const StateHold hold (*this);
+    }
     removeHostListenerGates();
     for (const auto& id : getHeardParameterIds())
         apvts.removeParameterListener (id, this);
@@ -98,8 +103,10 @@ int VornelAudioProcessor::getNumPrograms()
 int VornelAudioProcessor::getCurrentProgram()
 {
     // JUCE's VST3 controller asks for the program as it takes a host's state, just before it asks
-    // the host's handler to re-read: the guard must stand in front of the handler by then.
-    vst3Host->onHostThread();
+    // the host's handler to re-read: the guard must stand in front of the handler by then. (JUCE
+    // also asks from the audio thread, where a block carries a program change.)
+    if (wrapperType == wrapperType_VST3 && ! onProcessingThread())
+        vst3Host->adoptHandler();
 
     if (presetManager == nullptr)
         return 0;
@@ -132,12 +139,9 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
         }
     }
 
+    // A VST3 host hears it from the switch rule timer's tick or at its next call.
     if (owner.latencyChanged.exchange (false))
         owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
-    // Where the host runs this timer on its own thread (its run loop, an editor open), the host
-    // hears a new latency at once; elsewhere when it next calls, or from here once overdue.
-    owner.vst3Host->onHostThread();
-    owner.vst3Host->deliverOverdue();
 }
 
 //==============================================================================
@@ -146,7 +150,7 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     noteParameterSource (parameterID);
-    vst3Host->onHostThread();
+    hostSetValue();
 
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
@@ -173,8 +177,9 @@ void VornelAudioProcessor::recordTapeSetting (const juce::String& parameterID, f
 {
     // The history replays a machine switch in its own order, which would file one machine's
     // values under another: nothing is recorded meanwhile, and the machine selected once the
-    // undo or redo is done takes the restored values.
-    if (juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo())
+    // undo or redo is done takes the restored values. The history steps on the message thread,
+    // never on the audio thread, which must take no lock (asking for the message thread takes one).
+    if (! onProcessingThread() && juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo())
         return;
 
     tapeMemory.record (parameterID, newValue);
@@ -185,8 +190,6 @@ void VornelAudioProcessor::recordTapeSetting (const juce::String& parameterID, f
 
 void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    // Inside the host's activation: the guard goes in place, nothing is delivered.
-    vst3Host->onHostThread (false);
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     hostStreamWindow.store ((juce::int64) sampleRate);
     prepared = true;
@@ -213,7 +216,6 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
 
 void VornelAudioProcessor::releaseResources()
 {
-    vst3Host->onHostThread (false);
     prepared = false;
     bypass.release();
     meters.rest();

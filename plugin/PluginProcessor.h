@@ -70,7 +70,7 @@ public:
         VornelAudioProcessor& owner;
     };
 
-    /** Applies the switch rules on the message thread, whether or not an editor is open. */
+    /** Runs the product's rules on the message thread, whether or not an editor is open. */
     class SwitchRuleTimer : public juce::Timer
     {
     public:
@@ -80,6 +80,22 @@ public:
 
     private:
         VornelAudioProcessor& owner;
+    };
+
+    /** Holds the processor's state (the parameter store's tree, the history, the preset identity,
+        the A/B slots, the machine snapshots) for the calling thread: the host's calls, the timers
+        and the editor's operations take it in turn, on whatever threads they come. What the format
+        wrapper (and so the host) would hear meanwhile reaches it once the outermost hold on this
+        thread ends: no lock of ours is held while the host is called. Never on the audio thread. */
+    class StateHold
+    {
+    public:
+        explicit StateHold (VornelAudioProcessor& processor);
+        ~StateHold();
+
+    private:
+        VornelAudioProcessor& owner;
+        JUCE_DECLARE_NON_COPYABLE (StateHold)
     };
 
     VornelAudioProcessor();
@@ -237,14 +253,48 @@ private:
     std::atomic<bool> resetSmoothersRequested { false };
 
     //==============================================================================
+    // The hold on the state (StateHold).
+    class HostListenerGate;
+    std::recursive_mutex stateMutex;
+    std::atomic<std::thread::id> stateHolder {};
+    int stateHolds = 0;
+    /** A call to a wrapper's listener made while its thread held the state. */
+    struct HeldCall
+    {
+        enum class Kind
+        {
+            value,
+            gestureBegin,
+            gestureEnd,
+            changed
+        };
+        std::shared_ptr<HostListenerGate> gate;
+        Kind kind = Kind::value;
+        int index = -1;
+        float value = 0.0f;
+        ChangeDetails details;
+    };
+    std::vector<HeldCall> heldCalls;
+    /** Keeps the call for the end of this thread's hold; false when the thread holds nothing. */
+    bool holdCall (HostListenerGate& gate, HeldCall::Kind kind, int index, float value = 0.0f,
+                   const ChangeDetails& details = {});
+
+    //==============================================================================
     // A host's program changes (ProcessorHostPrograms.cpp).
     /** Forwards every call to one listener (a format wrapper, a host), except parameter values and
-        gestures written while its thread applies a host's program change silently. */
+        gestures written while its thread applies a host's program change silently. What a thread
+        holding the processor's state would tell it waits until the hold ends (StateHold). */
     class HostListenerGate final : public juce::AudioProcessorListener
     {
     public:
-        explicit HostListenerGate (juce::AudioProcessorListener& listener) : target (listener) {}
+        HostListenerGate (VornelAudioProcessor& processor, juce::AudioProcessorListener& listener)
+            : owner (processor), target (listener)
+        {
+        }
+        VornelAudioProcessor& owner;
         juce::AudioProcessorListener& target;
+        /** Set once the wrapper removed its listener: held calls no longer reach it. */
+        std::atomic<bool> removed { false };
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
@@ -253,7 +303,7 @@ private:
     };
     /** Guards hostListenerGates; never held while a listener is called. */
     juce::CriticalSection gateLock;
-    std::vector<std::unique_ptr<HostListenerGate>> hostListenerGates;
+    std::vector<std::shared_ptr<HostListenerGate>> hostListenerGates;
     void removeHostListenerGates();
 
     /** Has the next blocks tell an LV2 host every parameter's current value (JUCE 7's LV2 wrapper
@@ -262,15 +312,14 @@ private:
         does right after instantiating it and while loading a session), so every value goes out
         with each of the next announcedBlocks blocks. Any thread; other formats hear nothing. */
     void announceValuesToLv2Host() noexcept;
-    /** The audio thread's part: hands every value to the format wrapper's own listener (LV2: its
-        notify port; VST3: the block's output parameter changes), which reports them after this
-        block; the store's listeners and the editor hear nothing. */
+    /** The audio thread's part: hands every value to the LV2 wrapper's own listener (its notify
+        port), which reports them after this block; the store's listeners and the editor hear
+        nothing. */
     void announcePendingValuesToHost() noexcept;
     static constexpr int announcedBlocks = 3;
     std::atomic<int> valueAnnouncementsDue { 0 };
-    /** The wrapper's listener that reports values to the host from the audio thread, found when
-        the wrapper adds it (LV2: the one that collects values for its notify port; VST3: JUCE's
-        edit controller). The wrapper removes it only once no block runs. */
+    /** The LV2 wrapper's listener that collects values for its notify port, found when the
+        wrapper adds it; the wrapper removes it only once no block runs. */
     std::atomic<juce::AudioProcessorListener*> hostValueListener { nullptr };
 
     /** The thread the host last ran a block on. A parameter change arriving on it comes from the
@@ -294,11 +343,15 @@ private:
     void fileHostProgramUndoStep();
     /** The VST3 wrapper's edit controller and the host's handler behind it (Vst3HostLink.h). */
     const std::unique_ptr<vornel::vst3::Vst3HostLink> vst3Host;
-    /** Tells a VST3 host every value after its program change, as no edit: on the host's thread
-        the controller's copy takes them and the host re-reads them before its call returns; in a
-        host that holds its lock there, or off its thread, they go out with the next blocks. False
-        when there is no controller to tell. */
+    /** Tells a VST3 host every value after its program change, as no edit: the controller's copy
+        takes them and the host re-reads them before its call returns; a host that holds its lock
+        is asked to re-read from outside its call. False when there is no controller to tell. */
     bool tellVst3HostTheProgram();
+    /** Hands JUCE's VST3 controller every current value, as the host itself hands values to it;
+        false when there is no controller. */
+    bool copyValuesIntoController();
+    /** The state load itself, holding the state (setStateInformation). */
+    void loadState (const void* data, int sizeInBytes);
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -308,11 +361,33 @@ private:
     // The product's rules (ProcessorRules.cpp).
     void historyStepped();
     int selectedTapeMachine() const noexcept;
-    /** Switches a dependent switch off where its master forbids it (message thread only: it
-        writes parameters). */
-    void applySwitchRules();
+    /** Switches a dependent switch off where its master forbids it, holding the state; the index
+        of the parameter it switched, or -1. */
+    int applySwitchRules();
+    /** The timers' work, on the message thread: files a host program's undo step, and applies the
+        switch rules and hands a VST3 host what waits for it where that may reach the host from
+        here (see the definition). */
+    void messageThreadTick();
+    /** Inside a VST3 host's call: the switch rules (in a host that does not
+        hold its lock, their edit told to the host right here) and what waits for the host. */
+    void hostCallTick (bool applyRules);
+    /** A value the host set on its controller, outside the calls above (parameterChanged). */
+    void hostSetValue();
+    /** Whether this is the thread JUCE starts for its messages while no host run loop drives them:
+        no host calls on it, so nothing of a VST3 host's is called from it. */
+    static bool onJucesOwnMessageThread();
+    /** How deep this thread is in the host's calls that apply state (state, program). */
+    static thread_local int hostEntries;
+    bool holdsStateHere() const noexcept { return stateHolder.load() == std::this_thread::get_id(); }
+    bool onProcessingThread() const noexcept
+    {
+        return std::this_thread::get_id() == processingThread.load (std::memory_order_relaxed);
+    }
 
     void presetApplied() override;
+    /** The hold itself (StateHold); also what the preset manager brackets its changes with. */
+    void beginStateChange() override;
+    void endStateChange() override;
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
         in the transaction just begun (the store otherwise flushes on its own timer). */

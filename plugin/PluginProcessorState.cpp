@@ -59,14 +59,35 @@ private:
 
 void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    vst3Host->onHostThread();
+    // The rules first: the state saved is the one the host hears.
+    hostCallTick (true);
+    const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
+    const StateHold hold (*this);
     savedState.write (destData);
 }
 
 void VornelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    {
+        const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
+        const StateHold hold (*this);
+        loadState (data, sizeInBytes);
+    }
+
+    if (wrapperType == wrapperType_VST3)
+    {
+        // A host that holds its lock around the load hears no re-read inside it (and Ardour 7.3
+        // re-reads nothing after it): its controller takes the loaded values here, and the host is
+        // asked from outside its call to re-read them.
+        if (vst3Host->hostHoldsLock() && copyValuesIntoController())
+            vst3Host->requestRestart (Steinberg::Vst::kParamValuesChanged);
+        hostCallTick (true);
+    }
+}
+
+void VornelAudioProcessor::loadState (const void* data, int sizeInBytes)
+{
     using namespace vornel::state::keys;
-    vst3Host->onHostThread();
 
     listenActive.exchange (false);
 
@@ -131,10 +152,6 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     chain.markAllDirty();
     requestResnap();
     announceValuesToLv2Host();
-    // A VST3 host that holds its lock around the state load hears no re-read inside it (and
-    // Ardour 7.3 re-reads nothing after it): the loaded values go out with the next blocks.
-    if (wrapperType == wrapperType_VST3 && vst3Host->hostHoldsLock())
-        valueAnnouncementsDue.store (announcedBlocks);
 }
 
 //==============================================================================
@@ -173,6 +190,7 @@ void VornelAudioProcessor::restoreTapeMachineSnapshotsFromVar (const juce::var& 
 
 void VornelAudioProcessor::selectTapeMachine (TapeMachine machine)
 {
+    const StateHold hold (*this);
     const auto m = std::clamp ((int) machine, 0, 2);
     if (m == std::clamp (tapeMemory.currentMachine(), 0, 2))
         return;
@@ -215,6 +233,7 @@ void VornelAudioProcessor::presetApplied()
 
 void VornelAudioProcessor::storeABSlot (bool slotB)
 {
+    const StateHold hold (*this);
     const auto identity = presetManager != nullptr ? presetManager->getCurrentIdentity() : PresetManager::Identity {};
 
     auto tree = apvts.copyState();
@@ -224,6 +243,7 @@ void VornelAudioProcessor::storeABSlot (bool slotB)
 
 bool VornelAudioProcessor::recallABSlot (bool slotB)
 {
+    const StateHold hold (*this);
     const auto slot = slots.read (slotB);
     if (! slot.filled)
         return false;

@@ -46,35 +46,98 @@ bool isLv2WrapperValueListener (const juce::AudioProcessorListener& listener)
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value)
 {
-    if (! wrapperSilenced)
+    if (! wrapperSilenced && ! owner.holdCall (*this, HeldCall::Kind::value, index, value))
         target.audioProcessorParameterChanged (p, index, value);
 }
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
 {
     // JUCE's VST3 controller would ask the host to restart from JUCE's own thread, racing the host's
-    // calls on its own: the link asks on the host's thread instead. The processor reports only
-    // latency changes this way (a program change reaches the controller directly).
-    if (auto* processor = dynamic_cast<VornelAudioProcessor*> (p);
-        processor != nullptr && processor->wrapperType == wrapperType_VST3 && &target == processor->vst3Host->getControllerListener())
+    // calls on its own: the link asks on a thread the host calls on instead. The processor reports
+    // only latency changes this way (a program change reaches the controller directly).
+    if (owner.wrapperType == wrapperType_VST3 && &target == owner.vst3Host->getControllerListener())
     {
         if (details.latencyChanged)
-            processor->vst3Host->requestRestart (Steinberg::Vst::kLatencyChanged);
+            owner.vst3Host->requestRestart (Steinberg::Vst::kLatencyChanged);
         return;
     }
-    target.audioProcessorChanged (p, details);
+    if (! owner.holdCall (*this, HeldCall::Kind::changed, -1, 0.0f, details))
+        target.audioProcessorChanged (p, details);
 }
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index)
 {
-    if (! wrapperSilenced)
+    if (! wrapperSilenced && ! owner.holdCall (*this, HeldCall::Kind::gestureBegin, index))
         target.audioProcessorParameterChangeGestureBegin (p, index);
 }
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index)
 {
-    if (! wrapperSilenced)
+    if (! wrapperSilenced && ! owner.holdCall (*this, HeldCall::Kind::gestureEnd, index))
         target.audioProcessorParameterChangeGestureEnd (p, index);
+}
+
+//==============================================================================
+VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor) : owner (processor)
+{
+    owner.beginStateChange();
+}
+
+VornelAudioProcessor::StateHold::~StateHold()
+{
+    owner.endStateChange();
+}
+
+void VornelAudioProcessor::beginStateChange()
+{
+    stateMutex.lock();
+    if (stateHolds++ == 0)
+        stateHolder.store (std::this_thread::get_id());
+}
+
+void VornelAudioProcessor::endStateChange()
+{
+    std::vector<HeldCall> calls;
+    if (--stateHolds == 0)
+    {
+        stateHolder.store ({});
+        std::swap (calls, heldCalls);
+    }
+    stateMutex.unlock();
+
+    // In order, on this thread, with nothing of ours held.
+    for (const auto& call : calls)
+    {
+        if (call.gate->removed.load())
+            continue;
+        auto& target = call.gate->target;
+        switch (call.kind)
+        {
+            case HeldCall::Kind::value: target.audioProcessorParameterChanged (this, call.index, call.value); break;
+            case HeldCall::Kind::gestureBegin: target.audioProcessorParameterChangeGestureBegin (this, call.index); break;
+            case HeldCall::Kind::gestureEnd: target.audioProcessorParameterChangeGestureEnd (this, call.index); break;
+            case HeldCall::Kind::changed: target.audioProcessorChanged (this, call.details); break;
+        }
+    }
+}
+
+bool VornelAudioProcessor::holdCall (HostListenerGate& gate, HeldCall::Kind kind, int index, float value,
+                                     const ChangeDetails& details)
+{
+    if (! holdsStateHere())
+        return false;
+
+    // The gate's own shared pointer, so that it outlives a removal before the hold ends.
+    const juce::ScopedLock lock (gateLock);
+    for (const auto& held : hostListenerGates)
+    {
+        if (held.get() == &gate)
+        {
+            heldCalls.push_back ({ held, kind, index, value, details });
+            return true;
+        }
+    }
+    return false;
 }
 
 void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
@@ -88,20 +151,14 @@ void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
             if (&gate->target == listener)
                 return;
 
-        hostListenerGates.push_back (std::make_unique<HostListenerGate> (*listener));
+        hostListenerGates.push_back (std::make_shared<HostListenerGate> (*this, *listener));
         AudioProcessor::addListener (hostListenerGates.back().get());
 
         if (wrapperType == wrapperType_LV2 && isLv2WrapperValueListener (*listener))
             hostValueListener.store (listener);
     }
     if (wrapperType == wrapperType_VST3)
-    {
         vst3Host->listenerAdded (listener);
-        // JUCE's VST3 controller reports a value it hears off its message thread in the next
-        // block's output parameter changes.
-        if (vst3Host->getControllerListener() == listener)
-            hostValueListener.store (listener);
-    }
 }
 
 void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
@@ -115,6 +172,7 @@ void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listene
     {
         if (&(*gate)->target == listener)
         {
+            (*gate)->removed.store (true);
             AudioProcessor::removeListener (gate->get());
             hostListenerGates.erase (gate);
             return;
@@ -127,7 +185,10 @@ void VornelAudioProcessor::removeHostListenerGates()
     const juce::ScopedLock lock (gateLock);
     hostValueListener.store (nullptr);
     for (const auto& gate : hostListenerGates)
+    {
+        gate->removed.store (true);
         AudioProcessor::removeListener (gate.get());
+    }
     hostListenerGates.clear();
 }
 
@@ -163,36 +224,43 @@ void VornelAudioProcessor::setCurrentProgram (int index)
 {
     if (presetManager == nullptr || index < 0 || index >= getNumPrograms())
         return;
-    vst3Host->onHostThread();
 
     // Hosts hand a program change to the plug-in through their message thread, after the values
     // their own thread set meanwhile have already arrived with the blocks: those stay. Nothing
-    // waits for another thread, and the history and the store's tree are touched only on the
-    // message thread (off it, the step is filed there at the next rule tick).
+    // waits for another thread, and the history is touched only on the message thread (off it,
+    // the step is filed there at the next rule tick).
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const auto vst3 = wrapperType == wrapperType_VST3;
+    if (vst3)
+        vst3Host->adoptHandler();
 
-    PresetManager::ApplyOptions options;
-    options.recordUndo = onMessageThread;
-    options.gestures = false;
-    options.kept = takeHostStreamParameters();
-
-    // VST3 hosts re-read every value when told the program changed; other wrappers pass each
-    // value on as the plug-in's own output (LV2's notify port), which is no edit either.
-    const auto silenceWrapper = wrapperType == wrapperType_VST3;
     {
-        const ScopedHostProgramWrite writing (silenceWrapper);
-        presetManager->loadFactoryPreset (index, options);
-    }
-    announceValuesToLv2Host(); // the program leaves some values as they were
+        const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
+        const StateHold hold (*this);
 
-    if (! onMessageThread)
-        unfiledHostProgram.store (index);
+        PresetManager::ApplyOptions options;
+        options.recordUndo = onMessageThread;
+        options.gestures = false;
+        options.kept = takeHostStreamParameters();
+
+        // VST3 hosts re-read every value when told the program changed; other wrappers pass each
+        // value on as the plug-in's own output (LV2's notify port), which is no edit either.
+        {
+            const ScopedHostProgramWrite writing (vst3);
+            presetManager->loadFactoryPreset (index, options);
+        }
+        announceValuesToLv2Host(); // the program leaves some values as they were
+
+        if (! onMessageThread)
+            unfiledHostProgram.store (index);
+    }
 
     // JUCE's own report of a program change (updateHostDisplay) echoes the program number through
     // the next block's output queue, which would bring this program back after a state the host
     // loads meanwhile, and asks a VST3 host to re-read from JUCE's thread, not the host's.
-    if (! (silenceWrapper && tellVst3HostTheProgram()))
+    if (! (vst3 && tellVst3HostTheProgram()))
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    hostCallTick (false);
 }
 
 void VornelAudioProcessor::fileHostProgramUndoStep()
@@ -207,17 +275,12 @@ void VornelAudioProcessor::fileHostProgramUndoStep()
     undoManager.beginNewTransaction();
 }
 
-bool VornelAudioProcessor::tellVst3HostTheProgram()
+bool VornelAudioProcessor::copyValuesIntoController()
 {
     auto* controller = vst3Host->getController();
     const auto& all = getParameters();
     if (controller == nullptr || controller->getParameterCount() <= all.size())
         return false;
-    if (! vst3Host->isHostThread())
-    {
-        valueAnnouncementsDue.store (announcedBlocks);
-        return true;
-    }
 
     // JUCE 7's VST3 wrapper tells its edit controller a value only with an edit (performEdit) on
     // its message thread, or in a later block's output queue. A host asked to re-read reads the
@@ -240,13 +303,67 @@ bool VornelAudioProcessor::tellVst3HostTheProgram()
         if (i < all.size() && title == all[i]->getName (128))
             controller->setParamNormalized (info.id, (double) all[i]->getValue());
     }
-
-    // The host reads the values the moment its call returns; one that holds its lock around this
-    // call takes them from the next blocks instead.
-    if (! vst3Host->rereadNow())
-        valueAnnouncementsDue.store (announcedBlocks);
     return true;
 }
+
+bool VornelAudioProcessor::tellVst3HostTheProgram()
+{
+    if (! copyValuesIntoController())
+        return false;
+
+    // The host reads the values the moment its call returns; one that holds its lock around this
+    // call re-reads them once asked from outside it.
+    if (! vst3Host->rereadNow() && vst3Host->hostHoldsLock())
+        vst3Host->requestRestart (Steinberg::Vst::kParamValuesChanged);
+    return true;
+}
+
+void VornelAudioProcessor::hostCallTick (bool applyRules)
+{
+    if (wrapperType != wrapperType_VST3 || onJucesOwnMessageThread() || holdsStateHere())
+        return;
+
+    // A host that holds its lock may be inside a locked call now: it hears from the message thread.
+    if (vst3Host->hostHoldsLock())
+        return;
+
+    if (applyRules)
+    {
+        // The switch is written silently and the host hears it here, on its thread, as an edit of
+        // the plug-in's (JUCE's controller would only queue it for a later block off its thread).
+        int switched = -1;
+        {
+            const ScopedHostProgramWrite silently (true);
+            switched = applySwitchRules();
+        }
+        if (switched >= 0)
+            vst3Host->tellEdit (switched, (double) getParameters()[switched]->getValue());
+    }
+    vst3Host->deliverPending();
+}
+
+void VornelAudioProcessor::hostSetValue()
+{
+    // A value the host sets on its controller: the host's thread for its handler. Not the values
+    // written inside the calls above, those set on JUCE's own thread, nor a block's: the thread that
+    // runs the blocks is taken as the audio thread, even where the host also calls on it.
+    if (wrapperType != wrapperType_VST3 || hostEntries > 0 || holdsStateHere() || onProcessingThread()
+        || onJucesOwnMessageThread())
+        return;
+
+    vst3Host->adoptHandler();
+    if (! vst3Host->hostHoldsLock())
+        vst3Host->deliverPending();
+}
+
+bool VornelAudioProcessor::onJucesOwnMessageThread()
+{
+    // JUCE 7's plug-in wrappers on Linux name the thread they start for their messages so.
+    const auto* thread = juce::Thread::getCurrentThread();
+    return thread != nullptr && thread->getThreadName() == "JUCE Plugin Message Thread";
+}
+
+thread_local int VornelAudioProcessor::hostEntries = 0;
 
 void VornelAudioProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {

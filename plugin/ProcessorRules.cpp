@@ -4,6 +4,7 @@
 #include "common/RequiredParameter.h"
 #include "plugin/ProcessorHelpers.h"
 #include "plugin/StateKeys.h"
+#include "plugin/Vst3HostLink.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 
 bool VornelAudioProcessor::undo()
 {
+    const StateHold hold (*this);
     if (! undoManager.canUndo())
         return false;
     undoManager.undo();
@@ -21,6 +23,7 @@ bool VornelAudioProcessor::undo()
 
 bool VornelAudioProcessor::redo()
 {
+    const StateHold hold (*this);
     if (! undoManager.canRedo())
         return false;
     undoManager.redo();
@@ -43,6 +46,7 @@ void VornelAudioProcessor::historyStepped()
 
 void VornelAudioProcessor::resetTape()
 {
+    const StateHold hold (*this);
     resetParameterGroup (getTapeParameterIds(), "Reset Tape");
     auto snapshots = defaultTapeMachineSnapshots();
     snapshots[(size_t) selectedTapeMachine()] = readLiveTapeSnapshot();
@@ -56,17 +60,36 @@ int VornelAudioProcessor::selectedTapeMachine() const noexcept
     return parameters.tape.machine.index();
 }
 
-void VornelAudioProcessor::applySwitchRules()
+int VornelAudioProcessor::applySwitchRules()
 {
     // Delta plays what the de-esser removes: with the de-esser out it would play silence.
-    if (! parameters.deEsser.on.isOn() && parameters.deEsser.delta.isOn())
-        writeParameterOutsideHistory (vornel::ids::deEssDelta, 0.0f);
+    const StateHold hold (*this);
+    if (parameters.deEsser.on.isOn() || ! parameters.deEsser.delta.isOn())
+        return -1;
+    writeParameterOutsideHistory (vornel::ids::deEssDelta, 0.0f);
+    return vornel::params::requireParameter (apvts, vornel::ids::deEssDelta).getParameterIndex();
 }
 
 void VornelAudioProcessor::SwitchRuleTimer::timerCallback()
 {
-    owner.applySwitchRules();
-    owner.fileHostProgramUndoStep();
+    owner.messageThreadTick();
+}
+
+void VornelAudioProcessor::messageThreadTick()
+{
+    // A VST3 host is called only on a thread it calls on: from here where its run loop drives this
+    // thread (an editor open), or where it holds its lock around its calls, so that nothing may be
+    // called inside them (hosts built on Ardour's code). Elsewhere the rules and what waits for the
+    // host are handed over at its next call (hostCallTick).
+    const auto mayReachHost = wrapperType != wrapperType_VST3 || vst3Host->hostHoldsLock() || ! onJucesOwnMessageThread();
+    {
+        const StateHold hold (*this);
+        fileHostProgramUndoStep();
+        if (mayReachHost)
+            applySwitchRules();
+    }
+    if (wrapperType == wrapperType_VST3 && mayReachHost)
+        vst3Host->deliverPending();
 }
 void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
 {
@@ -74,6 +97,7 @@ void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, co
     for (const auto& id : ids)
         vornel::params::requireParameter (apvts, id);
 
+    const StateHold hold (*this);
     if (undoName.isNotEmpty())
     {
         flushParameterUndo();

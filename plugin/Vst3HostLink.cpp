@@ -11,7 +11,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <public.sdk/source/vst/vsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-#include <deque>
 #include <mutex>
 
 namespace vornel::vst3
@@ -20,9 +19,15 @@ using namespace Steinberg;
 
 namespace
 {
-/** The handler the host set last on JUCE's controller, which is the SDK's EditController. Read
-    on the host's thread only, where the host sets it. */
-Vst::IComponentHandler* handlerOf (Vst::IEditController& controller)
+/** The handler the host set last on JUCE's controller, which is the SDK's EditController (JUCE 7
+    offers no other way to it). Read inside the host's calls on its controller, the thread the host
+    sets it on. The SDK's class is compiled into the VST3 plug-in only, not into the code the tests
+    link, so the sanitizer's type check of this one cast could not link there. */
+#if defined(__clang__)
+__attribute__ ((no_sanitize ("vptr")))
+#endif
+Vst::IComponentHandler*
+handlerOf (Vst::IEditController& controller)
 {
     return static_cast<Vst::EditController&> (controller).getComponentHandler();
 }
@@ -30,35 +35,30 @@ Vst::IComponentHandler* handlerOf (Vst::IEditController& controller)
 /** Known only to this file: tells a guard from the host's own handler. */
 const TUID guardIid = INLINE_UID (0x5672a1e3, 0x4c0b4d7e, 0x9e1f3b62, 0x0d8a5c47);
 
-/** How long a request from another thread waits for the host's thread before it goes anyway. */
-constexpr juce::uint32 overdueMs = 2000;
+/** Set while the link hands over what was asked meanwhile: a lock-holding host's re-read is
+    asked for only this way, from outside its calls. */
+thread_local bool linkDelivering = false;
 } // namespace
 
-/** Stands between JUCE's controller and the host's handler. On the host's thread every call passes
-    straight through, inside the host's call; a host that holds its lock there hears no value
-    re-read. Calls from other threads (edits JUCE makes on its own thread, overdue requests) pass
-    under a lock, which the guard also takes when the controller lets it go: once the host has
-    replaced or cleared its handler, nothing reaches the old one. */
+/** Stands between JUCE's controller and one handler the host set. Every call passes straight
+    through on the caller's thread, with no lock of ours held; in a host that holds its lock, a
+    re-read JUCE asks for inside the host's calls is dropped. Once the controller lets the guard
+    go (the host replaced or cleared its handler), the host's handler hears nothing more from it. */
 class HandlerGuard final : public Vst::IComponentHandler, public Vst::IComponentHandler2
 {
 public:
-    /** Puts a new guard in front of the controller's current handler; the guard holds itself
-        while the controller holds it. */
-    static std::shared_ptr<HandlerGuard> install (Vst::IEditController& controller, Vst::IComponentHandler& host,
-                                                  std::thread::id thread, bool holdsLock,
-                                                  std::shared_ptr<Vst3HostLink::PendingRestart> pending)
+    /** Starts with one reference, the link's. */
+    HandlerGuard (Vst::IComponentHandler& host, bool holdsLock, std::atomic<int32>& pendingFlags)
+        : hostHoldsLock (holdsLock), pending (&pendingFlags), handler (&host)
     {
-        std::shared_ptr<HandlerGuard> made (new HandlerGuard (host, thread, holdsLock, std::move (pending)));
-        made->self = made;
-        controller.setComponentHandler (made.get()); // the host's handler now hears the controller through it
-        return made;
+        Vst::IComponentHandler2* second = nullptr;
+        if (host.queryInterface (Vst::IComponentHandler2_iid, reinterpret_cast<void**> (&second)) == kResultOk)
+            handler2 = owned (second);
     }
-
-    ~HandlerGuard() = default;
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        if (hostHoldsLock && isHostThread())
+        if (hostHoldsLock && ! linkDelivering)
             flags &= ~Vst::kParamValuesChanged;
         if (flags == 0)
             return kResultOk;
@@ -115,96 +115,89 @@ public:
     uint32 PLUGIN_API release() override
     {
         const auto left = --refs;
+        if (left == 1 && ! linkLetGo.load())
+            detach (true); // only the link holds it: the controller let go
         if (left == 0)
-        {
-            // The controller let go: the host's handler hears nothing more. The object itself
-            // goes once the link and the keeper let go too, which may be right here.
-            detach();
-            const auto lastHold = std::move (self);
-        }
+            delete this;
         return left;
     }
 
-private:
-    HandlerGuard (Vst::IComponentHandler& host, std::thread::id thread, bool holdsLock,
-                  std::shared_ptr<Vst3HostLink::PendingRestart> pendingRestart)
-        : hostThread (thread), hostHoldsLock (holdsLock), pending (std::move (pendingRestart)), handler (&host)
+    /** The instance goes: the guard may outlive it in the controller, holding nothing. */
+    void linkGoes()
     {
-        Vst::IComponentHandler2* second = nullptr;
-        if (host.queryInterface (Vst::IComponentHandler2_iid, reinterpret_cast<void**> (&second)) == kResultOk)
-            handler2 = owned (second);
+        linkLetGo.store (true);
+        detach (false);
+        release();
     }
 
-    bool isHostThread() const noexcept { return std::this_thread::get_id() == hostThread; }
+private:
+    ~HandlerGuard() = default;
 
     template <typename Call>
     tresult pass (Call&& call)
     {
-        // The host sets its handler on its own thread, so there it cannot change meanwhile; and the
-        // host's thread must never wait here for a call another thread makes into the host.
-        if (isHostThread())
+        IPtr<Vst::IComponentHandler> host { nullptr };
+        IPtr<Vst::IComponentHandler2> host2 { nullptr };
         {
-            const IPtr<Vst::IComponentHandler> host = handler;
-            const IPtr<Vst::IComponentHandler2> host2 = handler2;
-            return host != nullptr ? call (*host, host2.get()) : kResultFalse;
+            const std::lock_guard<std::mutex> hold (lock);
+            host = handler;
+            host2 = handler2;
         }
-
-        const std::lock_guard<std::recursive_mutex> hold (lock);
-        return handler != nullptr ? call (*handler, handler2.get()) : kResultFalse;
+        return host != nullptr ? call (*host, host2.get()) : kResultFalse;
     }
 
-    void detach()
+    void detach (bool dropPending)
     {
         IPtr<Vst::IComponentHandler> oldHandler { nullptr };
         IPtr<Vst::IComponentHandler2> oldHandler2 { nullptr };
-        const std::lock_guard<std::recursive_mutex> hold (lock);
-        std::swap (oldHandler, handler);
-        std::swap (oldHandler2, handler2);
-        pending->flags.store (0); // asked of the handler let go, not of the next one
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            std::swap (oldHandler, handler);
+            std::swap (oldHandler2, handler2);
+            if (dropPending && pending != nullptr)
+                pending->store (0); // asked of the handler let go, not of the next one
+            pending = nullptr;
+        }
+        // The host's handlers are released here, outside the lock.
     }
 
-    const std::thread::id hostThread;
     const bool hostHoldsLock;
-    const std::shared_ptr<Vst3HostLink::PendingRestart> pending;
-    std::recursive_mutex lock;
+    std::atomic<bool> linkLetGo { false };
+    std::mutex lock;
+    std::atomic<int32>* pending;
     IPtr<Vst::IComponentHandler> handler { nullptr };
     IPtr<Vst::IComponentHandler2> handler2 { nullptr };
-    std::atomic<uint32> refs { 0 };
-    std::shared_ptr<HandlerGuard> self;
+    std::atomic<uint32> refs { 1 };
 };
-
-namespace
-{
-/** JUCE's controller calls its handler from its own thread through a plain pointer, which may
-    still be on its way when the host lets the handler go: the latest guards stay alive a while
-    longer. A guard let go holds nothing of the host's. */
-struct GuardKeeper
-{
-    static constexpr size_t kept = 64;
-    std::mutex lock;
-    std::deque<std::shared_ptr<HandlerGuard>> guards;
-
-    void keep (const std::shared_ptr<HandlerGuard>& guard)
-    {
-        std::shared_ptr<HandlerGuard> oldest;
-        const std::lock_guard<std::mutex> hold (lock);
-        guards.push_back (guard);
-        if (guards.size() > kept)
-        {
-            oldest = guards.front();
-            guards.pop_front();
-        }
-    }
-};
-
-GuardKeeper& guardKeeper()
-{
-    static GuardKeeper keeper;
-    return keeper;
-}
-} // namespace
 
 //==============================================================================
+Vst3HostLink::Vst3HostLink()
+{
+    const juce::PluginHostType hostType;
+    holdsLock.store (hostType.isArdour()
+                     || isArdourFamilyName (juce::File (juce::PluginHostType::getHostPath()).getFileName()));
+}
+
+Vst3HostLink::~Vst3HostLink()
+{
+    std::vector<HandlerGuard*> made;
+    {
+        const std::lock_guard<std::mutex> hold (guardsLock);
+        std::swap (made, guards);
+    }
+    for (auto* guard : made)
+        guard->linkGoes();
+}
+
+bool Vst3HostLink::isArdourFamilyName (const juce::String& hostName)
+{
+    // Ardour's code is also built and sold under other names.
+    for (const auto* name : { "Ardour", "Mixbus", "LiveTrax" })
+        if (hostName.containsIgnoreCase (name))
+            return true;
+    return false;
+}
+
 void Vst3HostLink::setHostApplication (FUnknown* host)
 {
     if (host == nullptr)
@@ -220,7 +213,7 @@ void Vst3HostLink::setHostApplication (FUnknown* host)
     {
         name[127] = 0;
         const juce::String hostName (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
-        if (hostName.containsIgnoreCase ("Ardour"))
+        if (isArdourFamilyName (hostName))
             holdsLock.store (true);
     }
     application->release();
@@ -232,10 +225,9 @@ void Vst3HostLink::listenerAdded (juce::AudioProcessorListener* listener)
     if (added == nullptr)
         return;
 
-    hostThread.store (std::this_thread::get_id());
     controllerListener.store (listener);
     controller.store (added);
-    onHostThread();
+    adoptHandler();
 }
 
 void Vst3HostLink::listenerRemoved (juce::AudioProcessorListener* listener)
@@ -245,26 +237,16 @@ void Vst3HostLink::listenerRemoved (juce::AudioProcessorListener* listener)
 
     controller.store (nullptr);
     controllerListener.store (nullptr);
-    const std::lock_guard<std::mutex> hold (guardLock);
-    guard = nullptr;
 }
 
-bool Vst3HostLink::isHostThread() const noexcept
+HandlerGuard* Vst3HostLink::currentGuard() noexcept
 {
-    return controller.load() != nullptr && std::this_thread::get_id() == hostThread.load();
+    const std::lock_guard<std::mutex> hold (guardsLock);
+    return guards.empty() ? nullptr : guards.back();
 }
 
-std::shared_ptr<HandlerGuard> Vst3HostLink::currentGuard() const
+void Vst3HostLink::adoptHandler()
 {
-    const std::lock_guard<std::mutex> hold (guardLock);
-    return guard;
-}
-
-void Vst3HostLink::onHostThread (bool deliver)
-{
-    if (! isHostThread())
-        return;
-
     auto* target = controller.load();
     auto* current = target != nullptr ? handlerOf (*target) : nullptr;
     if (current == nullptr)
@@ -272,58 +254,64 @@ void Vst3HostLink::onHostThread (bool deliver)
 
     void* found = nullptr;
     if (current->queryInterface (guardIid, &found) == kResultOk)
-        current->release();
-    else
     {
-        const auto made = HandlerGuard::install (*target, *current, std::this_thread::get_id(), hostHoldsLock(), pending);
-        guardKeeper().keep (made);
-        const std::lock_guard<std::mutex> hold (guardLock);
-        guard = made;
+        current->release();
+        return;
     }
 
-    // A host that holds its lock may be inside a locked call now: it hears from JUCE's thread.
-    if (deliver && ! hostHoldsLock())
-        deliverPending();
+    auto* made = new HandlerGuard (*current, hostHoldsLock(), pendingFlags);
+    {
+        const std::lock_guard<std::mutex> hold (guardsLock);
+        guards.push_back (made);
+    }
+    target->setComponentHandler (made); // the host's handler now hears the controller through it
 }
 
 bool Vst3HostLink::rereadNow()
 {
-    if (hostHoldsLock() || ! isHostThread())
+    if (hostHoldsLock())
         return false;
 
-    onHostThread();
+    adoptHandler();
+    auto* guard = currentGuard();
+    return guard != nullptr && guard->restartComponent (Vst::kParamValuesChanged) != kResultFalse;
+}
+
+void Vst3HostLink::tellEdit (int parameterIndex, double normalisedValue)
+{
     auto* target = controller.load();
-    const IPtr<Vst::IComponentHandler> handler = target != nullptr ? handlerOf (*target) : nullptr;
-    if (handler == nullptr)
-        return false;
+    Vst::ParameterInfo info {};
+    if (target == nullptr || target->getParameterInfo (parameterIndex, info) != kResultOk)
+        return;
 
-    handler->restartComponent (Vst::kParamValuesChanged);
-    return true;
+    target->setParamNormalized (info.id, normalisedValue);
+    if (auto* guard = currentGuard())
+    {
+        guard->beginEdit (info.id);
+        guard->performEdit (info.id, normalisedValue);
+        guard->endEdit (info.id);
+    }
 }
 
 void Vst3HostLink::requestRestart (int32 flags) noexcept
 {
-    if (flags != 0 && pending->flags.fetch_or (flags) == 0)
-        pending->since.store (juce::Time::getMillisecondCounter());
-}
-
-void Vst3HostLink::deliverOverdue()
-{
-    if (pending->flags.load() != 0
-        && (hostHoldsLock() || juce::Time::getMillisecondCounter() - pending->since.load() >= overdueMs))
-        deliverPending();
+    if (flags != 0)
+        pendingFlags.fetch_or (flags);
 }
 
 void Vst3HostLink::deliverPending()
 {
-    // Checked first, lock-free: this runs on every value the host sets on its own thread, which in
-    // some hosts also runs the blocks.
-    if (pending->flags.load() == 0)
+    // Checked first, lock-free: this runs on every value a host sets off the audio thread.
+    if (pendingFlags.load() == 0)
         return;
 
-    // The guard holds its own references to the host's handler, and none once the host let go.
-    if (const auto current = currentGuard(); current != nullptr)
-        if (const auto flags = pending->flags.exchange (0); flags != 0)
-            current->restartComponent (flags);
+    if (auto* guard = currentGuard())
+    {
+        if (const auto flags = pendingFlags.exchange (0); flags != 0)
+        {
+            const juce::ScopedValueSetter<bool> delivering (linkDelivering, true);
+            guard->restartComponent (flags);
+        }
+    }
 }
 } // namespace vornel::vst3

@@ -1,14 +1,14 @@
 #pragma once
 
-// The VST3 host as the processor reaches it: JUCE's edit controller, the host's own thread, and the
-// host's component handler behind a guard of ours. The handler hears the plug-in on the host's
-// thread, inside the host's call when the host's call caused it, as VST3 and JUCE's hosting
-// expect: the values are current when the host's call returns. What another thread asks for (a
-// new latency) waits for the host's thread; JUCE's own restart requests, which it would make from
-// its own thread, are not used. Ardour holds a lock of its own
-// around program changes and state loads, and its handler takes the same lock: there the values
-// reach it by other routes (the next blocks' output parameter changes, its own re-read after a
-// state), never by a re-read asked for inside its calls.
+// The VST3 host as the processor reaches it: JUCE's edit controller and the host's component
+// handler behind a guard of ours. The host hears the plug-in only on a thread it is calling on:
+// inside its call when its call caused it (the values are current when a program change returns),
+// and what the plug-in starts by itself (a new latency) at the host's next call. Hosts built on
+// Ardour's code hold a lock of their own around program changes, state loads and blocks, and their
+// handler takes the same lock: there nothing is called inside their calls, and what they should
+// hear goes from JUCE's message thread, outside them. No lock of ours is held while the host is
+// called, and nothing JUCE or the host may call through a plain pointer goes while the instance
+// lives.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,7 +19,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 namespace vornel::vst3
 {
@@ -28,59 +28,54 @@ class HandlerGuard;
 class Vst3HostLink final
 {
 public:
-    /** Restart flags asked for and not yet delivered, shared with the guards: the one the host
-        lets go drops them. */
-    struct PendingRestart
-    {
-        std::atomic<Steinberg::int32> flags { 0 };
-        std::atomic<juce::uint32> since { 0 };
-    };
+    Vst3HostLink();
+    ~Vst3HostLink();
 
     /** The host's name, as JUCE hands its IHostApplication over when it connects the controller. */
     void setHostApplication (Steinberg::FUnknown* host);
-    /** Whether the host (its process or the name it gives) is known to hold its lock around
-        program changes and state loads. */
+    /** Whether the host is built on Ardour's code (its process or the name it gives), and so holds
+        its lock around program changes, state loads and blocks. */
     bool hostHoldsLock() const noexcept { return holdsLock.load(); }
+    /** Whether a host of this name is built on Ardour's code. */
+    static bool isArdourFamilyName (const juce::String& hostName);
 
-    /** The format wrapper's listeners: JUCE's edit controller is found among them, on the thread
-        the host connects it on, which is the host's own from then on. */
+    /** The format wrapper's listeners: JUCE's edit controller is found among them. */
     void listenerAdded (juce::AudioProcessorListener* listener);
     void listenerRemoved (juce::AudioProcessorListener* listener);
 
     /** JUCE's edit controller and its side as a listener, or null. Any thread. */
     Steinberg::Vst::IEditController* getController() const noexcept { return controller.load(); }
     juce::AudioProcessorListener* getControllerListener() const noexcept { return controllerListener.load(); }
-    bool isHostThread() const noexcept;
 
-    /** Called wherever the host's own thread reaches the processor: puts the guard in front of the
-        handler the host set last, and (deliver) hands the host what other threads asked for
-        meanwhile. Does nothing on any other thread. */
-    void onHostThread (bool deliver = true);
+    /** Inside a host's call on its controller (where the host also sets its handler): puts a guard
+        in front of the handler the host set last. */
+    void adoptHandler();
 
-    /** Asks the host to re-read every value, now, on the host's thread; false off it, when the host
-        has set no handler, or when it holds its lock (the values take other routes there). */
+    /** Asks the host to re-read every value, now, inside its call; false when the host has set no
+        handler or holds its lock (its re-read is then asked for from the message thread). */
     bool rereadNow();
 
-    /** Asks the host to restart with these flags (a new latency): any thread, no lock, no
-        allocation. The host hears it on its own thread the next time it reaches the plug-in there
-        (onHostThread), or from the message thread once that has not happened for a while
-        (deliverOverdue); a host that holds its lock hears it from the message thread at once. A
-        handler the host lets go meanwhile drops what was asked of it. */
+    /** Tells the host, inside its call, of a value the plug-in changed by itself (the processor's
+        parameter at this index), as an edit of the plug-in's; the controller's copy takes it. */
+    void tellEdit (int parameterIndex, double normalisedValue);
+
+    /** Asks the host to restart with these flags: any thread, no lock, no allocation. */
     void requestRestart (Steinberg::int32 flags) noexcept;
-    /** The message thread's part of requestRestart. */
-    void deliverOverdue();
+    /** Hands the host what was asked meanwhile. Called inside a host's call (never in a lock-holding
+        host, never on the audio thread), or on the message thread where that may reach the host. */
+    void deliverPending();
 
 private:
-    // Atomics: any thread may ask (the audio thread asks for the program, too).
     std::atomic<Steinberg::Vst::IEditController*> controller { nullptr };
     std::atomic<juce::AudioProcessorListener*> controllerListener { nullptr };
-    std::atomic<std::thread::id> hostThread {};
-    std::atomic<bool> holdsLock { juce::PluginHostType().isArdour() };
-    /** The guard last put in front of the host's handler. */
-    std::shared_ptr<HandlerGuard> currentGuard() const;
-    void deliverPending();
-    const std::shared_ptr<PendingRestart> pending = std::make_shared<PendingRestart>();
-    mutable std::mutex guardLock;
-    std::shared_ptr<HandlerGuard> guard;
+    std::atomic<bool> holdsLock { false };
+    std::atomic<Steinberg::int32> pendingFlags { 0 };
+
+    /** Every guard this instance put in front of a handler: JUCE's controller calls its handler
+        through a plain pointer, so none goes before the instance does (nor before the controller
+        lets it go). */
+    std::mutex guardsLock;
+    std::vector<HandlerGuard*> guards;
+    HandlerGuard* currentGuard() noexcept;
 };
 } // namespace vornel::vst3

@@ -18,4 +18,21 @@ public:
 
     /** Called after every preset has reached the parameters. */
     virtual void presetApplied() = 0;
+
+    /** Bracket every change the manager makes to the parameters, the history or the current
+        preset, nested or not: the host may save or load the state on another thread meanwhile. */
+    virtual void beginStateChange() {}
+    virtual void endStateChange() {}
+};
+
+/** Brackets one change made through a PresetHost (beginStateChange and endStateChange). */
+class StateChange
+{
+public:
+    explicit StateChange (PresetHost& presetHost) : host (presetHost) { host.beginStateChange(); }
+    ~StateChange() { host.endStateChange(); }
+
+private:
+    PresetHost& host;
+    JUCE_DECLARE_NON_COPYABLE (StateChange)
 };

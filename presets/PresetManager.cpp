@@ -61,6 +61,7 @@ bool PresetManager::isExcluded (const juce::String& parameterId)
 void PresetManager::resetAndApply (const std::vector<ParameterAssignment>& assignments, const juce::String& undoName,
                                    const ApplyOptions& options)
 {
+    const StateChange change (host);
     // The store records undo steps only when it copies its values into its tree: copy now, so
     // earlier changes stay out of this transaction, and again after the writes below, so they
     // land in it rather than in whatever is current when the store's own timer flushes.
@@ -103,6 +104,7 @@ void PresetManager::loadFromTable (const std::vector<FactoryPreset>* table, int 
         return;
 
     const auto& preset = (*table)[(size_t) index];
+    const StateChange change (host);
     resetAndApply (preset.assignments, undoPrefix + preset.name, options);
 
     // Off the message thread (a host's program) the history is not touched: the name simply changes.
@@ -223,6 +225,7 @@ PresetManager::Identity PresetManager::withFileChecked (Identity identity)
 
 void PresetManager::becomeCurrent (const Identity& identity)
 {
+    const StateChange change (host);
     if (undoManager == nullptr)
         setIdentity (identity);
     else
@@ -344,6 +347,7 @@ void PresetManager::loadUserPreset (const juce::String& name)
         return;
 
     const auto& preset = reading.document;
+    const StateChange change (host);
     resetAndApply (preset.assignments, "User Preset: " + preset.name);
     host.restoreTapeMachineSnapshotsFromVar (preset.tapeSnapshots);
     becomeCurrent ({ Source::User, getUserPresetNames().indexOf (preset.name), preset.name, true });
@@ -546,6 +550,7 @@ PresetManager::TextProblem PresetManager::applyPresetText (const juce::String& t
     if (! reading.isPreset())
         return reading.problem;
 
+    const StateChange change (host);
     resetAndApply (reading.document.assignments, "Paste Preset");
     host.restoreTapeMachineSnapshotsFromVar (reading.document.tapeSnapshots);
     becomeCurrent ({ Source::User, -1, "Pasted", false });
