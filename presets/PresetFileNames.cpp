@@ -115,18 +115,26 @@ juce::File childPresetFile (const juce::File& folder, const juce::String& stem)
     return childFileInFolder (folder, stem + presetFileExtension);
 }
 
-/** True when the file is a preset file whose stored "name" is exactly this name. */
-bool storesName (const juce::File& file, const juce::String& name)
+/** The "name" stored in a preset file; empty when the file is missing, unreadable, not a JSON
+    object or stores no name, as the list skips such a file. */
+juce::String storedName (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return false;
+        return {};
 
     const auto text = readTextFile (file, presetjson::maximumTextBytes);
     const auto parsed = text.has_value() ? presetjson::parse (*text) : std::nullopt;
     if (! parsed.has_value() || parsed->getDynamicObject() == nullptr)
-        return false;
+        return {};
 
-    return presettext::readText (parsed->getProperty ("name", {})) == name;
+    return presettext::readText (parsed->getProperty ("name", {}));
+}
+
+/** True when the file stores exactly this name; a file that stores none is nobody's. */
+bool storesName (const juce::File& file, const juce::String& name)
+{
+    const auto stored = storedName (file);
+    return stored.isNotEmpty() && stored == name;
 }
 } // namespace
 
@@ -167,7 +175,8 @@ PresetFileLocation locatePresetFile (const juce::File& folder, const juce::Strin
         if (const auto file = childPresetFile (folder, stem); file != juce::File() && storesName (file, name))
             location.earlier.add (file);
 
-    if (location.today.existsAsFile())
+    location.todayHolds = storedName (location.today);
+    if (location.todayHolds.isNotEmpty() && location.todayHolds == name)
         location.saved = location.today;
     else if (! location.earlier.isEmpty())
         location.saved = location.earlier.getFirst();

@@ -36,14 +36,17 @@ juce::StringArray earlierFileNames (const juce::String& name);
     name would leave the folder. Touches no file. */
 juce::File presetFileFor (const juce::File& folder, const juce::String& name);
 
-/** Where the preset of that name is kept on disk: `saved` is the file that holds it now (today's
-    file when it is a file, else the newest earlier version's file that stores exactly this name,
-    as several long names once shared one; empty when there is none), `earlier` every earlier
-    version's file that stores exactly this name and is not today's file. Reads only the earlier
-    files, and only when they exist. */
+/** Where the preset of that name is kept on disk. A file is the preset's only when it stores
+    exactly this name: today's file may hold another preset (names alike in their first 200
+    characters, or apart only in characters a file name drops), and several long names once
+    shared an earlier version's file. `todayHolds` is the name stored in today's file (empty when
+    it is missing or stores none); `saved` the file that holds the preset now (today's file, else
+    the newest earlier version's file; empty when there is none); `earlier` every earlier
+    version's file that holds it. Reads only files that exist. */
 struct PresetFileLocation
 {
     juce::File today;
+    juce::String todayHolds;
     juce::File saved;
     juce::Array<juce::File> earlier;
 };

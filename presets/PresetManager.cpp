@@ -261,6 +261,16 @@ juce::File PresetManager::findPresetFile (const juce::String& name) const
     return vornel::presetfiles::locatePresetFile (presetDirectory, name).saved;
 }
 
+std::optional<juce::String> PresetManager::presetReplacedBy (const juce::String& name) const
+{
+    const auto location = vornel::presetfiles::locatePresetFile (presetDirectory, name);
+    if (location.today.existsAsFile())
+        return location.todayHolds.isNotEmpty() ? location.todayHolds : location.today.getFileNameWithoutExtension();
+    if (! location.earlier.isEmpty())
+        return name;
+    return std::nullopt;
+}
+
 void PresetManager::retireEarlierFiles (const vornel::presetfiles::PresetFileLocation& location)
 {
     // The preset was just written under its file name of today: one file per name, as before.

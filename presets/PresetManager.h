@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 class DesktopServices;
@@ -140,10 +141,17 @@ public:
         folder). Touches no file. */
     juce::File getPresetFile (const juce::String& name) const;
 
-    /** The file that holds the preset of that name now: getPresetFile(name) when it is a file,
-        else a file an earlier version gave the name (see vornel::presetfiles::locatePresetFile)
-        when that file stores exactly this name; an empty File when there is none. */
+    /** The file that holds the preset of that name now: getPresetFile(name), else a file an
+        earlier version gave the name (see vornel::presetfiles::locatePresetFile), whichever first
+        stores exactly this name; an empty File when there is none. Another preset's file is never
+        taken for this one's, even under this name's file name of today. */
     juce::File findPresetFile (const juce::String& name) const;
+
+    /** The preset that saving, or renaming a preset, to this name would replace, as the editor's
+        Overwrite question names it: the name stored in getPresetFile(name) when that is a file
+        (the file's name without the extension when it stores none), else this name when an
+        earlier version's file holds it; nothing when no preset would be replaced. */
+    std::optional<juce::String> presetReplacedBy (const juce::String& name) const;
 
     /** A preset name made safe as a file name (see vornel::presetfiles::sanitizeFilename). */
     static juce::String sanitizeFilename (const juce::String& name);

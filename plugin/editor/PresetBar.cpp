@@ -391,7 +391,8 @@ void PresetBar::showSaveAsDialog()
                                  if (name.isEmpty())
                                      return;
 
-                                 if (bar->presets.findPresetFile (name) == juce::File())
+                                 const auto replaced = bar->presets.presetReplacedBy (name);
+                                 if (! replaced.has_value())
                                  {
                                      bar->saveAsAndReport (name);
                                      return;
@@ -399,7 +400,7 @@ void PresetBar::showSaveAsDialog()
 
                                  juce::AlertWindow::showOkCancelBox (
                                      juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-                                     "A preset named " + quoted (name) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
+                                     "A preset named " + quoted (*replaced) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
                                      juce::ModalCallbackFunction::create ([safe, name] (int answer) {
                                          if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
                                              e->saveAsAndReport (name);
@@ -431,7 +432,8 @@ void PresetBar::showRenameDialog()
 
                                  // On a case-insensitive volume a change of letter case finds the preset's own file here:
                                  // asking first is right, and the rename then rewrites that file in place.
-                                 if (bar->presets.findPresetFile (newName) == juce::File())
+                                 const auto replaced = bar->presets.presetReplacedBy (newName);
+                                 if (! replaced.has_value())
                                  {
                                      bar->renameAndReport (oldName, newName);
                                      return;
@@ -439,7 +441,7 @@ void PresetBar::showRenameDialog()
 
                                  juce::AlertWindow::showOkCancelBox (
                                      juce::MessageBoxIconType::WarningIcon, "Overwrite?",
-                                     "A preset named " + quoted (newName) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
+                                     "A preset named " + quoted (*replaced) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
                                      juce::ModalCallbackFunction::create ([safe, oldName, newName] (int answer) {
                                          if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
                                              e->renameAndReport (oldName, newName);

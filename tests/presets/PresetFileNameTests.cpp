@@ -91,7 +91,7 @@ TEST_F (PresetManagerTest, NamesAlikeInTheirFirst200CharactersShareAFile)
     const auto start = juce::String::repeatedString ("Same start ", 20);
     set ("OUTPUT_GAIN", 1.0f);
     ASSERT_TRUE (presets.saveAsPreset (start + "one"));
-    EXPECT_TRUE (presets.findPresetFile (start + "two").existsAsFile()) << "Save As asks before replacing it";
+    EXPECT_EQ (presets.presetReplacedBy (start + "two"), start + "one") << "Save As asks before replacing it";
     set ("OUTPUT_GAIN", 2.0f);
     ASSERT_TRUE (presets.saveAsPreset (start + "two"));
 
@@ -210,4 +210,65 @@ TEST_F (PresetManagerTest, ARescanOrRestoreDropsTheClaimOnAFileThatWent)
     ASSERT_TRUE (presets.getPresetFile ("Copied").deleteFile());
     presets.refreshUserPresetList();
     expectIdentity (Source::User, 0, "Copied", true);
+}
+
+// Today's file of a name may hold another preset (names alike in their first 200 characters, or
+// apart only in characters a file name drops) while the name itself is kept under an earlier
+// version's file name, or nowhere. Only a file holding exactly the name is that preset's.
+TEST_F (PresetManagerTest, OnlyAFileHoldingExactlyTheNameIsThatPreset)
+{
+    const auto letters = [] (int count) { return juce::String::repeatedString ("a", count); };
+    const struct
+    {
+        const char* label;
+        juce::String holder;      // the name stored in the sought name's file of today
+        juce::String sought;      // the name loaded, renamed and deleted
+        juce::String earlierFile; // where an earlier version kept the sought name; empty: nowhere
+    } cases[] {
+        { "control character kept by the version before last", "KickHard", "Kick\tHard", "Kick\tHard" },
+        { "250 letters in the last version's hashed file", letters (201), letters (250), letters (228) + " ~924785600b73a84f" },
+        { "apart only in a character a file name drops", "A:B", "AB", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto hasOwnFile = c.earlierFile.isNotEmpty();
+        ASSERT_TRUE (folder().deleteRecursively());
+        ASSERT_TRUE (folder().createDirectory().wasOk());
+        set ("OUTPUT_GAIN", -6.0f);
+        ASSERT_TRUE (presets.saveAsPreset (c.holder));
+        const auto holderFile = presets.getPresetFile (c.holder);
+        ASSERT_EQ (holderFile, presets.getPresetFile (c.sought));
+        const auto holderText = holderFile.loadFileAsString();
+        const auto writeSought = [&] {
+            if (hasOwnFile)
+                writeEarlierFile (folder(), c.earlierFile, c.sought, 4.0f);
+            presets.refreshUserPresetList();
+        };
+        const auto expectHolderKept = [&] (const char* after) {
+            EXPECT_TRUE (holderFile.loadFileAsString() == holderText) << after << ": the other preset's file is kept";
+            EXPECT_TRUE (presets.getUserPresetNames().contains (c.holder)) << after;
+        };
+        writeSought();
+        EXPECT_EQ (presets.presetReplacedBy (c.sought), c.holder) << "what saving the sought name replaces";
+
+        presets.loadFactoryPreset (0);
+        const auto factory = presets.getCurrentIdentity();
+        const auto factoryGain = value ("OUTPUT_GAIN");
+        presets.loadUserPreset (c.sought);
+        EXPECT_TRUE (presets.getCurrentIdentity().name == (hasOwnFile ? c.sought : factory.name));
+        EXPECT_EQ (presets.getCurrentIdentity().source, hasOwnFile ? Source::User : Source::Factory);
+        EXPECT_EQ (value ("OUTPUT_GAIN"), hasOwnFile ? 4.0f : factoryGain);
+
+        EXPECT_EQ (presets.deletePreset (c.sought), hasOwnFile ? PresetManager::DeleteResult::deleted : PresetManager::DeleteResult::missing);
+        expectHolderKept ("delete");
+        EXPECT_FALSE (presets.getUserPresetNames().contains (c.sought));
+
+        writeSought();
+        EXPECT_EQ (presets.renamePreset (c.sought, "Renamed"), hasOwnFile);
+        expectHolderKept ("rename");
+        EXPECT_EQ (presets.getPresetFile ("Renamed").existsAsFile(), hasOwnFile);
+        EXPECT_FALSE (presets.getUserPresetNames().contains (c.sought));
+    }
 }

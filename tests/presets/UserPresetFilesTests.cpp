@@ -124,8 +124,14 @@ TEST_F (PresetManagerTest, ListHoldsStoredNamesOfReadableFilesOnly)
 
     EXPECT_EQ (presets.userPresetNames, (juce::StringArray { "alpha", "Bar", "Beta", "Beta", "Future", "Twin", "Twin" }));
 
-    // Files are found by their sanitised name, and named by what they hold.
+    // A file is found by its sanitised name and is a preset's only when it holds that name:
+    // Foo.vnpreset, which holds "Bar", is neither "Foo" nor "Bar".
     presets.loadUserPreset ("Foo");
+    presets.loadUserPreset ("Bar");
+    expectIdentity (Source::Factory, 25, "Default", false);
+
+    ASSERT_TRUE (f.getChildFile ("Foo.vnpreset").moveFileTo (f.getChildFile ("Bar.vnpreset")));
+    presets.loadUserPreset ("Bar");
     expectIdentity (Source::User, 1, "Bar", true);
     EXPECT_EQ (value ("HP_FREQ"), 95.0f);
     EXPECT_EQ (value ("SAT_MACHINE"), 2.0f);
@@ -134,11 +140,10 @@ TEST_F (PresetManagerTest, ListHoldsStoredNamesOfReadableFilesOnly)
     EXPECT_EQ (processor.getTapeMachineSnapshot (0), defaultTapeMachineSnapshots()[0]);
     EXPECT_EQ (undoSteps()[0], "User Preset: Bar");
 
-    presets.loadUserPreset ("Bar");
+    presets.loadUserPreset ("Twin 2"); // its file holds "Twin"
     expectIdentity (Source::User, 1, "Bar", true);
-    EXPECT_EQ (undoSteps()[0], "User Preset: Bar") << "no Bar.vnpreset: nothing applied";
-
-    presets.loadUserPreset ("Twin 2");
+    ASSERT_TRUE (f.getChildFile ("Twin 2.vnpreset").copyFileTo (f.getChildFile ("Twin.vnpreset")));
+    presets.loadUserPreset ("Twin");
     expectIdentity (Source::User, 5, "Twin", true); // the first of equal names
     EXPECT_EQ (value ("B1_GAIN"), -3.0f);
 }
@@ -184,27 +189,30 @@ TEST_F (PresetManagerTest, RenameRewritesTheFileAndRemovesTheOldOne)
     expectIdentity (Source::Factory, 0, "Other", false); // source and file flag stay as they were
     EXPECT_EQ (presets.userPresetNames, juce::StringArray ("Other"));
 
-    // A file without "name" or "modified" gets both appended.
-    ASSERT_TRUE (folder().getChildFile ("Bare.vnpreset").replaceWithText ("{\"version\": 1, \"parameters\": {}}"));
+    // A file without "modified" gets it appended; one without "name" is no preset's to rename.
+    ASSERT_TRUE (folder().getChildFile ("Bare.vnpreset").replaceWithText ("{\"version\": 1, \"parameters\": {}, \"name\": \"Bare\"}"));
     ASSERT_TRUE (presets.renamePreset ("Bare", "Dressed"));
     EXPECT_EQ (memberNames (*vornel::presetjson::parse (presets.getPresetFile ("Dressed").loadFileAsString())),
                (juce::StringArray { "version", "parameters", "name", "modified" }));
+    ASSERT_TRUE (folder().getChildFile ("Nameless.vnpreset").replaceWithText ("{\"version\": 1, \"parameters\": {}}"));
+    EXPECT_FALSE (presets.renamePreset ("Nameless", "Named"));
 
     EXPECT_FALSE (presets.renamePreset ("Other", "   "));
     EXPECT_FALSE (presets.renamePreset ("Missing", "New"));
     ASSERT_TRUE (folder().getChildFile ("Broken.vnpreset").replaceWithText ("[1, 2]"));
     EXPECT_FALSE (presets.renamePreset ("Broken", "Fixed"));
     EXPECT_FALSE (presets.getPresetFile ("Fixed").exists());
-    EXPECT_EQ (filesInFolder(), (juce::StringArray { "Broken.vnpreset", "Dressed.vnpreset", "Other.vnpreset" }));
+    EXPECT_EQ (filesInFolder(), (juce::StringArray { "Broken.vnpreset", "Dressed.vnpreset", "Nameless.vnpreset", "Other.vnpreset" }));
 }
 
 TEST_F (PresetManagerTest, RenameOntoAnotherPathOfTheSameFileDeletesNothing)
 {
     // On a case-insensitive volume "My preset" and "My Preset" are one file; here a link gives
     // the old name a second path to the new file, which is what the rename must recognise.
-    ASSERT_TRUE (presets.saveAsPreset ("My Preset"));
+    ASSERT_TRUE (presets.saveAsPreset ("My preset"));
     const auto newFile = presets.getPresetFile ("My Preset");
     const auto oldPath = presets.getPresetFile ("My preset");
+    ASSERT_TRUE (oldPath.moveFileTo (newFile));
     ASSERT_TRUE (newFile.createSymbolicLink (oldPath, false));
 
     ASSERT_TRUE (presets.renamePreset ("My preset", "My Preset"));
@@ -340,7 +348,7 @@ TEST_F (PresetManagerTest, ListsOnlyFilesWhoseExtensionLoads)
         const char* storedName;
         bool listed;
     } cases[] {
-        { "lower.vnpreset", "Lower", true },
+        { "Lower.vnpreset", "Lower", true },
         { "UPPER.VNPRESET", "Upper", false },
         { "Mixed.VnPreset", "Mixed", false },
         { "Trailing.vnpreset.txt", "Trailing", false },
@@ -361,7 +369,7 @@ TEST_F (PresetManagerTest, ListsOnlyFilesWhoseExtensionLoads)
 
         // What is listed loads; what is not listed does not load either.
         presets.loadFactoryPreset (0);
-        presets.loadUserPreset (juce::File::createFileWithoutCheckingPath ("/" + juce::String (c.fileName)).getFileNameWithoutExtension());
+        presets.loadUserPreset (c.storedName);
         EXPECT_EQ (presets.getCurrentIdentity().name == c.storedName, c.listed) << c.fileName;
     }
 }

@@ -1,5 +1,6 @@
 // The preset boxes as a user meets them on the screen: every box that shows a name fits the editor
-// however long the name, and a preset whose file has gone is never offered as saved.
+// however long the name, the Overwrite box names the preset it would replace, and a preset whose
+// file has gone is never offered as saved.
 
 #include "ui/AlertWindowLookAndFeel.h"
 #include "ui/EditorUserSupport.h"
@@ -202,4 +203,46 @@ TEST_F (PresetBoxTest, RenameOfAPresetWhoseFileWentSaysSoAndChangesNothing)
     EXPECT_FALSE (presets().getCurrentIdentity().fileBacked);
     EXPECT_EQ (processor->getUndoManager().getUndoDescriptions(), steps);
     EXPECT_EQ (renameAndDeleteEnabled (*editor), std::make_pair (false, false));
+}
+
+TEST_F (PresetBoxTest, OverwriteNamesThePresetWhoseFileWouldBeReplaced)
+{
+    openEditor();
+    const auto start = juce::String::repeatedString ("Same start ", 20);
+    const struct
+    {
+        const char* label;
+        juce::String holder; // the preset in the file the typed name's preset would go to
+        juce::String typed;
+    } cases[] {
+        { "alike in the first 200 characters", start + "one", start + "two" },
+        { "apart in a character a file name drops", "A:B", "AB" },
+        { "apart in a tab", "KickHard", "Kick\tHard" },
+        { "the same name", "Warm", "Warm" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (presets().presetDirectory.deleteRecursively());
+        ASSERT_TRUE (presets().presetDirectory.createDirectory().wasOk());
+        ASSERT_TRUE (presets().saveAsPreset (c.holder));
+        ASSERT_TRUE (presets().saveAsPreset ("Mine")); // current, so Rename is offered
+        const auto holderFile = presets().getPresetFile (c.holder);
+        const auto holderText = holderFile.loadFileAsString();
+        const auto question = "A preset named \"" + nameForAlertBox (c.holder) + "\" already exists. Overwrite?";
+
+        for (const auto* item : { "Save As...", "Rename..." })
+        {
+            choosePresetMenuItem (*editor, item);
+            auto* dialog = modalAlert();
+            ASSERT_NE (dialog, nullptr) << item;
+            press (*dialog, dialog->getName() == "Rename Preset" ? "Rename" : "Save", &c.typed);
+            auto* overwrite = box ("Overwrite?");
+            ASSERT_NE (overwrite, nullptr) << item;
+            EXPECT_TRUE (overwrite->getDescription().endsWith (question)) << item << ": " << overwrite->getDescription();
+            press (*overwrite, "Cancel");
+            EXPECT_EQ (holderFile.loadFileAsString(), holderText) << item;
+        }
+    }
 }
