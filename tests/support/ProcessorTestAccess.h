@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 /** Lets tests reach the processor's private driver state, its collaborators and its listener
     without widening the processor's public interface. */
@@ -29,6 +30,20 @@ public:
     int bypassFadeLength() const { return processor.bypass.fadeLength(); }
     MasterBypass::State bypassState() const { return processor.bypass.state(); }
     void pollLatency() { processor.latencyPollTimer.timerCallback(); }
+    /** One tick of the rule timer, as the message thread runs it. */
+    void tickRules() { processor.switchRuleTimer.timerCallback(); }
+    /** Whether another thread could take the processor's state right now. */
+    bool stateIsFree()
+    {
+        bool free = false;
+        std::thread other ([&] {
+            free = processor.stateMutex.try_lock();
+            if (free)
+                processor.stateMutex.unlock();
+        });
+        other.join();
+        return free;
+    }
 
     /** The flags the audio thread consumes: report the latency again, snap the smoothers. */
     std::atomic<bool>& latencyDirty() { return processor.latencyDirty; }
