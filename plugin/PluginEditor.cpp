@@ -23,7 +23,7 @@ constexpr float kFadeStepPerTick = 1.0f / 22.0f; // a theme cross-fade takes 22 
 VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
-      parameters (p.getParameterStore(), p.getUndoManager()),
+      parameters (p.getParameterStore(), p.getUndoManager(), p.getStateHost()),
       header (parameters, p.getPresetManager(), p.getUpdateService(),
               { [&p] { p.undo(); }, [&p] { p.redo(); }, [&p] (bool slotB) { p.storeABSlot (slotB); },
                 [&p] (bool slotB) { return p.recallABSlot (slotB); } }),

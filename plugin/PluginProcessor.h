@@ -195,6 +195,8 @@ public:
     juce::AudioProcessorValueTreeState& getParameterStore() noexcept { return apvts; }
     const juce::AudioProcessorValueTreeState& getParameterStore() const noexcept { return apvts; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    /** What brackets a change of the state from outside the processor (StateChange). */
+    PresetHost& getStateHost() noexcept { return *this; }
     PresetManager& getPresetManager() noexcept { return *presetManager; }
     /** The update notifier the editor's indicator talks to, started when first asked for
         (message thread). */

@@ -19,9 +19,13 @@ void SectionParameters::writeNormalised (const char* id, float normalisedValue) 
 {
     auto& parameter = params::requireParameter (parameterStore, id);
     // Parameter changes reach the history only when the store flushes: flush what is pending
-    // into the step it belongs to, then open a fresh step, so one Undo reverts one click.
-    parameterStore.copyState();
-    undoHistory.beginNewTransaction();
+    // into the step it belongs to, then open a fresh step, so one Undo reverts one click. The
+    // history is the processor's, which a host may be saving on another thread meanwhile.
+    {
+        const StateChange change (stateHost);
+        parameterStore.copyState();
+        undoHistory.beginNewTransaction();
+    }
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (normalisedValue);
     parameter.endChangeGesture();

@@ -2,16 +2,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/PresetHost.h"
+
 namespace vornel::editor
 {
-/** What a section knows of the parameters it shows: the store its controls bind to and the
-    history a click's write opens its own step in. A pair of references, cheap to copy; both must
-    outlive the sections. Message thread only. */
+/** What a section knows of the parameters it shows: the store its controls bind to, the
+    history a click's write opens its own step in, and the processor's bracket around a change of
+    that history (a host may save the state on another thread meanwhile). References, cheap to
+    copy; all must outlive the sections. Message thread only. */
 class SectionParameters
 {
 public:
-    SectionParameters (juce::AudioProcessorValueTreeState& store, juce::UndoManager& history) noexcept
-        : parameterStore (store), undoHistory (history)
+    SectionParameters (juce::AudioProcessorValueTreeState& store, juce::UndoManager& history, PresetHost& state) noexcept
+        : parameterStore (store), undoHistory (history), stateHost (state)
     {
     }
 
@@ -30,5 +33,6 @@ public:
 private:
     juce::AudioProcessorValueTreeState& parameterStore;
     juce::UndoManager& undoHistory;
+    PresetHost& stateHost;
 };
 } // namespace vornel::editor
