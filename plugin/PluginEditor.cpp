@@ -47,8 +47,13 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     // editor through its constrainer (the Standalone window) from stretching it.
     setSize (faceWidth, faceHeight);
     setResizeLimits (faceWidth, faceHeight, faceWidth, faceHeight);
-    // Paste in a value box reads the clipboard as the preset menu's Paste does.
-    vintageLookAndFeel.onValueBoxEditorShown = [] (juce::TextEditor& box) { vornel::editor::routePasteThroughClipboardReader (box); };
+    // Paste in a value box reads the clipboard as the preset menu's Paste does. Tab goes on from
+    // the box once it has closed, however it closed.
+    vintageLookAndFeel.onValueBoxEditorShown = [this] (juce::TextEditor& typing) {
+        if (auto* box = typing.getParentComponent())
+            lastValueBoxOwner = box->getParentComponent();
+        vornel::editor::routePasteThroughClipboardReader (typing);
+    };
     setLookAndFeel (&vintageLookAndFeel);
     setOpaque (true); // the face starts with an opaque shade over the whole window: nothing behind needs painting
 
@@ -108,6 +113,8 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
 VornelAudioProcessorEditor::~VornelAudioProcessorEditor()
 {
     vblankAttachment = juce::VBlankAttachment();
+    if (holdingWindow != nullptr)
+        holdingWindow->removeKeyListener (&holdingWindowKeys);
     processorRef.setListening (false);
     setLookAndFeel (nullptr);
 }
@@ -147,15 +154,45 @@ std::unique_ptr<juce::ComponentTraverser> VornelAudioProcessorEditor::createKeyb
     return std::make_unique<vornel::editor::ReadingOrderFocus>();
 }
 
+void VornelAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == holdingWindow.getComponent())
+        return;
+    if (holdingWindow != nullptr)
+        holdingWindow->removeKeyListener (&holdingWindowKeys);
+    holdingWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (&holdingWindowKeys);
+}
+
 bool VornelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Every Tab inside the window comes here unless a component used it: a value box hands its
     // own Tab to the framework's order, which knows neither rows nor boxes nobody can see.
+    return openValueBoxFor (key);
+}
+
+juce::Component* VornelAudioProcessorEditor::lastOpenedValueBox()
+{
+    if (lastValueBoxOwner == nullptr)
+        return nullptr;
+    for (auto* stop : vornel::editor::ReadingOrderFocus::stopsIn (*this))
+        if (lastValueBoxOwner->isParentOf (stop))
+            return stop;
+    return nullptr;
+}
+
+bool VornelAudioProcessorEditor::openValueBoxFor (const juce::KeyPress& key)
+{
     using vornel::editor::ReadingOrderFocus;
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
     auto* focused = getCurrentlyFocusedComponent();
-    auto* next = ReadingOrderFocus::stopAfter (*this, focused, key.getModifiers().isShiftDown() ? -1 : 1);
+    auto* from = focused == this || isParentOf (focused) ? focused : lastOpenedValueBox();
+    auto* next = ReadingOrderFocus::stopAfter (*this, from, key.getModifiers().isShiftDown() ? -1 : 1);
     if (next == nullptr)
         return false;
 

@@ -48,9 +48,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Tab and Shift+Tab from the window itself go to the first or last value box in reading order. */
+    /** Tab and Shift+Tab open the next or previous value box in reading order: from the box
+        being typed into, from the window itself the first or last, and from the box last opened
+        when nothing inside the editor has the focus (a closing box gives it away, a click on a
+        button takes none, a host's window keeps it). */
     bool keyPressed (const juce::KeyPress& key) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    /** Follows the window holding the editor, which hears the keys nothing inside it took. */
+    void parentHierarchyChanged() override;
 
     /** The clipboard and file manager behind Copy, Paste and Open Presets Folder: the system's
         unless replaced (tests use one without a desktop). The services must outlive the editor. */
@@ -68,6 +73,8 @@ private:
     std::array<vornel::editor::EditorSection*, 9> sections() noexcept;
 
     void keepKeyboardFocusOffControls();
+    bool openValueBoxFor (const juce::KeyPress& key);
+    juce::Component* lastOpenedValueBox();
     void applyUxTheme();
     void refreshUxSwitchText();
     void syncSectionControlStates();
@@ -98,6 +105,20 @@ private:
     vornel::editor::OutputSection output;
 
     bool darkTheme = false;
+
+    // Tab keys that reach the window holding the editor come to the editor: with no component
+    // inside the editor focused, a host's window or the Standalone's gets every key.
+    struct HoldingWindowKeys final : juce::KeyListener
+    {
+        explicit HoldingWindowKeys (VornelAudioProcessorEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.openValueBoxFor (key); }
+        VornelAudioProcessorEditor& editor;
+    };
+    HoldingWindowKeys holdingWindowKeys { *this };
+    juce::Component::SafePointer<juce::Component> holdingWindow;
+
+    // The control whose value box opened last: the box itself is made anew at every theme change.
+    juce::Component::SafePointer<juce::Component> lastValueBoxOwner;
 
     // The face's background over whatever part of the host's window the face leaves uncovered.
     vornel::ui::WindowBackdrop backdrop { *this };

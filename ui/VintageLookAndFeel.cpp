@@ -515,12 +515,15 @@ juce::Label* VintageLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setFont (makeFont (11.0f));
 
     // JUCE gives the box's typing editor the box's transparent background made opaque, that is
-    // black, whatever the theme: the editor takes the theme's text-field colours instead.
+    // black, whatever the theme: the editor takes the theme's text-field colours instead. The
+    // text colour goes in twice: JUCE colours typed text with the label's editing colour, which
+    // the framework's own scheme sets to white, over the editor's text colour.
     if (palette.has_value())
     {
         const auto& p = *palette;
         label->setColour (juce::TextEditor::backgroundColourId, p.editorFill);
         label->setColour (juce::TextEditor::textColourId, p.textSecondary);
+        label->setColour (juce::Label::textWhenEditingColourId, p.textSecondary);
         label->setColour (juce::TextEditor::outlineColourId, p.editorOutline);
         label->setColour (juce::TextEditor::focusedOutlineColourId, p.accent);
         label->setColour (juce::TextEditor::highlightColourId, p.accent.withAlpha (0.3f));

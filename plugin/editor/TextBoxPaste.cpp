@@ -1,5 +1,7 @@
 #include "plugin/editor/TextBoxPaste.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include "presets/PresetJson.h"
 #include "presets/SystemClipboard.h"
 
@@ -17,8 +19,12 @@ bool isPasteKey (const juce::KeyPress& key)
 
 void sayNotPasted (juce::TextEditor& box, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Text Not Pasted", message, "OK",
-                                            box.getTopLevelComponent());
+    // The editor's themed box, centred on the editor, as its other boxes are: the top-level
+    // window is the host's or the Standalone's, with the framework's own look.
+    juce::Component* owner = box.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (owner == nullptr)
+        owner = box.getTopLevelComponent();
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Text Not Pasted", message, "OK", owner);
 }
 
 /** Takes a box's paste keys before the box does, and gives it a right-click menu of its own whose

@@ -1,10 +1,10 @@
 // What a user can read, measured from rendered pixels in both themes: alert texts, slider
 // thumbs, the value box opened for typing, and the console amount in Clean mode.
 
-#include "EditorUserSupport.h"
-
+#include "presets/SystemClipboard.h"
 #include "support/FakeDesktopServices.h"
 #include "support/ProcessorTestAccess.h"
+#include "ui/PasteTestFixture.h"
 
 namespace
 {
@@ -13,7 +13,7 @@ using namespace vornel::test::ui;
 constexpr bool kThemes[] { false, true };
 const char* themeName (bool dark) { return dark ? "dark" : "light"; }
 
-class EditorContrastTest : public OnScreenEditorTest
+class EditorContrastTest : public PasteTest
 {
 protected:
     PresetManager& presets() { return processor->getPresetManager(); }
@@ -170,6 +170,81 @@ TEST_F (EditorContrastTest, AValueBoxOpenedForTypingUsesTheThemeAndTakesKiloHert
         typeText (peer, dark ? "2 kHz" : "2k");
         pressKey (peer, juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (pumpUntil ([this] { return std::abs (plain ("B1_FREQ") - 2000.0f) < 0.5f; })) << plain ("B1_FREQ");
+        editor.reset();
+    }
+}
+
+/** The text of an open value box as drawn now, inside the box's outline and without the caret
+    at either end of it (it blinks). */
+InkOnGround textOf (juce::TextEditor& field)
+{
+    auto text = field.getTextBounds ({ 0, field.getTotalNumChars() }).getBounds().getIntersection (field.getLocalBounds().reduced (2));
+    const auto caret = field.getCaretRectangle();
+    text = caret.getCentreX() < text.getCentreX() ? text.withLeft (std::max (text.getX(), caret.getRight()))
+                                                  : text.withRight (std::min (text.getRight(), caret.getX()));
+    return measureInk (snapshot (field), text);
+}
+
+juce::CaretComponent* caretOf (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* caret = dynamic_cast<juce::CaretComponent*> (child))
+            return caret;
+        if (auto* inside = caretOf (*child))
+            return inside;
+    }
+    return nullptr;
+}
+
+TEST_F (EditorContrastTest, TextTypedOrPastedIntoAValueBoxItsSelectionAndItsCaretStandOutInBothThemes)
+{
+    const juce::KeyPress selectAll ('a', juce::ModifierKeys::commandModifier, 0);
+    for (const bool dark : kThemes)
+    {
+        SCOPED_TRACE (themeName (dark));
+        openEditor (dark);
+        const auto& palette = UserAccess::palette (*editor);
+        auto& peer = *editor->getPeer();
+        serve ("1.5k");
+        juce::Label* box = nullptr;
+        for (auto* child : UserAccess::eqBands (*editor)[2].freqSlider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+        clickAt (*box);
+        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; }));
+        auto& field = *box->getCurrentTextEditor();
+
+        const auto expectReadable = [&field, &palette] (const char* what, bool selected) {
+            SCOPED_TRACE (what);
+            pump (50);
+            const auto ink = textOf (field);
+            if (selected)
+                EXPECT_NE (ink.ground, palette.editorFill) << "the selection shows";
+            else
+                EXPECT_EQ (ink.ground, palette.editorFill) << ink.ground.toString();
+            EXPECT_GE (ink.ratio, 4.5) << ink.ink.toString() << " on " << ink.ground.toString();
+            EXPECT_GT (ink.inkPixels, 10) << "the text is drawn";
+        };
+        expectReadable ("the value, selected as the box opens", true);
+        pressKey (peer, selectAll);
+        typeText (peer, "2k");
+        expectReadable ("typed", false);
+        pressKey (peer, selectAll);
+        expectReadable ("typed and selected", true);
+        pressKey (peer, juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0));
+        ASSERT_TRUE (pumpUntil ([] { return vornel::systemclipboard::readsUnderWay() == 0; }, 20000));
+        ASSERT_EQ (field.getText(), "1.5k");
+        expectReadable ("pasted", false);
+
+        auto* caret = caretOf (field);
+        ASSERT_NE (caret, nullptr);
+        const auto drawn = caret->createComponentSnapshot (caret->getLocalBounds(), false, 1.0f);
+        const auto caretInk = drawn.getPixelAt (0, drawn.getHeight() / 2);
+        EXPECT_GE (contrastRatio (caretInk, palette.editorFill), 4.5) << "caret " << caretInk.toString();
+
+        pressKey (peer, juce::KeyPress (juce::KeyPress::escapeKey));
         editor.reset();
     }
 }

@@ -214,6 +214,98 @@ TEST_F (EditorKeyboardTest, TabVisitsEveryValueBoxOnScreenInReadingOrderAndNothi
     }
 }
 
+/** The value box open for typing somewhere inside `parent`; null when none is. */
+juce::Label* openValueBox (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::Label*> (child); box != nullptr && box->getCurrentTextEditor() != nullptr)
+            return box;
+        if (auto* inside = openValueBox (*child))
+            return inside;
+    }
+    return nullptr;
+}
+
+TEST_F (EditorKeyboardTest, TabOpensTheNextBoxWheneverTheWindowHoldingTheEditorHasTheKeyboard)
+{
+    // The editor in the windows hosts and the Standalone hold it in: a key that no component
+    // inside the editor has the focus for reaches the holding window, not the editor.
+    const struct
+    {
+        const char* what;
+        std::unique_ptr<juce::Component> (*make) (juce::Component&);
+    } windows[] { { "plug-in wrapper", makePluginWrapperWindow }, { "Standalone window", makeStandaloneWindow } };
+    const juce::Point<int> bareFace { 208, 200 };
+    const auto escape = juce::KeyPress (juce::KeyPress::escapeKey), enter = juce::KeyPress (juce::KeyPress::returnKey);
+
+    for (const auto& window : windows)
+        for (const bool backwards : { false, true })
+        {
+            SCOPED_TRACE (juce::String (window.what) + (backwards ? ", Shift+Tab" : ", Tab"));
+            editor.reset();
+            hostWindow.reset();
+            openEditorInside (window.make);
+            auto& e = *editor;
+            auto& peer = *hostWindow->getPeer();
+            const auto onward = juce::KeyPress (juce::KeyPress::tabKey, backwards ? juce::ModifierKeys::shiftModifier : 0, 0);
+            const auto back = juce::KeyPress (juce::KeyPress::tabKey, backwards ? 0 : juce::ModifierKeys::shiftModifier, 0);
+            const auto press = [&peer, &e] (const juce::KeyPress& key) {
+                pressKey (peer, key);
+                pump (30);
+                return openValueBox (e);
+            };
+            const auto closeWith = [&e] (const std::function<void()>& close) {
+                close();
+                return pumpUntil ([&e] { return openValueBox (e) == nullptr; });
+            };
+
+            // Before any click: the way starts where a click on the face starts it.
+            auto* fresh = press (onward);
+            ASSERT_NE (fresh, nullptr) << "a fresh window opens no box";
+            ASSERT_TRUE (closeWith ([&] { pressKey (peer, escape); }));
+            clickAt (e, bareFace);
+            ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false); }));
+            auto* first = press (onward);
+            ASSERT_NE (first, nullptr);
+            EXPECT_EQ (fresh, first);
+
+            // From an open box the key goes on to the next one and back: the way a closed box
+            // must continue.
+            auto* next = press (onward);
+            ASSERT_NE (next, nullptr);
+            ASSERT_NE (next, first);
+            ASSERT_EQ (press (back), first);
+
+            auto& bypass = UserAccess::masterBypassButton (e);
+            const struct
+            {
+                const char* what;
+                std::function<void()> close;
+            } closers[] {
+                { "Return", [&] { pressKey (peer, enter); } },
+                { "Escape", [&] { pressKey (peer, escape); } },
+                { "a click on a button while the box is open", [&] { clickAt (bypass); } },
+                { "Return, then a click on a button", [&] {
+                     pressKey (peer, enter);
+                     pumpUntil ([&e] { return openValueBox (e) == nullptr; });
+                     clickAt (bypass);
+                 } },
+            };
+            for (const auto& closer : closers)
+            {
+                SCOPED_TRACE (closer.what);
+                ASSERT_EQ (openValueBox (e), first);
+                ASSERT_TRUE (closeWith (closer.close));
+                EXPECT_EQ (press (onward), next) << "the way goes on from the box just closed";
+                if (openValueBox (e) != next)
+                    break;
+                ASSERT_EQ (press (back), first);
+            }
+            pressKey (peer, escape);
+        }
+}
+
 /** What of a component a user can see, in the window's coordinates: its area cut to every
     component holding it; empty when it or a holder is hidden or wholly transparent. */
 juce::Rectangle<int> seenArea (juce::Component& window, juce::Component& c)

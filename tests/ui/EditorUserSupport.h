@@ -254,6 +254,7 @@ protected:
             pump (50);
         }
         editor.reset();
+        hostWindow.reset();
         processor.reset();
     }
 
@@ -270,6 +271,21 @@ protected:
         // Raised and focused, and the window manager done with it: a late restack of the
         // window's frame would close any menu the test opens.
         ASSERT_TRUE (activateAsAClickDoes (*editor)) << "the window never got the keyboard focus";
+    }
+
+    /** Opens the editor inside a window the test makes around it, as a host or the Standalone
+        holds a plug-in's editor, and puts that window on the screen with the keyboard focus. The
+        window's peer belongs to the holder: a key with no focused component inside the editor
+        reaches the holder, not the editor. */
+    void openEditorInside (const std::function<std::unique_ptr<juce::Component> (juce::Component& editor)>& makeWindow,
+                           bool dark = false)
+    {
+        openEditor (dark, false);
+        hostWindow = makeWindow (*editor);
+        hostWindow->setTopLeftPosition (40, 40);
+        hostWindow->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        hostWindow->setVisible (true);
+        ASSERT_TRUE (activateAsAClickDoes (*hostWindow)) << "the window never got the keyboard focus";
     }
 
     float plain (const juce::String& id) { return processor->getParameterStore().getRawParameterValue (id)->load(); }
@@ -293,5 +309,36 @@ protected:
     vornel::test::ScopedTemporaryHome home;
     std::unique_ptr<VornelAudioProcessor> processor;
     std::unique_ptr<VornelAudioProcessorEditor> editor;
+    std::unique_ptr<juce::Component> hostWindow; // the window holding the editor, when not the editor's own
 };
+
+/** A plain window holding the editor at its size, as JUCE's VST3 and LV2 wrappers hold it: it
+    wants no keyboard focus of its own. */
+class PluginWrapperWindow final : public juce::Component
+{
+public:
+    explicit PluginWrapperWindow (juce::Component& editor)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+/** A document window holding the editor as its content, as the Standalone holds it: the window
+    takes the keyboard focus when it is activated. */
+inline std::unique_ptr<juce::Component> makeStandaloneWindow (juce::Component& editor)
+{
+    auto window = std::make_unique<juce::DocumentWindow> ("Vornel", juce::Colours::black, 0, false);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (&editor, true);
+    return window;
+}
+
+inline std::unique_ptr<juce::Component> makePluginWrapperWindow (juce::Component& editor)
+{
+    return std::make_unique<PluginWrapperWindow> (editor);
+}
 } // namespace vornel::test::ui

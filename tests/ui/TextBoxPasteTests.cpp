@@ -3,6 +3,7 @@
 // while the PRIMARY selection holds other text that must never come in.
 
 #include "presets/SystemClipboard.h"
+#include "ui/AlertWindowLookAndFeel.h"
 #include "ui/PasteTestFixture.h"
 
 #include <memory>
@@ -242,4 +243,48 @@ TEST_F (TextBoxPasteTest, AWindowClosedWhileItsPasteIsReadHearsNothing)
 
     EXPECT_EQ (modalAlert(), nullptr) << "no message for a window that has gone";
     EXPECT_EQ (allParameters(), before);
+}
+
+TEST_F (TextBoxPasteTest, AValueBoxSaysNotPastedInTheEditorsThemedBoxOverTheEditor)
+{
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        // Held in a window as a host holds it: the window around the editor has a look of its own.
+        editor.reset();
+        hostWindow.reset();
+        openEditorInside (makePluginWrapperWindow, dark);
+        const auto palette = UserAccess::palette (*editor);
+        auto* valueBox = valueBoxOf (UserAccess::eqBands (*editor)[2].freqSlider);
+        ASSERT_NE (valueBox, nullptr);
+        serve ("Never Sent");
+        clipboard->stop();
+        clickAt (*valueBox);
+        ASSERT_TRUE (pumpUntil ([valueBox] { return valueBox->getCurrentTextEditor() != nullptr; }));
+        press (*valueBox->getCurrentTextEditor(), pasteKey);
+
+        auto* box = modalAlert();
+        ASSERT_NE (box, nullptr);
+        ASSERT_EQ (box->getName(), "Text Not Pasted");
+        waitUntilPlaced (*box);
+        const auto face = snapshot (*box);
+        EXPECT_EQ (&box->getLookAndFeel(), &getVornelAlertWindowLookAndFeel());
+        const auto ground = face.getPixelAt (face.getWidth() - 6, face.getHeight() / 3);
+        EXPECT_EQ (ground, palette.panelFill) << "the theme's panel, not the framework's: " << ground.toString();
+        // The warning icon's red, whole inside the place the themed box gives it.
+        const auto icon = VornelAlertWindowLookAndFeel::iconArea (box->getLocalBounds().reduced (1)).toNearestIntEdges().expanded (1);
+        int redOutside = 0, redInside = 0;
+        for (int y = 0; y < face.getHeight(); ++y)
+            for (int x = 0; x < face.getWidth(); ++x)
+                if (const auto c = face.getPixelAt (x, y); c.getRed() - c.getBlue() > 40 && c.getRed() - ground.getRed() > -30)
+                    ++(icon.contains (x, y) ? redInside : redOutside);
+        EXPECT_GT (redInside, 20) << "no warning icon";
+        EXPECT_EQ (redOutside, 0) << "red outside the icon's place";
+        const auto boxArea = box->getScreenBounds(), editorArea = editor->getScreenBounds();
+        EXPECT_TRUE (editorArea.contains (boxArea)) << boxArea.toString() << " in " << editorArea.toString();
+        EXPECT_LE (boxArea.getCentre().getDistanceFrom (editorArea.getCentre()), 2) << boxArea.toString();
+
+        box->exitModalState (0);
+        pump (50);
+    }
 }
