@@ -50,9 +50,9 @@ void SystemDesktopServices::copyTextToClipboard (const juce::String& text)
     juce::SystemClipboard::copyTextToClipboard (text);
 }
 
-void SystemDesktopServices::readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done)
+void SystemDesktopServices::readClipboardText (juce::Component& asker, size_t maximumBytes, std::function<void (ClipboardText)> done)
 {
-    vornel::systemclipboard::readTextAsync (maximumBytes, std::move (done));
+    vornel::systemclipboard::readTextAsync (asker, maximumBytes, std::move (done));
 }
 
 void SystemDesktopServices::revealToUser (const juce::File& file)

@@ -6,6 +6,11 @@
 #include <functional>
 #include <memory>
 
+namespace juce
+{
+class Component;
+} // namespace juce
+
 /** What a read of the clipboard found: its text, or why there is none. An empty clipboard is
     read (empty text); a clipboard whose owner does not answer is not. */
 struct ClipboardText
@@ -35,8 +40,9 @@ public:
 
     /** Reads the clipboard's plain text when it has at most maximumBytes bytes of UTF-8, and
         hands what it found to done on the message thread: later, when the clipboard's owner has
-        answered or given up (the system's), or at once (a fake). */
-    virtual void readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done) = 0;
+        answered or given up (the system's), or at once (a fake). A read for asker ends unheard
+        when asker is deleted first. */
+    virtual void readClipboardText (juce::Component& asker, size_t maximumBytes, std::function<void (ClipboardText)> done) = 0;
 
     /** Shows a file or folder in the system's file manager. */
     virtual void revealToUser (const juce::File& file) = 0;
@@ -49,6 +55,6 @@ class SystemDesktopServices final : public DesktopServices
 {
 public:
     void copyTextToClipboard (const juce::String& text) override;
-    void readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done) override;
+    void readClipboardText (juce::Component& asker, size_t maximumBytes, std::function<void (ClipboardText)> done) override;
     void revealToUser (const juce::File& file) override;
 };

@@ -62,22 +62,26 @@ std::string latin1ToUtf8 (const std::string& bytes)
     hidden window of its own, so the owner's answers come to this connection only; JUCE's event
     loop never sees them and nothing here sees JUCE's events. The connection is watched from the
     message loop (its descriptor, and a timer for the time limits and for events Xlib has already
-    queued), so the thread goes on with its work between the owner's answers. */
-class ClipboardRead final : private juce::AsyncUpdater, private juce::Timer
+    queued), so the thread goes on with its work between the owner's answers. The read ends,
+    unheard, when the component it is for is deleted. */
+class ClipboardRead final : private juce::AsyncUpdater, private juce::Timer, private juce::ComponentListener
 {
 public:
     using Done = std::function<void (ClipboardText)>;
     using Finished = std::function<void (ClipboardRead&, ClipboardText)>;
 
-    ClipboardRead (size_t maximum, Done whenDone, Finished whenFinished)
-        : maximumBytes (maximum), done (std::move (whenDone)), finished (std::move (whenFinished))
+    ClipboardRead (juce::Component& forComponent, size_t maximum, Done whenDone, Finished whenFinished)
+        : asker (&forComponent), maximumBytes (maximum), done (std::move (whenDone)), finished (std::move (whenFinished))
     {
+        forComponent.addComponentListener (this);
         // Begun from the loop, so the caller never hears back before it has returned.
         triggerAsyncUpdate();
     }
 
     ~ClipboardRead() override
     {
+        if (auto* component = asker.getComponent())
+            component->removeComponentListener (this);
 #if JUCE_LINUX || JUCE_BSD
         if (watching)
             juce::LinuxEventLoop::unregisterFdCallback (x().xConnectionNumber (display));
@@ -102,6 +106,16 @@ private:
     {
         // Last: this may delete the read.
         finished (*this, std::move (result));
+    }
+
+    void componentBeingDeleted (juce::Component& component) override
+    {
+        // In a plug-in the editor's closing is the last the host's loop may hear of it: the
+        // connection's descriptor goes from the loop now (as this read goes), not at a time limit.
+        component.removeComponentListener (this);
+        asker = nullptr;
+        done = nullptr;
+        finish ({});
     }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -350,6 +364,7 @@ private:
     void timerCallback() override {}
 #endif
 
+    juce::Component::SafePointer<juce::Component> asker;
     const size_t maximumBytes;
     Done done;
     Finished finished;
@@ -358,8 +373,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ClipboardRead)
 };
 
-/** The reads under way. Deleted when JUCE shuts down, with any read still under way: its caller
-    (a window long gone by then) is not called. */
+/** The reads under way. Deleted when JUCE shuts down, with any read still under way (one whose
+    component outlived every window): its caller is not called. */
 class Reads final : public juce::DeletedAtShutdown
 {
 public:
@@ -373,10 +388,10 @@ public:
 JUCE_IMPLEMENT_SINGLETON (Reads)
 } // namespace
 
-void readTextAsync (size_t maximumBytes, std::function<void (ClipboardText)> done)
+void readTextAsync (juce::Component& asker, size_t maximumBytes, std::function<void (ClipboardText)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    Reads::getInstance()->list.add (new ClipboardRead (maximumBytes, std::move (done), [] (ClipboardRead& read, ClipboardText result) {
+    Reads::getInstance()->list.add (new ClipboardRead (asker, maximumBytes, std::move (done), [] (ClipboardRead& read, ClipboardText result) {
         auto callback = read.takeCallback();
         if (auto* reads = Reads::getInstanceWithoutCreating())
             reads->list.removeObject (&read);

@@ -28,9 +28,13 @@ constexpr std::chrono::milliseconds totalLimit { 10000 };
     after this has returned. A copy made in this process is taken as JUCE holds it. An owner that
     refuses both UTF-8 and Latin-1 text holds none: read, empty; an answer in another form (not
     8-bit UTF-8 or Latin-1 text) is unreadable. On X11 the owner has quietLimit for each answer
-    and totalLimit in all. Message thread only. A read still under way when JUCE shuts down ends
-    without calling done. */
-void readTextAsync (size_t maximumBytes, std::function<void (ClipboardText)> done);
+    and totalLimit in all. Message thread only.
+
+    The read belongs to asker, the component it is for: when asker is deleted (its window closed)
+    the read ends there and then, without calling done, and its display connection leaves the
+    message loop with it. In a plug-in that loop is the host's, which must hear of nothing of an
+    editor once the editor has gone. A read still under way when JUCE shuts down ends the same way. */
+void readTextAsync (juce::Component& asker, size_t maximumBytes, std::function<void (ClipboardText)> done);
 
 /** How many reads are under way: for tests that wait until a paste has run its course. */
 int readsUnderWay() noexcept;

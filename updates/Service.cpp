@@ -162,12 +162,14 @@ bool Service::waitForNextPass()
                                        [this] { return stopping.load(); });
 }
 
+bool Service::isSettingChange (const Command& command) noexcept
+{
+    return command.code >= static_cast<std::int32_t> (Action::EnableAutomatic)
+           && command.code <= static_cast<std::int32_t> (Action::DisableBeta);
+}
+
 void Service::refuseSettingChanges (std::deque<Command>& taken, const juce::String& reason)
 {
-    const auto isSettingChange = [] (const Command& command) {
-        return command.code >= static_cast<std::int32_t> (Action::EnableAutomatic)
-               && command.code <= static_cast<std::int32_t> (Action::DisableBeta);
-    };
     const auto refused = std::count_if (taken.begin(), taken.end(), isSettingChange);
     taken.erase (std::remove_if (taken.begin(), taken.end(), isSettingChange), taken.end());
 
@@ -188,7 +190,12 @@ bool Service::prepareWorker()
     lastDismissal = {};
     manualPending = false;
     manualResult = false;
-    const auto created = folder.createDirectory();
+    return makeFolder();
+}
+
+bool Service::makeFolder()
+{
+    const auto created = stateFile.getParentDirectory().createDirectory();
     folderReady = created.wasOk();
     folderError = created.getErrorMessage();
     return folderReady;

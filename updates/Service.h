@@ -124,6 +124,8 @@ private:
     void run();
     bool waitForNextPass(); // false once the service is stopping
     bool prepareWorker();
+    bool makeFolder(); // false, with folderError set, while the update folder cannot be made
+    static bool isSettingChange (const Command& command) noexcept;
     void carryOverLegacyStateFile();
     void refuseSettingChanges (std::deque<Command>& taken, const juce::String& reason);
     PassEnd pass();

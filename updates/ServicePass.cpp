@@ -7,6 +7,8 @@
 
 #include "common/UserFiles.h"
 
+#include <algorithm>
+
 namespace hvk::updates
 {
 namespace
@@ -98,13 +100,11 @@ Service::PassEnd Service::pass()
         taken.swap (commands);
     }
 
-    // A folder that could not be created before may be creatable now.
-    if (! folderReady)
-    {
-        const auto created = stateFile.getParentDirectory().createDirectory();
-        folderReady = created.wasOk();
-        folderError = created.getErrorMessage();
-    }
+    // A folder that could not be created before may be creatable now; one made before may have
+    // gone, or something else taken its place, while this ran: a setting change is refused for
+    // what is really in the way, and saved when the folder can be made again.
+    if (! folderReady || std::any_of (taken.begin(), taken.end(), isSettingChange))
+        makeFolder();
 
     {
         const FileLock lock (lockFile);

@@ -302,7 +302,7 @@ void PresetBar::pastePreset()
         return;
     pasting = true;
     const SafeBar safe (this);
-    desktop().readClipboardText (vornel::presetjson::maximumTextBytes, [safe] (ClipboardText clipboard) {
+    desktop().readClipboardText (*this, vornel::presetjson::maximumTextBytes, [safe] (ClipboardText clipboard) {
         if (auto* bar = safe.getComponent())
         {
             bar->pasting = false;

@@ -131,7 +131,7 @@ private:
 
         const SafeBox safe (&box);
         const auto self = juce::WeakReference<PasteRoute> (this);
-        vornel::systemclipboard::readTextAsync (vornel::presetjson::maximumTextBytes, [safe, self] (ClipboardText clipboard) {
+        vornel::systemclipboard::readTextAsync (box, vornel::presetjson::maximumTextBytes, [safe, self] (ClipboardText clipboard) {
             if (auto* route = self.get())
                 route->reading = false;
             auto* b = safe.getComponent();

@@ -10,7 +10,10 @@ class FakeDesktopServices final : public DesktopServices
 {
 public:
     void copyTextToClipboard (const juce::String& text) override { clipboard = text; }
-    void readClipboardText (size_t maximumBytes, std::function<void (ClipboardText)> done) override { done (read (maximumBytes)); }
+    void readClipboardText (juce::Component&, size_t maximumBytes, std::function<void (ClipboardText)> done) override
+    {
+        done (read (maximumBytes));
+    }
     void revealToUser (const juce::File& file) override { revealed.add (file); }
 
     /** What a read finds, with the preset text's limit unless told. */

@@ -227,7 +227,8 @@ TEST (ClipboardReader, AnAnswerThatIsNoTextIsUnreadableSentAtOnceOrInParts)
         ASSERT_TRUE (owner.owns());
 
         std::optional<ClipboardText> found;
-        vornel::systemclipboard::readTextAsync (vornel::presetjson::maximumTextBytes, [&found] (ClipboardText t) { found = t; });
+        juce::Component asker;
+        vornel::systemclipboard::readTextAsync (asker, vornel::presetjson::maximumTextBytes, [&found] (ClipboardText t) { found = t; });
         EXPECT_FALSE (found.has_value()) << "the answer comes from the loop, after the call";
         ASSERT_TRUE (pumpUntil ([&found] { return found.has_value(); }, 20000));
 

@@ -199,7 +199,7 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
                 EXPECT_TRUE (box->getDescription().contains (c.says)) << box->getDescription();
 
                 // Over the middle of the editor, whole inside it, as the preset boxes are.
-                waitUntilPlaced (*box);
+                waitUntilPlaced (*box, editor.get());
                 const auto boxArea = box->getScreenBounds(), editorArea = editor->getScreenBounds();
                 EXPECT_TRUE (editorArea.contains (boxArea)) << boxArea.toString() << " in " << editorArea.toString();
                 EXPECT_LE (boxArea.getCentre().getDistanceFrom (editorArea.getCentre()), 2) << boxArea.toString();

@@ -225,18 +225,26 @@ inline void choosePresetMenuItem (VornelAudioProcessorEditor& editor, const juce
     FAIL() << "no menu item " << text;
 }
 
-/** Waits until the window manager has stopped moving or sizing a new window: the same bounds for a
-    while. */
-inline void waitUntilPlaced (juce::Component& window)
+/** Waits until a new box or dialog is where the product puts it: centred on `over` (on the main
+    screen when there is none) as far as the screen allows, and the window manager done with it.
+    A box not yet moved holds still as well as a placed one, so stillness is no sign of it. False
+    when it is not there within the deadline. */
+inline bool waitUntilPlaced (juce::Component& window, const juce::Component* over)
 {
-    auto last = window.getScreenBounds();
-    for (int stable = 0, i = 0; stable < 5 && i < 200; ++i)
-    {
-        pump (20);
-        const auto now = window.getScreenBounds();
-        stable = now == last ? stable + 1 : 0;
-        last = now;
-    }
+    const auto placed = [&window, over] {
+        if (window.getPeer() == nullptr)
+            return false;
+        // As JUCE centres a box: on the owner, kept 12 px inside its screen; else on the main screen.
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto area = window.getScreenBounds();
+        const auto wanted = over != nullptr
+                                ? area.withCentre (over->getScreenBounds().getCentre())
+                                      .constrainedWithin (displays.getDisplayForRect (over->getScreenBounds())->userArea.reduced (12))
+                                : area.withCentre (displays.getPrimaryDisplay()->userArea.getCentre());
+        return area.getCentre().getDistanceFrom (wanted.getCentre()) <= 2;
+    };
+    // Centred, then once more after the window manager has answered everything asked of it.
+    return pumpUntil (placed, 20000) && waitForWindowManager (window) && pumpUntil (placed, 20000);
 }
 
 //==============================================================================

@@ -68,8 +68,9 @@ protected:
     /** The box fits the editor, its text fits the box, and the name in it is shortened. */
     void expectFits (juce::AlertWindow& window, const juce::String& label)
     {
-        // A busy window manager may still answer with an earlier size for a moment.
-        waitUntilPlaced (window);
+        // Placed, and the window manager done with it: a busy one may answer with an earlier size
+        // for a moment.
+        EXPECT_TRUE (waitUntilPlaced (window, editor.get())) << label << ": " << window.getScreenBounds().toString();
         EXPECT_LE (window.getWidth(), editorWidth) << label;
         EXPECT_LE (window.getHeight(), editorHeight) << label;
 

@@ -7,6 +7,11 @@
 #include "ui/PasteTestFixture.h"
 
 #include <memory>
+#include <vector>
+
+// The descriptors JUCE's message loop watches, as a VST3 host is told of them: JUCE declares
+// this in no public header.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 namespace
 {
@@ -220,10 +225,11 @@ TEST_F (TextBoxPasteTest, AValueBoxTakesTheClipboardAndSaysWhenItCannotBeRead)
     EXPECT_NEAR (plain ("B1_FREQ"), 300.0f, 0.5f);
 }
 
-TEST_F (TextBoxPasteTest, AWindowClosedWhileItsPasteIsReadHearsNothing)
+TEST_F (TextBoxPasteTest, AWindowClosedWhileItsPasteIsReadEndsTheReadAndHearsNothing)
 {
     serve ("Never Sent");
     clipboard->stop();
+    const auto watchedBefore = juce::LinuxEventLoopInternal::getRegisteredFds();
 
     // A value box and the preset menu wait for the same silent owner; a second Paste meanwhile
     // starts nothing more.
@@ -235,14 +241,21 @@ TEST_F (TextBoxPasteTest, AWindowClosedWhileItsPasteIsReadHearsNothing)
     choosePresetMenuItem (*editor, "Paste");
     choosePresetMenuItem (*editor, "Paste");
     EXPECT_EQ (vornel::systemclipboard::readsUnderWay(), 2);
+    ASSERT_TRUE (pumpUntil ([&] { return juce::LinuxEventLoopInternal::getRegisteredFds().size() == watchedBefore.size() + 2; }))
+        << "each read's connection is watched from the loop";
 
-    const auto before = allParameters();
+    // The instance goes, as a host deletes it: in a plug-in the loop is the host's, and nothing of
+    // the editor may stay in it.
     editor.reset();
-    ASSERT_TRUE (pumpUntil ([] { return vornel::systemclipboard::readsUnderWay() == 0; }, 20000));
-    pump (100);
+    EXPECT_EQ (vornel::systemclipboard::readsUnderWay(), 0);
+    EXPECT_EQ (juce::LinuxEventLoopInternal::getRegisteredFds(), watchedBefore);
+    processor.reset();
 
+    // The loop runs on past the time the owner had to answer.
+    pump (static_cast<int> (vornel::systemclipboard::quietLimit.count()) + 500);
+    EXPECT_EQ (vornel::systemclipboard::readsUnderWay(), 0);
     EXPECT_EQ (modalAlert(), nullptr) << "no message for a window that has gone";
-    EXPECT_EQ (allParameters(), before);
+    EXPECT_EQ (juce::LinuxEventLoopInternal::getRegisteredFds(), watchedBefore);
 }
 
 TEST_F (TextBoxPasteTest, AValueBoxSaysNotPastedInTheEditorsThemedBoxOverTheEditor)

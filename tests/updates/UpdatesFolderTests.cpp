@@ -1,3 +1,4 @@
+#include "support/OddEntries.h"
 #include "updates/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,48 @@ TEST (UpdatesFolder, APassCreatesTheFolderOnceItCan)
     ASSERT_TRUE (blocker.deleteFile());
     hvk::updates::ServiceTestAccess::pass (service);
     EXPECT_TRUE (vornel::test::stateFile().existsAsFile());
+}
+
+TEST (UpdatesFolder, ASettingChangedAfterTheFolderWentIsRefusedForWhatStandsInItsPlace)
+{
+    for (const auto entry : vornel::test::allOddEntries)
+    {
+        SCOPED_TRACE (vornel::test::nameOf (entry));
+        vornel::test::ScopedTemporaryHome home;
+        const auto hvkFolder = configFolder (home).getChildFile ("HVK");
+        using Access = hvk::updates::ServiceTestAccess;
+
+        Service running (vornel::test::testConfig());
+        ASSERT_TRUE (Access::prepare (running));
+        Access::pass (running);
+
+        // The whole HVK folder replaced while the service runs.
+        ASSERT_TRUE (hvkFolder.deleteRecursively());
+        vornel::test::makeOddEntry (entry, hvkFolder, juce::String::repeatedString ("x", 64));
+        const auto before = vornel::test::describeEntry (hvkFolder);
+        running.action (hvk::updates::Action::EnableBeta, 0);
+        Access::pass (running);
+
+        if (entry == vornel::test::OddEntry::folder)
+        {
+            // A folder in its place: the update folder is made in it again and the change saved.
+            EXPECT_TRUE (running.snapshot().beta);
+            EXPECT_EQ (running.snapshot().unsavedSettings, 0);
+            EXPECT_EQ (hvkFolder.getChildFile ("keep").loadFileAsString(), "kept");
+            continue;
+        }
+
+        // The user hears what a service started now says, not a word about the lock file.
+        Service started (vornel::test::testConfig());
+        EXPECT_FALSE (Access::prepare (started));
+        started.action (hvk::updates::Action::EnableBeta, 0);
+        Access::pass (started);
+        ASSERT_EQ (started.snapshot().unsavedSettings, 1);
+        EXPECT_TRUE (started.snapshot().unsavedReason.contains ("not a folder")) << started.snapshot().unsavedReason;
+
+        EXPECT_FALSE (running.snapshot().beta);
+        EXPECT_EQ (running.snapshot().unsavedSettings, 1);
+        EXPECT_EQ (running.snapshot().unsavedReason, started.snapshot().unsavedReason);
+        EXPECT_EQ (vornel::test::describeEntry (hvkFolder), before);
+    }
 }
