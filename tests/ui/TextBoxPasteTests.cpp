@@ -279,7 +279,7 @@ TEST_F (TextBoxPasteTest, AValueBoxSaysNotPastedInTheEditorsThemedBoxOverTheEdit
         auto* box = modalAlert();
         ASSERT_NE (box, nullptr);
         ASSERT_EQ (box->getName(), "Text Not Pasted");
-        waitUntilPlaced (*box);
+        ASSERT_TRUE (waitUntilPlaced (*box, editor.get())) << box->getScreenBounds().toString();
         const auto face = snapshot (*box);
         EXPECT_EQ (&box->getLookAndFeel(), &getVornelAlertWindowLookAndFeel());
         const auto ground = face.getPixelAt (face.getWidth() - 6, face.getHeight() / 3);
