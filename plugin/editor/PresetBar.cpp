@@ -358,6 +358,8 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
         }
     jassert (nameEditor != nullptr && confirm != nullptr);
     nameEditor->setExplicitFocusOrder (1);
+    // Made before the window took its look and feel: in the default font, without fallback.
+    nameEditor->applyFontToAllText (getVornelAlertWindowLookAndFeel().getAlertWindowMessageFont());
     routePasteThroughClipboardReader (*nameEditor);
 
     // An empty name is refused where the user can see it: the dialog stays open and says why.
