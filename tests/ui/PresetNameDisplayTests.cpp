@@ -233,3 +233,51 @@ TEST_F (PresetNameDisplayTest, APresetWhoseFileWentIsShownAsNotSaved)
         editor.reset();
     }
 }
+
+TEST_F (PresetNameDisplayTest, APresetFileRemovedByHandIsNoticedWithoutTheMenu)
+{
+    ASSERT_TRUE (presets().saveAsPreset ("Solo"));
+    openEditor (false, false);
+    const auto saved = snapshot (nameButton());
+    pump (100); // the window has run a while with the file there
+
+    // Removed in a file manager; nobody opens the menu, the window only runs.
+    ASSERT_TRUE (presets().getPresetFile ("Solo").deleteFile());
+    EXPECT_TRUE (pumpUntil ([this, &saved] { return pixelsDiffering (saved, snapshot (nameButton())) > 0; }))
+        << "the header still shows it as saved";
+    EXPECT_FALSE (presets().getCurrentIdentity().fileBacked);
+    EXPECT_EQ (shownName(), "Solo");
+
+    const auto menu = UserAccess::presetMenu (*editor);
+    for (const auto* action : { "Rename...", "Delete" })
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            if (it.getItem().text == action)
+            {
+                EXPECT_FALSE (it.getItem().isEnabled) << action;
+            }
+        }
+}
+
+TEST_F (PresetNameDisplayTest, ArrowsPassOverAPresetWhoseFileWasRemovedByHand)
+{
+    for (const auto* name : { "a", "b", "c" })
+        ASSERT_TRUE (presets().saveAsPreset (name));
+    presets().loadUserPreset ("a");
+    openEditor (false, false);
+    ASSERT_TRUE (presets().getPresetFile ("b").deleteFile());
+
+    // "b" still stands between "a" and "c" in the list read before; the arrows step over it.
+    for (const auto& [button, from, to] : { std::tuple (&UserAccess::nextPresetButton, "a", "c"),
+                                            std::tuple (&UserAccess::prevPresetButton, "c", "a") })
+    {
+        SCOPED_TRACE (juce::String (from) + " to " + to);
+        ASSERT_EQ (presets().getCurrentIdentity().name, juce::String (from));
+        button (*editor).triggerClick();
+        EXPECT_TRUE (pumpUntil ([this, to = to] { return shownName() == to; })) << shownName();
+        const auto identity = presets().getCurrentIdentity();
+        EXPECT_EQ (identity.name, juce::String (to));
+        EXPECT_TRUE (identity.fileBacked);
+        EXPECT_EQ (modalAlert(), nullptr) << "nothing to say: the preset is passed over as the menu leaves it out";
+    }
+}
