@@ -315,6 +315,7 @@ void VornelAudioProcessorEditor::timerCallback()
     const auto& dimming = darkTheme ? vornel::editor::kDarkDimming : vornel::editor::kLightDimming;
     for (auto* section : sections())
         section->tick (readings, dimming);
+    header.presetBar.checkPresetFile();
     header.presetBar.refreshName();
 
     // Console mode changes cross-fade to the new palette. The palette does not depend on the

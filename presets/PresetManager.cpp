@@ -511,6 +511,12 @@ void PresetManager::loadRingPosition (int position, const juce::StringArray& nam
         loadUserPreset (names[position - factoryCount - artistCount]); // past the list: empty name
 }
 
+bool PresetManager::isGoneUserPreset (juce::int64 position, const juce::StringArray& names) const
+{
+    const auto userIndex = position - (juce::int64) factoryPresets->size() - (juce::int64) artistPresets->size();
+    return userIndex >= 0 && findPresetFile (names[(int) userIndex]) == juce::File();
+}
+
 void PresetManager::loadNextPreset()
 {
     ensureUserPresetsScanned();
@@ -521,7 +527,11 @@ void PresetManager::loadNextPreset()
         return;
 
     const auto hasPosition = getCurrentIdentity().index >= 0;
-    const auto target = hasPosition ? ((juce::int64) getGlobalPresetIndex() + 1) % count : 0;
+    auto target = hasPosition ? ((juce::int64) getGlobalPresetIndex() + 1) % count : 0;
+    // A preset whose file was removed since the list was read is passed over, as the menu, which
+    // reads the folder when it opens, no longer lists it.
+    for (juce::int64 passed = 1; passed < count && isGoneUserPreset (target, names); ++passed)
+        target = (target + 1) % count;
     loadRingPosition ((int) target, names);
 }
 
@@ -541,7 +551,10 @@ void PresetManager::loadPreviousPreset()
 
     // The first preset, and no position at all, both lead to the last one.
     const auto from = (identity.index < 0 || ! knownSource || position <= 0) ? count : position;
-    loadRingPosition ((int) (from - 1), names);
+    auto target = from - 1;
+    for (juce::int64 passed = 1; passed < count && isGoneUserPreset (target, names); ++passed)
+        target = (target + count - 1) % count;
+    loadRingPosition ((int) target, names);
 }
 
 //==============================================================================

@@ -166,7 +166,7 @@ public:
 
     /** The next or previous preset of the ring, wrapping at both ends (scans the folder on first
         use). Without a current position, next starts at factory preset 0 and previous at the
-        last preset. */
+        last preset. A user preset whose file has gone since the last scan is passed over. */
     void loadNextPreset();
     void loadPreviousPreset();
 
@@ -228,6 +228,8 @@ private:
     void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix,
                         const ApplyOptions& options);
     void loadRingPosition (int position, const juce::StringArray& names);
+    /** True for a ring position of a user preset that no file holds any more. */
+    bool isGoneUserPreset (juce::int64 position, const juce::StringArray& names) const;
     juce::String makePresetFileText (const juce::String& name) const;
     static bool isReadableSize (const juce::String& text);
 

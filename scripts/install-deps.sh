@@ -54,6 +54,7 @@ test_packages=(
   lilv-utils
   liblilv-dev
   sordi
+  fonts-droid-fallback  # a font with CJK characters, for the tests of names in other scripts
 )
 
 packages=("${plugin_packages[@]}")

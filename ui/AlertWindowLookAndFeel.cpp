@@ -1,6 +1,7 @@
 #include "ui/AlertWindowLookAndFeel.h"
 
 #include "common/JuceCompat.h"
+#include "ui/FontFallback.h"
 #include "ui/ShownName.h"
 
 namespace
@@ -114,6 +115,11 @@ void VornelAlertWindowLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertW
     const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, kTextTop, bounds.getWidth() - iconSpaceUsed,
                                            bounds.getHeight() - getAlertWindowButtonHeight() - 20);
     textLayout.draw (g, textBounds.toFloat());
+}
+
+juce::Font VornelAlertWindowLookAndFeel::getAlertWindowMessageFont()
+{
+    return vornel::ui::withFontFallback (juce::LookAndFeel_V4::getAlertWindowMessageFont());
 }
 
 VornelAlertWindowLookAndFeel& getVornelAlertWindowLookAndFeel()

@@ -25,6 +25,10 @@ public:
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
 
+    /** The V4 message font, with the characters it lacks drawn from a system font that has them:
+        the messages quote preset names as the user typed them. The name boxes take it too. */
+    juce::Font getAlertWindowMessageFont() override;
+
     /** Where drawAlertBox puts the icon of a box of the given size. */
     static juce::Rectangle<float> iconArea (juce::Rectangle<int> boxBounds);
 

@@ -2,6 +2,7 @@
 
 #include "common/JuceCompat.h"
 #include "ui/AlertWindowLookAndFeel.h"
+#include "ui/FontFallback.h"
 
 #include <BinaryData.h>
 
@@ -129,7 +130,8 @@ void VintageLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 juce::Font VintageLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    return makeFont (10.5f, true);
+    // The preset name shows on a button, in whatever script the user typed it.
+    return withFontFallback (makeFont (10.5f, true));
 }
 
 void VintageLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -335,7 +337,8 @@ void VintageLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const ju
 
 juce::Font VintageLookAndFeel::getPopupMenuFont()
 {
-    return makeFont (11.0f, true);
+    // "My Presets" lists the names as typed.
+    return withFontFallback (makeFont (11.0f, true));
 }
 
 juce::Font VintageLookAndFeel::getComboBoxFont (juce::ComboBox&)

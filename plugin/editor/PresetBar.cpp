@@ -25,6 +25,9 @@ constexpr float menuNameWidth = 320.0f;
 constexpr int maxShownCharacters = 120;
 // The name of a user preset that no file holds, drawn dimmed in the header.
 constexpr float unsavedNameAlpha = 0.7f;
+// How often the current preset's file is looked at: soon enough for a user who removed it by
+// hand and came back to the window, rare enough to cost nothing.
+constexpr juce::uint32 fileCheckIntervalMs = 1000;
 
 DesktopServices& systemDesktopServices()
 {
@@ -122,6 +125,37 @@ void PresetBar::refreshName()
     {
         showsSavedName = saved;
         showNameColour();
+    }
+}
+
+void PresetBar::checkPresetFile()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastFileCheck < fileCheckIntervalMs)
+        return;
+    lastFileCheck = now;
+
+    const auto identity = presets.getCurrentIdentity();
+    if (identity.source != PresetManager::Source::User || ! identity.fileBacked)
+    {
+        watchedName = {};
+        watchedFile = juce::File();
+        return;
+    }
+
+    const auto newPreset = identity.name != watchedName;
+    if (! newPreset && (watchedFile == juce::File() || watchedFile.existsAsFile()))
+        return;
+
+    // A new preset, or its file gone: look for the file that holds it now. When none does, reading
+    // the folder makes the preset stop claiming one (unless another file stores its name, and then
+    // it is not looked at again).
+    watchedName = identity.name;
+    watchedFile = presets.findPresetFile (identity.name);
+    if (watchedFile == juce::File())
+    {
+        presets.refreshUserPresetList();
+        refreshName();
     }
 }
 
@@ -358,6 +392,8 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
         }
     jassert (nameEditor != nullptr && confirm != nullptr);
     nameEditor->setExplicitFocusOrder (1);
+    // Made before the window took its look and feel: in the default font, without fallback.
+    nameEditor->applyFontToAllText (getVornelAlertWindowLookAndFeel().getAlertWindowMessageFont());
     routePasteThroughClipboardReader (*nameEditor);
 
     // An empty name is refused where the user can see it: the dialog stays open and says why.

@@ -38,6 +38,12 @@ public:
         host thread may replace it at any time. */
     void refreshName();
 
+    /** Notices that the current user preset's file has gone (removed in a file manager), so that
+        the name dims and Rename and Delete go off without waiting for the menu to read the folder.
+        Called on every tick of the editor's timer; looks at most once a second, with one stat
+        while the file is there. */
+    void checkPresetFile();
+
     juce::TextButton prevPresetButton { "<" };
     juce::TextButton presetNameButton;
     juce::TextButton nextPresetButton { ">" };
@@ -74,6 +80,10 @@ private:
     bool shownNameValid = false;
     bool showsSavedName = true;
     bool pasting = false; // a read for Paste under way
+    // The file checkPresetFile watches, the preset it holds, and when it last looked.
+    juce::File watchedFile;
+    juce::String watchedName;
+    juce::uint32 lastFileCheck = 0;
 
     friend struct ::VornelEditorTestAccess;
     friend struct ::VornelPresetBrowserTestAccess;
