@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -39,7 +40,6 @@ using namespace vornel::test::vst3;
 
 namespace
 {
-
 void expectHostSeesSavedState (Module& module, Instance& instance, const std::string& scenario)
 {
     if (const auto count = differing (instance.values(), savedValues (module, instance)); count != 0)
@@ -48,12 +48,13 @@ void expectHostSeesSavedState (Module& module, Instance& instance, const std::st
 
 /** Ardour's view after a call that changed values: what it knew before, then the blocks' output
     for half a second of audio, or its re-read when the plug-in asked for one. */
-void expectArdourViewWithin (Handler& handler, Instance& instance, const Values& before, const Values& expected,
-                             const std::string& scenario)
+void expectArdourViewWithin (Handler& handler, Instance& instance, const Values& before,
+                             const std::function<Values()>& expectedValues, const std::string& scenario)
 {
     auto view = before;
     for (const auto& [id, value] : instance.play ({}, 0, kHostView))
         view[id] = value;
+    const auto expected = expectedValues();
     const std::lock_guard<std::mutex> hold (handler.lock);
     if (handler.hasReread && differing (handler.rereadValues, expected) == 0)
         return;
@@ -72,7 +73,8 @@ void programChange (Module& module, Handler& handler, Instance& instance, int in
     handler.clear();
     instance.chooseProgram (index);
     if (model == Model::ardour)
-        return expectArdourViewWithin (handler, instance, before, savedValues (module, instance), scenario);
+        return expectArdourViewWithin (
+            handler, instance, before, [&] { return savedValues (module, instance); }, scenario);
 
     if (! handler.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": the host was not asked to re-read before its call returned");
@@ -115,6 +117,7 @@ void walk (Module& module, HandlerOrder order, bool loaderThread = false)
         loaded = instance.load (module, &handler, order);
     if (! loaded)
         return fail (scenario + ": did not load");
+    handler.reread = [&] { return instance.values(); };
 
     programChange (module, handler, instance, 3, scenario + ", program change");
     programChange (module, handler, instance, 7, scenario + ", second program change");
@@ -140,7 +143,8 @@ void walk (Module& module, HandlerOrder order, bool loaderThread = false)
     handler.clear();
     instance.loadState (state);
     if (model == Model::ardour)
-        expectArdourViewWithin (handler, instance, before, saved, scenario + ", state load");
+        expectArdourViewWithin (
+            handler, instance, before, [&] { return saved; }, scenario + ", state load");
     else if (! handler.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": no re-read inside the state load");
     if (std::abs (instance.values().at (instance.ids.at ("Input Gain")) - 0.8) > 1.0e-4)
@@ -274,7 +278,7 @@ void twoThreads (Module& module, int loops)
         {
             instance.block ({ { oversampling, (i / 50) % 2 == 0 ? 1.0 : 0.0 } }, reported);
             if (i % 10 == 5)
-                instance.loadState (state);
+                instance.loadState (state, false);
             else if (i % 10 == 0)
             {
                 state.data.clear();

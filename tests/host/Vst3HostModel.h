@@ -476,8 +476,6 @@ struct Instance
 
     void setHandler (Handler* handler)
     {
-        if (handler != nullptr)
-            handler->reread = [this] { return values(); };
         call ("setComponentHandler", [&] { return controller->setComponentHandler (handler); });
     }
 
@@ -535,12 +533,14 @@ struct Instance
         hostLock ("getState", true, [&] { return component->getState (&state); });
     }
 
-    void loadState (MemoryStream& state)
+    /** The state into the component and (as the host's GUI thread does) the controller. */
+    void loadState (MemoryStream& state, bool controllerToo = true)
     {
         state.position = 0;
         hostLock ("setState", true, [&] { return component->setState (&state); });
         state.position = 0;
-        hostLock ("setComponentState", true, [&] { return controller->setComponentState (&state); });
+        if (controllerToo)
+            hostLock ("setComponentState", true, [&] { return controller->setComponentState (&state); });
     }
 
     void start()
