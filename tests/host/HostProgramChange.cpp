@@ -358,7 +358,17 @@ int restoreWhileRuleFires (Host& host, double seconds)
     {
         p->setStateInformation (saved.getData(), (int) saved.getSize());
         processOneBlock (*p);
-        runMessageLoop (1);
+        if (rounds % 10 == 0)
+            runMessageLoop (1);
+    }
+    // The rule did fire: the host hears Delta switched off after the last state.
+    runMessageLoop (300);
+    processOneBlock (*p);
+    runMessageLoop (50);
+    if (findParameter (*p, "De-Ess Delta")->getValue() > 0.5f)
+    {
+        std::cerr << "restore loop: Delta still on with the de-esser out" << std::endl;
+        return 1;
     }
     std::cout << rounds << " states restored in " << seconds << " s while the switch rule fired: OK" << std::endl;
     return 0;
