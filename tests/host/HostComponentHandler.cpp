@@ -224,116 +224,131 @@ void removal (Module& module)
     std::this_thread::sleep_for (2500ms); // anything still on its way would arrive meanwhile
 }
 
-/** The host lets its handler go, chooses a program, sets a new handler and frees the old one, over
-    and over, with blocks running, the switch rule firing and new latencies on their way. */
-void swapLoop (Module& module, int loops)
+/** An instance whose host swaps its handler again and again, keeping the ones it let go (marked)
+    in a graveyard, with blocks running and the oversampling switched every so often. */
+struct SwappingHost
 {
     Graveyard graveyard;
     Instance instance;
-    auto* current = &graveyard.make ("the first handler");
-    if (! instance.load (module, current, HandlerOrder::beforeConnecting))
-        return fail ("swap loop: did not load");
-    const auto oversampling = instance.ids.at ("Oversampling");
+    Handler* current = &graveyard.make ("the first handler");
 
-    instance.start();
-    Values reported;
-    for (int i = 0; i < loops; ++i)
+    bool load (Module& module, const std::string& scenario)
     {
-        instance.setHandler (nullptr);
-        instance.chooseProgram (i);
-        if (i % 25 == 0)
-        {
-            instance.setValue ("De-Ess In", 0.0);
-            instance.setValue ("De-Ess Delta", 1.0);
-        }
+        if (instance.load (module, current, HandlerOrder::beforeConnecting))
+            return true;
+        fail (scenario + ": did not load");
+        return false;
+    }
+
+    /** A new handler in, the old one let go. */
+    void swap()
+    {
         auto* next = &graveyard.make ("a swapped-in handler");
         instance.setHandler (next);
         current->free();
         current = next;
-        instance.block ({ { oversampling, (i / 100) % 2 == 0 ? 1.0 : 0.0 } }, reported);
+    }
+
+    /** Block number i: the oversampling switches every period blocks, and with it the latency. */
+    void block (int i, int period, Values& reported)
+    {
+        instance.block ({ { instance.ids.at ("Oversampling"), (i / period) % 2 == 0 ? 1.0 : 0.0 } }, reported);
+    }
+
+    void unload()
+    {
+        instance.stop();
+        instance.unload (current);
+    }
+};
+
+/** The host lets its handler go, chooses a program, sets a new handler and frees the old one, over
+    and over, with blocks running, the switch rule firing and new latencies on their way. */
+void swapLoop (Module& module, int loops)
+{
+    SwappingHost host;
+    if (! host.load (module, "swap loop"))
+        return;
+    host.instance.start();
+    Values reported;
+    for (int i = 0; i < loops; ++i)
+    {
+        host.instance.setHandler (nullptr);
+        host.instance.chooseProgram (i);
+        if (i % 25 == 0)
+        {
+            host.instance.setValue ("De-Ess In", 0.0);
+            host.instance.setValue ("De-Ess Delta", 1.0);
+        }
+        host.swap();
+        host.block (i, 100, reported);
         std::this_thread::sleep_for (1ms); // the plug-in's timers run meanwhile
     }
-    instance.stop();
-    instance.unload (current);
+    host.unload();
 }
 
 /** A host's GUI thread chooses programs and swaps its handler while a second thread of its runs
-    blocks and saves and loads states, all at once. */
+    blocks and saves and loads the component's state, all at once. */
 void twoThreads (Module& module, int loops)
 {
-    Graveyard graveyard;
-    Instance instance;
-    auto* current = &graveyard.make ("the first handler");
-    if (! instance.load (module, current, HandlerOrder::beforeConnecting))
-        return fail ("two threads: did not load");
-    const auto oversampling = instance.ids.at ("Oversampling");
-
-    instance.start();
+    SwappingHost host;
+    if (! host.load (module, "two threads"))
+        return;
+    host.instance.start();
     std::atomic<bool> done { false };
     std::thread second ([&] {
         Values reported;
         MemoryStream state;
-        instance.saveState (state);
+        host.instance.saveState (state);
         for (int i = 0; ! done.load(); ++i)
         {
-            instance.block ({ { oversampling, (i / 50) % 2 == 0 ? 1.0 : 0.0 } }, reported);
+            host.block (i, 50, reported);
             if (i % 10 == 5)
-                instance.loadState (state, false);
+                host.instance.loadState (state, false);
             else if (i % 10 == 0)
             {
                 state.data.clear();
                 state.position = 0;
-                instance.saveState (state);
+                host.instance.saveState (state);
             }
         }
     });
     for (int i = 0; i < loops; ++i)
     {
-        instance.chooseProgram (i);
-        auto* next = &graveyard.make ("a swapped-in handler");
-        instance.setHandler (next);
-        current->free();
-        current = next;
+        host.instance.chooseProgram (i);
+        host.swap();
         std::this_thread::sleep_for (1ms);
     }
     done = true;
     second.join();
-    instance.stop();
-    instance.unload (current);
+    host.unload();
 }
 
 /** A handler that hands calls off its GUI thread to that thread and waits; the GUI thread swaps
     the handler when such a call comes, before it serves it, while blocks run on another thread. */
 void waitingHandler (Module& module, int loops)
 {
-    Graveyard graveyard;
-    Instance instance;
-    auto* current = &graveyard.make ("the first handler");
-    if (! instance.load (module, current, HandlerOrder::beforeConnecting))
-        return fail ("waiting handler: did not load");
-    const auto oversampling = instance.ids.at ("Oversampling");
-
-    instance.start();
+    SwappingHost host;
+    if (! host.load (module, "waiting handler"))
+        return;
+    host.instance.start();
     std::atomic<bool> done { false }, blocksEnded { false };
     std::thread blocks ([&] {
         Values reported;
         for (int i = 0; ! done.load(); ++i)
         {
-            instance.block ({ { oversampling, (i / 100) % 2 == 0 ? 1.0 : 0.0 } }, reported);
+            host.block (i, 100, reported);
             std::this_thread::sleep_for (1ms);
         }
         blocksEnded = true;
     });
     for (int i = 0; i < loops; ++i)
     {
-        instance.setValue ("De-Ess In", 0.0);
-        instance.setValue ("De-Ess Delta", 1.0);
+        host.instance.setValue ("De-Ess In", 0.0);
+        host.instance.setValue ("De-Ess Delta", 1.0);
         gui.waitForTask (300ms);
-        auto* next = &graveyard.make ("a swapped-in handler");
-        instance.setHandler (next);
-        current->free();
-        current = next;
-        instance.chooseProgram (i);
+        host.swap();
+        host.instance.chooseProgram (i);
         gui.pump();
     }
     done = true;
@@ -343,8 +358,7 @@ void waitingHandler (Module& module, int loops)
         std::this_thread::sleep_for (1ms);
     }
     blocks.join();
-    instance.stop();
-    instance.unload (current);
+    host.unload();
 }
 
 #ifdef VORNEL_COUNT_REALTIME

@@ -25,25 +25,21 @@ void* countAllocation (void* p) noexcept
     return p;
 }
 
-void countLock() noexcept
+/** Counts a lock, then takes it with the C library's function of that name. */
+template <int slot, typename Lock>
+int takeCounted (const char* name, Lock* lock) noexcept
 {
+    using Call = int (*) (Lock*);
+    static std::atomic<Call> real {};
     if (counted())
         ++locksInProcess;
-}
-
-using MutexCall = int (*) (pthread_mutex_t*);
-using RwlockCall = int (*) (pthread_rwlock_t*);
-
-template <typename Fn>
-Fn realFunction (std::atomic<Fn>& cache, const char* name) noexcept
-{
-    auto fn = cache.load (std::memory_order_relaxed);
-    if (fn == nullptr)
+    auto take = real.load (std::memory_order_relaxed);
+    if (take == nullptr)
     {
-        fn = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
-        cache.store (fn, std::memory_order_relaxed);
+        take = reinterpret_cast<Call> (dlsym (RTLD_NEXT, name));
+        real.store (take, std::memory_order_relaxed);
     }
-    return fn;
+    return take (lock);
 }
 } // namespace
 
@@ -65,42 +61,12 @@ extern "C"
         return *result != nullptr ? 0 : ENOMEM;
     }
 
-    int pthread_mutex_lock (pthread_mutex_t* m) noexcept
-    {
-        static std::atomic<MutexCall> real {};
-        countLock();
-        return realFunction (real, "pthread_mutex_lock") (m);
-    }
-    int pthread_mutex_trylock (pthread_mutex_t* m) noexcept
-    {
-        static std::atomic<MutexCall> real {};
-        countLock();
-        return realFunction (real, "pthread_mutex_trylock") (m);
-    }
-    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
-    {
-        static std::atomic<RwlockCall> real {};
-        countLock();
-        return realFunction (real, "pthread_rwlock_rdlock") (l);
-    }
-    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
-    {
-        static std::atomic<RwlockCall> real {};
-        countLock();
-        return realFunction (real, "pthread_rwlock_wrlock") (l);
-    }
-    int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) noexcept
-    {
-        static std::atomic<RwlockCall> real {};
-        countLock();
-        return realFunction (real, "pthread_rwlock_tryrdlock") (l);
-    }
-    int pthread_rwlock_trywrlock (pthread_rwlock_t* l) noexcept
-    {
-        static std::atomic<RwlockCall> real {};
-        countLock();
-        return realFunction (real, "pthread_rwlock_trywrlock") (l);
-    }
+    int pthread_mutex_lock (pthread_mutex_t* m) noexcept { return takeCounted<0> ("pthread_mutex_lock", m); }
+    int pthread_mutex_trylock (pthread_mutex_t* m) noexcept { return takeCounted<1> ("pthread_mutex_trylock", m); }
+    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept { return takeCounted<2> ("pthread_rwlock_rdlock", l); }
+    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept { return takeCounted<3> ("pthread_rwlock_wrlock", l); }
+    int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) noexcept { return takeCounted<4> ("pthread_rwlock_tryrdlock", l); }
+    int pthread_rwlock_trywrlock (pthread_rwlock_t* l) noexcept { return takeCounted<5> ("pthread_rwlock_trywrlock", l); }
 }
 
 void* operator new (std::size_t size)

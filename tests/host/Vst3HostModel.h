@@ -5,13 +5,6 @@
 
 #include "Vst3TestHost.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#include <pluginterfaces/vst/ivsthostapplication.h>
-#pragma GCC diagnostic pop
-
 #include <pthread.h>
 
 #include <chrono>
@@ -48,6 +41,8 @@ inline std::string threadName()
     return name;
 }
 
+/** The host modelled: one that expects handler calls on the threads it calls on, one built on
+    Ardour's code, one whose handler waits for its GUI thread. */
 enum class Model
 {
     plain,
