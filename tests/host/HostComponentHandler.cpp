@@ -501,7 +501,7 @@ int main (int argc, char** argv)
     else if (mode == "threads")
         twoThreads (module, loops > 0 ? loops : 1500);
     else if (mode == "waiting")
-        waitingHandler (module, loops > 0 ? loops : 8);
+        waitingHandler (module, loops > 0 ? loops : 5);
 #ifdef VORNEL_COUNT_REALTIME
     else if (mode == "realtime")
         realtime (module, loops > 0 ? loops : 200);

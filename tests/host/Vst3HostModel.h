@@ -216,18 +216,19 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
     }
 
     /** Serves a call as the model's host does. */
-    bool serve (const std::string& what, const std::function<void()>& record)
+    template <typename Record>
+    bool serve (const char* what, Record&& record) // nothing allocated before the host's own code counts
     {
         const HostCode host;
         const auto thread = std::this_thread::get_id();
         if (dropped || refs.load() == 0)
         {
-            fail (what + " reached " + name + " after the host let it go");
+            fail (std::string (what) + " reached " + name + " after the host let it go");
             return false;
         }
         if (model != Model::ardour && callsIn == 0)
         {
-            fail (what + " on " + name + " from " + (thread == hostThread ? "the host's own thread" : "thread \"" + threadName() + "\"")
+            fail (std::string (what) + " on " + name + " from " + (thread == hostThread ? "the host's own thread" : "thread \"" + threadName() + "\"")
                   + ", which the host is not calling on");
             if (model != Model::waiting) // which still hands it to its GUI thread
                 return false;
@@ -237,12 +238,12 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
             // Ardour's handler takes its lock, which a call from inside its own call never gets.
             if (hostLock.owner.load() == thread)
             {
-                fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
+                fail (std::string (what) + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
                 return false;
             }
             if (! hostLock.take())
             {
-                fail (what + " on " + name + " waited seconds for the host's lock");
+                fail (std::string (what) + " on " + name + " waited seconds for the host's lock");
                 return false;
             }
             hostLock.mutex.unlock();
@@ -255,7 +256,7 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         {
             if (! gui.run (recorded))
             {
-                fail (what + " on " + name + " from thread \"" + threadName() + "\" waited seconds for the GUI thread: deadlock");
+                fail (std::string (what) + " on " + name + " from thread \"" + threadName() + "\" waited seconds for the GUI thread: deadlock");
                 return false;
             }
         }
