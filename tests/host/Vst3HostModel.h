@@ -590,8 +590,8 @@ struct Instance
     }
 
     /** Blocks with the given automation as a host's transport runs them (Ardour's on a thread of
-        their own), blocks of them or, paced as the audio plays, for a while; the values the
-        plug-in reported, last first. */
+        their own): a number of them, or as many as play in the given time, paced as the audio
+        plays; the last value the plug-in reported of each parameter. */
     Values play (const Automation& automation, int blocks, std::chrono::milliseconds paced = 0ms)
     {
         start();
