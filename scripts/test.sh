@@ -6,7 +6,7 @@
 #               targets, each fuzz target bounded in time, and the instrumented VST3 hosted; builds
 #               the test programs only
 #   build-tsan  (gcc, ThreadSanitizer, -O1): the tests that run several threads, and the VST3's
-#               handler-swap loop; builds only the test sources that hold them
+#               handler-swap loop and two-thread host; builds only the test sources that hold them
 # Each pass builds the project's own code with warnings as errors (JUCE's keep their warnings).
 # Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds, JOBS to limit parallelism.
 # A failing test fails the run: nothing is retried. A pass whose build fails, whose ctest dies or

@@ -1,37 +1,28 @@
-// A plain VST3 host on the SDK's interfaces alone, as DAWs without JUCE are, in three models:
-// - "plain": a host that expects every handler call on its own thread, and the values current the
-//   moment its call returns (as VST3 and JUCE's hosting do);
-// - "ardour": a host that holds a lock of its own around program changes, state loads and blocks,
-//   and whose handler takes the same lock unless it is called from a block; a handler call from
-//   inside one of its locked calls would wait forever; it learns values from the blocks' output
-//   parameter changes;
-// - "swap": the plain host letting its handler go, choosing a program and setting a new one, over
-//   and over, for the sanitizers.
+// A plain VST3 host on the SDK's interfaces alone, as DAWs without JUCE are, in these models:
+// - "plain": a host that expects every handler call on a thread it is calling the plug-in on, and
+//   the values current the moment its call returns (as VST3 and JUCE's hosting do); also loaded
+//   on a thread of its own that then ends;
+// - "ardour", "mixbus": a host built on Ardour's code (by its name) that holds a lock of its own
+//   around program changes, state loads and blocks, runs the blocks on a thread of their own, and
+//   whose handler takes the same lock; a handler call from inside one of its locked calls would
+//   wait forever; its view follows a program, a state or a latency within half a second;
+// - "waiting": a host whose handler, called off its GUI thread, hands the call to that thread and
+//   waits for it, and which swaps its handler on that thread;
+// - "swap": handlers swapped and let go over and over while the switch rule and new latencies are
+//   on their way, for the sanitizers;
+// - "threads": programs and handler swaps on one thread, blocks and states on another, at once;
+// - "realtime" (the counting build only): the locks and allocations the plug-in makes inside its
+//   blocks through program changes and state loads, as Ardour runs them.
 // A deadlock ends the run as a failure.
-// Usage: vornel_host_component_handler <Vornel.vst3> plain|ardour|swap [loops]
+// Usage: vornel_host_component_handler <Vornel.vst3> <model> [loops]
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#include <pluginterfaces/base/ibstream.h>
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivsthostapplication.h>
-#include <pluginterfaces/vst/ivstmessage.h>
-#include <pluginterfaces/vst/ivstparameterchanges.h>
-#pragma GCC diagnostic pop
+#include "Vst3HostModel.h"
 
-#include "Vst3TestHost.h"
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -49,505 +40,84 @@ using namespace vornel::test::vst3;
 
 namespace
 {
-constexpr auto kPatience = 10s; // far beyond any wait a working plug-in causes
-
-//==============================================================================
-std::mutex failuresLock;
-std::vector<std::string> failures;
-
-void fail (const std::string& why)
-{
-    const std::lock_guard<std::mutex> hold (failuresLock);
-    failures.push_back (why);
-    std::cerr << "FAIL: " << why << std::endl;
-}
-
-enum class Model
-{
-    plain,
-    ardour
-};
-
-Model model = Model::plain;
-const std::thread::id hostThread = std::this_thread::get_id();
-
-/** The thread a block runs on: the host's own in the plain model, one of its own in Ardour's. */
-std::atomic<std::thread::id> processThread { hostThread };
-
-/** Ardour's lock, not recursive, held around program changes, state loads and blocks. */
-struct HostLock
-{
-    std::mutex mutex; // polled, not timed: the thread sanitizer cannot follow a timed lock here
-
-    /** Takes the lock, or gives up after kPatience. */
-    bool take()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (! mutex.try_lock())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for (100us);
-        }
-        return true;
-    }
-    std::atomic<std::thread::id> owner {};
-    std::string call; // what the owner is calling; read only by the owner's thread
-
-    /** Runs one call into the plug-in, under the lock where the model holds it. */
-    template <typename Fn>
-    auto operator() (const std::string& what, bool locked, Fn&& fn)
-    {
-        locked = locked && model == Model::ardour;
-        if (locked && ! take())
-            fail ("the host's lock stayed taken for seconds before " + what);
-        if (locked)
-        {
-            owner = std::this_thread::get_id();
-            call = what;
-        }
-        struct Leave
-        {
-            HostLock& lock;
-            bool locked;
-            ~Leave()
-            {
-                if (! locked)
-                    return;
-                lock.owner = std::thread::id {};
-                lock.mutex.unlock();
-            }
-        } leave { *this, locked };
-        return fn();
-    }
-};
-
-HostLock hostLock;
-
-//==============================================================================
-/** The host's component handler: counts what it hears, and fails on a call it could not serve. */
-struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
-{
-    explicit Handler (std::string n) : name (std::move (n)) {}
-
-    const std::string name;
-    std::mutex lock;
-    std::condition_variable heard;
-    int32 restartFlags = 0;
-    int restarts = 0, edits = 0;
-    std::atomic<bool> dropped { false }; // the host let it go and freed it: no call may come now
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler_iid))
-            *obj = static_cast<Vst::IComponentHandler*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2_iid))
-            *obj = static_cast<Vst::IComponentHandler2*> (this);
-        else
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
-    }
-
-    /** Serves a call as the model's host does. */
-    bool serve (const std::string& what, const std::function<void()>& record)
-    {
-        const auto thread = std::this_thread::get_id();
-        if (dropped || refs.load() == 0)
-        {
-            fail (what + " reached " + name + " after the host let it go");
-            return false;
-        }
-        if (model == Model::plain && thread != hostThread)
-        {
-            fail (what + " on " + name + " from a thread that is not the host's");
-            return false;
-        }
-        if (model == Model::ardour && thread != processThread.load())
-        {
-            // Ardour's handler takes its lock, which a call from inside its own call never gets.
-            if (hostLock.owner.load() == thread)
-            {
-                fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
-                return false;
-            }
-            if (! hostLock.take())
-            {
-                fail (what + " on " + name + " waited seconds for the host's lock");
-                return false;
-            }
-            hostLock.mutex.unlock();
-        }
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-            record();
-        }
-        heard.notify_all();
-        return true;
-    }
-
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override
-    {
-        return serve ("beginEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
-    }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
-    {
-        return serve ("performEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
-    }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override
-    {
-        return serve ("endEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
-    }
-    tresult PLUGIN_API restartComponent (int32 flags) override
-    {
-        return serve ("restartComponent", [this, flags] { restartFlags |= flags; ++restarts; }) ? kResultOk : kResultFalse;
-    }
-    tresult PLUGIN_API setDirty (TBool) override
-    {
-        return serve ("setDirty", [] {}) ? kResultOk : kResultFalse;
-    }
-    tresult PLUGIN_API requestOpenEditor (FIDString) override { return kNotImplemented; }
-    tresult PLUGIN_API startGroupEdit() override
-    {
-        return serve ("startGroupEdit", [] {}) ? kResultOk : kResultFalse;
-    }
-    tresult PLUGIN_API finishGroupEdit() override
-    {
-        return serve ("finishGroupEdit", [] {}) ? kResultOk : kResultFalse;
-    }
-
-    /** Whether a restart with these flags has arrived by now; clears them. */
-    bool takeRestart (int32 flags)
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        const auto arrived = (restartFlags & flags) == flags;
-        restartFlags = 0;
-        return arrived;
-    }
-
-    /** Waits (the host idle meanwhile) until a restart with these flags arrives; clears them. */
-    bool waitForRestart (int32 flags)
-    {
-        std::unique_lock<std::mutex> hold (lock);
-        const auto arrived = heard.wait_for (hold, kPatience, [&] { return (restartFlags & flags) == flags; });
-        restartFlags = 0;
-        return arrived;
-    }
-
-    /** The host drops its own reference and frees the handler once nobody holds one. */
-    void free()
-    {
-        release();
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (refs.load() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (1ms);
-        if (refs.load() != 0)
-            fail (name + " is still referenced seconds after the host let it go");
-        dropped = true;
-    }
-};
-
-struct HostApplication final : Object<Vst::IHostApplication>
-{
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IHostApplication_iid))
-        {
-            *obj = static_cast<Vst::IHostApplication*> (this);
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        // Ardour gives its program's name.
-        const char* text = model == Model::ardour ? "Ardour" : "Plain test host";
-        for (size_t i = 0; i <= std::strlen (text); ++i)
-            name[i] = (Vst::TChar) text[i];
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID cid, TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (cid, Vst::IMessage_iid) && FUnknownPrivate::iidEqual (iid, Vst::IMessage_iid))
-        {
-            *obj = static_cast<Vst::IMessage*> (new HostMessage());
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
-HostApplication hostApplication;
-
-enum class HandlerOrder
-{
-    beforeConnecting,
-    afterConnecting
-};
-
-using Values = std::map<Vst::ParamID, double>;
-
-/** One loaded instance: component and controller connected, the handler set in the given order. */
-struct Instance
-{
-    Vst::IComponent* component = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    std::unique_ptr<ConnectionProxy> componentProxy, controllerProxy;
-    std::map<std::string, Vst::ParamID> ids;
-    Vst::ParamID program = 0;
-    int32 programSteps = 0;
-
-    bool load (Module& module, Handler* handler, HandlerOrder order)
-    {
-        hostLock ("create", false, [&] {
-            void* object = nullptr;
-            if (module.factory->createInstance (module.componentClass, Vst::IComponent_iid, &object) != kResultOk)
-                return;
-            component = static_cast<Vst::IComponent*> (object);
-            component->initialize (&hostApplication);
-            TUID controllerClass {};
-            if (component->getControllerClassId (controllerClass) != kResultOk
-                || module.factory->createInstance (controllerClass, Vst::IEditController_iid, &object) != kResultOk)
-                return;
-            controller = static_cast<Vst::IEditController*> (object);
-            controller->initialize (&hostApplication);
-            processor = query<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
-        });
-        if (controller == nullptr || processor == nullptr)
-            return false;
-
-        if (order == HandlerOrder::beforeConnecting && handler != nullptr)
-            setHandler (handler);
-        hostLock ("connect", false, [&] {
-            componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
-            controllerPoint = query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
-            if (model == Model::ardour)
-            {
-                // Ardour connects the two through proxies of its own: JUCE's wrapper then finds
-                // its parts by a message, as it does there.
-                componentProxy = std::make_unique<ConnectionProxy> (*componentPoint);
-                controllerProxy = std::make_unique<ConnectionProxy> (*controllerPoint);
-                componentProxy->connect (controllerProxy.get());
-                controllerProxy->connect (componentProxy.get());
-                return;
-            }
-            componentPoint->connect (controllerPoint);
-            controllerPoint->connect (componentPoint);
-        });
-        if (order == HandlerOrder::afterConnecting && handler != nullptr)
-            setHandler (handler);
-
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info {};
-            controller->getParameterInfo (i, info);
-            std::string title;
-            for (auto* c = info.title; *c != 0; ++c)
-                title += (char) *c;
-            ids[title] = info.id;
-            if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
-            {
-                program = info.id;
-                programSteps = info.stepCount;
-            }
-        }
-        return programSteps > 0 && ids.count ("Input Gain") != 0;
-    }
-
-    void setHandler (Handler* handler)
-    {
-        hostLock ("setComponentHandler", false, [&] { return controller->setComponentHandler (handler); });
-    }
-
-    void unload (Handler* handler)
-    {
-        hostLock ("unload", false, [&] {
-            controller->setComponentHandler (nullptr);
-            if (componentProxy != nullptr)
-            {
-                componentProxy->disconnect (controllerProxy.get());
-                controllerProxy->disconnect (componentProxy.get());
-            }
-            else
-            {
-                componentPoint->disconnect (controllerPoint);
-                controllerPoint->disconnect (componentPoint);
-            }
-            componentPoint->release();
-            controllerPoint->release();
-            controller->terminate();
-            component->terminate();
-            processor->release();
-            controller->release();
-            component->release();
-        });
-        if (handler != nullptr)
-            handler->free();
-    }
-
-    void chooseProgram (int index)
-    {
-        hostLock ("setParamNormalized (program)", true, [&] {
-            return controller->setParamNormalized (program, (double) index / (double) programSteps);
-        });
-    }
-
-    void setValue (const std::string& name, double value)
-    {
-        controller->setParamNormalized (ids.at (name), value);
-    }
-
-    Values values()
-    {
-        Values result;
-        for (const auto& [title, id] : ids)
-            if (id != program)
-                result[id] = controller->getParamNormalized (id);
-        return result;
-    }
-
-    void saveState (MemoryStream& state)
-    {
-        hostLock ("getState", true, [&] { return component->getState (&state); });
-    }
-
-    void loadState (MemoryStream& state)
-    {
-        state.position = 0;
-        hostLock ("setState", true, [&] { return component->setState (&state); });
-        state.position = 0;
-        hostLock ("setComponentState", true, [&] { return controller->setComponentState (&state); });
-    }
-
-    /** setupProcessing, setActive, blocks with the given automation, as a host's transport runs
-        (Ardour's blocks on a thread of their own); the values the plug-in reported, last first. */
-    Values play (const std::vector<std::pair<Vst::ParamID, double>>& automation, int blocks)
-    {
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, 48000.0 };
-        processor->setupProcessing (setup);
-        component->setActive (true);
-        processor->setProcessing (true);
-
-        Values reported;
-        auto run = [&] {
-            processThread = std::this_thread::get_id();
-            std::vector<float> left (256), right (256);
-            float* channels[] = { left.data(), right.data() };
-            for (int block = 0; block < blocks; ++block)
-            {
-                Vst::AudioBusBuffers in {}, out {};
-                in.numChannels = out.numChannels = 2;
-                in.channelBuffers32 = out.channelBuffers32 = channels;
-                Changes changes;
-                for (const auto& [id, value] : automation)
-                {
-                    changes.queues.emplace_back();
-                    changes.queues.back().id = id;
-                    changes.queues.back().value = value;
-                }
-                OutputChanges output;
-                Vst::ProcessData data {};
-                data.numSamples = 256;
-                data.numInputs = data.numOutputs = 1;
-                data.inputs = &in;
-                data.outputs = &out;
-                data.inputParameterChanges = &changes;
-                data.outputParameterChanges = &output;
-                hostLock ("process", true, [&] { return processor->process (data); });
-                for (const auto& queue : output.queues)
-                    reported[queue.id] = queue.value;
-            }
-        };
-        if (model == Model::ardour)
-            std::thread (run).join();
-        else
-            run();
-        processThread = hostThread;
-
-        processor->setProcessing (false);
-        component->setActive (false);
-        return reported;
-    }
-};
-
-std::string orderName (HandlerOrder order)
-{
-    return order == HandlerOrder::beforeConnecting ? "handler set before connecting" : "handler set after connecting";
-}
-
-/** The values a second instance shows after taking the first one's state: what the host must see. */
-Values savedValues (Module& module, Instance& instance)
-{
-    MemoryStream state;
-    instance.saveState (state);
-    Handler handler ("the second instance's handler");
-    Instance second;
-    if (! second.load (module, &handler, HandlerOrder::beforeConnecting))
-    {
-        fail ("a second instance did not load");
-        return {};
-    }
-    second.loadState (state);
-    auto values = second.values();
-    second.unload (&handler);
-    return values;
-}
-
-int differing (const Values& shown, const Values& saved)
-{
-    int count = 0;
-    for (const auto& [id, value] : shown)
-        if (saved.count (id) != 0 && std::abs (saved.at (id) - value) > 1.0e-4)
-            ++count;
-    return count;
-}
-
 void expectHostSeesSavedState (Module& module, Instance& instance, const std::string& scenario)
 {
     if (const auto count = differing (instance.values(), savedValues (module, instance)); count != 0)
         fail (scenario + ": " + std::to_string (count) + " values the host reads differ from the saved state");
 }
 
+/** Ardour's view after a call that changed values: what it knew before, then the blocks' output
+    for half a second of audio, or its re-read when the plug-in asked for one. */
+void expectArdourViewWithin (Handler& handler, Instance& instance, const Values& before,
+                             const std::function<Values()>& expectedValues, const std::string& scenario)
+{
+    auto view = before;
+    for (const auto& [id, value] : instance.play ({}, 0, kHostView))
+        view[id] = value;
+    const auto expected = expectedValues();
+    const std::lock_guard<std::mutex> hold (handler.lock);
+    if (handler.hasReread && differing (handler.rereadValues, expected) == 0)
+        return;
+    if (differing (view, expected) != 0)
+        fail (scenario + ": half a second later the host shows " + std::to_string (differing (view, expected))
+              + " values not the expected ones (" + (handler.hasReread ? "a re-read came" : "no re-read came") + ")");
+}
+
 //==============================================================================
-/** A program the host chooses: the plain host reads its values the moment its call returns;
-    Ardour hears no re-read inside its locked call, and takes the values from the next blocks. */
+/** A program the host chooses: the plain host reads its values the moment its call returns, asked
+    on the thread it called on; Ardour hears no re-read inside its locked call, and sees them
+    within half a second. */
 void programChange (Module& module, Handler& handler, Instance& instance, int index, const std::string& scenario)
 {
     const auto before = instance.values();
+    handler.clear();
     instance.chooseProgram (index);
-    if (model == Model::plain && ! handler.takeRestart (Vst::kParamValuesChanged))
-        fail (scenario + ": the host was not asked to re-read before its call returned");
+    if (model == Model::ardour)
+        return expectArdourViewWithin (
+            handler, instance, before, [&] { return savedValues (module, instance); }, scenario);
 
+    if (! handler.takeRestart (Vst::kParamValuesChanged))
+        fail (scenario + ": the host was not asked to re-read before its call returned");
+    else if (handler.rereadThread != std::this_thread::get_id())
+        fail (scenario + ": the host was asked to re-read on another thread than the one it chose the program on");
     const auto after = instance.values();
     if (differing (before, after) < 5)
         fail (scenario + ": the controller shows " + std::to_string (differing (before, after)) + " values changed by the program");
     expectHostSeesSavedState (module, instance, scenario);
-
-    if (model == Model::ardour)
-    {
-        const auto reported = instance.play ({}, 3);
-        if (reported.size() < 70 || differing (reported, after) != 0)
-            fail (scenario + ": the blocks after the program reported " + std::to_string (reported.size()) + " values, "
-                  + std::to_string (differing (reported, after)) + " of them not the program's");
-    }
 }
 
-void walk (Module& module, HandlerOrder order)
+/** De-Ess In off with Delta on: the plug-in switches Delta off by itself, and the host hears it
+    (an edit, a re-read or a block's output), never from a thread it is not calling on. */
+void deltaRule (Handler& handler, Instance& instance, const std::string& scenario)
 {
-    const auto scenario = std::string (model == Model::ardour ? "Ardour" : "plain host") + ", " + orderName (order);
+    const auto delta = instance.ids.at ("De-Ess Delta");
+    handler.clear();
+    instance.setValue ("De-Ess In", 0.0);
+    instance.setValue ("De-Ess Delta", 1.0);
+    if (model != Model::ardour)
+        std::this_thread::sleep_for (300ms); // the rule's tick comes meanwhile
+    const auto reported = instance.play ({}, 2, model == Model::ardour ? kHostView : 0ms);
+    const std::lock_guard<std::mutex> hold (handler.lock);
+    const auto heard = (handler.edited.count (delta) != 0 && handler.edited.at (delta) < 0.5)
+                       || (handler.hasReread && handler.rereadValues.at (delta) < 0.5)
+                       || (reported.count (delta) != 0 && reported.at (delta) < 0.5);
+    if (! heard)
+        fail (scenario + ": the host never heard Delta switched off with the de-esser out");
+}
+
+void walk (Module& module, HandlerOrder order, bool loaderThread = false)
+{
+    const auto scenario = hostName + ", " + orderName (order) + (loaderThread ? ", loaded on a thread that ended" : "");
     Handler handler ("the host's handler");
     Instance instance;
-    if (! instance.load (module, &handler, order))
+    bool loaded = false;
+    if (loaderThread)
+        std::thread ([&] { loaded = instance.load (module, &handler, order); }).join();
+    else
+        loaded = instance.load (module, &handler, order);
+    if (! loaded)
         return fail (scenario + ": did not load");
+    handler.reread = [&] { return instance.values(); };
 
     programChange (module, handler, instance, 3, scenario + ", program change");
     programChange (module, handler, instance, 7, scenario + ", second program change");
@@ -561,43 +131,43 @@ void walk (Module& module, HandlerOrder order)
         fail (scenario + ": the host's later Input Gain lost to the program");
     expectHostSeesSavedState (module, instance, scenario + ", then a host value");
 
-    // A state the host loads: the plain host re-reads inside its call, Ardour by itself after it.
+    // A state the host loads: the plain host re-reads inside its call, Ardour sees it within half
+    // a second.
     MemoryStream state;
     instance.saveState (state);
+    const auto saved = instance.values();
     instance.chooseProgram (5);
     if (model == Model::ardour)
         instance.play ({}, 4); // the program's values go out first, so the state's are told apart
-    handler.takeRestart (Vst::kParamValuesChanged);
+    const auto before = instance.values();
+    handler.clear();
     instance.loadState (state);
-    if (model == Model::plain && ! handler.takeRestart (Vst::kParamValuesChanged))
+    if (model == Model::ardour)
+        expectArdourViewWithin (
+            handler, instance, before, [&] { return saved; }, scenario + ", state load");
+    else if (! handler.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": no re-read inside the state load");
     if (std::abs (instance.values().at (instance.ids.at ("Input Gain")) - 0.8) > 1.0e-4)
         fail (scenario + ": the state's Input Gain did not come back");
-    if (model == Model::ardour)
-    {
-        // Ardour 7.3 re-reads nothing after a state load: the values come with the next blocks.
-        const auto loaded = instance.values();
-        const auto reported = instance.play ({}, 3);
-        if (reported.size() < 70 || differing (reported, loaded) != 0)
-            fail (scenario + ": the blocks after the state reported " + std::to_string (reported.size()) + " values, "
-                  + std::to_string (differing (reported, loaded)) + " of them not the state's");
-    }
 
-    // Blocks with automation, the oversampling changed on the way: a new latency, which the host
-    // hears on its own thread the next time it reaches the plug-in there (Ardour: at once).
-    std::vector<std::pair<Vst::ParamID, double>> automation { { instance.ids.at ("Final Trim"), 0.3 },
-                                                              { instance.ids.at ("Oversampling"), 1.0 } };
+    deltaRule (handler, instance, scenario + ", Delta rule");
+
+    // Blocks with automation, the oversampling changed on the way: a new latency, which the plain
+    // host hears on a thread it calls on the next time it reaches the plug-in there, Ardour
+    // within half a second.
+    const Automation automation { { instance.ids.at ("Final Trim"), 0.3 }, { instance.ids.at ("Oversampling"), 1.0 } };
+    handler.clear();
     instance.play (automation, 8);
     if (model == Model::plain)
     {
         std::this_thread::sleep_for (400ms); // the plug-in's latency report comes after the blocks
         MemoryStream ignored;
         instance.saveState (ignored);
-        if (! handler.takeRestart (Vst::kLatencyChanged))
-            fail (scenario + ": the new latency did not reach the host on its thread");
     }
-    else if (! handler.waitForRestart (Vst::kLatencyChanged))
-        fail (scenario + ": the new latency never reached the host");
+    else
+        instance.play ({}, 0, kHostView);
+    if (! handler.takeRestart (Vst::kLatencyChanged))
+        fail (scenario + ": the new latency did not reach the host in time");
 
     instance.unload (&handler);
 }
@@ -654,43 +224,263 @@ void removal (Module& module)
     std::this_thread::sleep_for (2500ms); // anything still on its way would arrive meanwhile
 }
 
+/** An instance whose host swaps its handler again and again, keeping the ones it let go (marked)
+    in a graveyard, with blocks running and the oversampling switched every so often. */
+struct SwappingHost
+{
+    Graveyard graveyard;
+    Instance instance;
+    Handler* current = &graveyard.make ("the first handler");
+
+    bool load (Module& module, const std::string& scenario)
+    {
+        if (instance.load (module, current, HandlerOrder::beforeConnecting))
+            return true;
+        fail (scenario + ": did not load");
+        return false;
+    }
+
+    /** A new handler in, the old one let go. */
+    void swap()
+    {
+        auto* next = &graveyard.make ("a swapped-in handler");
+        instance.setHandler (next);
+        current->free();
+        current = next;
+    }
+
+    /** Block number i: the oversampling switches every period blocks, and with it the latency. */
+    void block (int i, int period, Values& reported)
+    {
+        instance.block ({ { instance.ids.at ("Oversampling"), (i / period) % 2 == 0 ? 1.0 : 0.0 } }, reported);
+    }
+
+    void unload()
+    {
+        instance.stop();
+        instance.unload (current);
+    }
+};
+
 /** The host lets its handler go, chooses a program, sets a new handler and frees the old one, over
-    and over, while the plug-in's own thread reports latency changes: for the sanitizers. */
+    and over, with blocks running, the switch rule firing and new latencies on their way. */
 void swapLoop (Module& module, int loops)
 {
-    Handler first ("the first handler");
-    Instance instance;
-    if (! instance.load (module, &first, HandlerOrder::beforeConnecting))
-        return fail ("swap loop: did not load");
-    instance.play ({ { instance.ids.at ("Oversampling"), 1.0 } }, 2);
-
-    auto current = std::make_unique<Handler> ("a swapped-in handler");
-    instance.setHandler (current.get());
-    first.free();
+    SwappingHost host;
+    if (! host.load (module, "swap loop"))
+        return;
+    host.instance.start();
+    Values reported;
     for (int i = 0; i < loops; ++i)
     {
-        instance.setHandler (nullptr);
-        instance.chooseProgram (i % 20);
-        auto next = std::make_unique<Handler> ("a swapped-in handler");
-        instance.setHandler (next.get());
-        current->free();
-        current = std::move (next);
-        if (i % 500 == 0)
-            instance.play ({ { instance.ids.at ("Oversampling"), (i / 500) % 2 == 0 ? 0.0 : 1.0 } }, 1);
+        host.instance.setHandler (nullptr);
+        host.instance.chooseProgram (i);
+        if (i % 25 == 0)
+        {
+            host.instance.setValue ("De-Ess In", 0.0);
+            host.instance.setValue ("De-Ess Delta", 1.0);
+        }
+        host.swap();
+        host.block (i, 100, reported);
+        std::this_thread::sleep_for (1ms); // the plug-in's timers run meanwhile
     }
-    instance.unload (current.get());
+    host.unload();
 }
+
+/** A host's GUI thread chooses programs and swaps its handler while a second thread of its runs
+    blocks and saves and loads the component's state, all at once. */
+void twoThreads (Module& module, int loops)
+{
+    SwappingHost host;
+    if (! host.load (module, "two threads"))
+        return;
+    host.instance.start();
+    std::atomic<bool> done { false };
+    std::thread second ([&] {
+        Values reported;
+        MemoryStream state;
+        host.instance.saveState (state);
+        for (int i = 0; ! done.load(); ++i)
+        {
+            host.block (i, 50, reported);
+            if (i % 10 == 5)
+                host.instance.loadState (state, false);
+            else if (i % 10 == 0)
+            {
+                state.data.clear();
+                state.position = 0;
+                host.instance.saveState (state);
+            }
+        }
+    });
+    for (int i = 0; i < loops; ++i)
+    {
+        host.instance.chooseProgram (i);
+        host.swap();
+        std::this_thread::sleep_for (1ms);
+    }
+    done = true;
+    second.join();
+    host.unload();
+}
+
+/** A handler that hands calls off its GUI thread to that thread and waits; the GUI thread swaps
+    the handler when such a call comes, before it serves it, while blocks run on another thread. */
+void waitingHandler (Module& module, int loops)
+{
+    SwappingHost host;
+    if (! host.load (module, "waiting handler"))
+        return;
+    host.instance.start();
+    std::atomic<bool> done { false }, blocksEnded { false };
+    std::thread blocks ([&] {
+        Values reported;
+        for (int i = 0; ! done.load(); ++i)
+        {
+            host.block (i, 100, reported);
+            std::this_thread::sleep_for (1ms);
+        }
+        blocksEnded = true;
+    });
+    for (int i = 0; i < loops; ++i)
+    {
+        host.instance.setValue ("De-Ess In", 0.0);
+        host.instance.setValue ("De-Ess Delta", 1.0);
+        gui.waitForTask (300ms);
+        host.swap();
+        host.instance.chooseProgram (i);
+        gui.pump();
+    }
+    done = true;
+    while (! blocksEnded.load()) // the block thread may be waiting for this one as it ends
+    {
+        gui.pump();
+        std::this_thread::sleep_for (1ms);
+    }
+    blocks.join();
+    host.unload();
+}
+
+#ifdef VORNEL_COUNT_REALTIME
+struct BlockCounts
+{
+    std::int64_t locks = 0, allocations = 0;
+};
+
+/** Ardour's blocks on their thread, quiet and then through program changes and state loads: the
+    locks and allocations each block makes inside process(). JUCE 7.0.5's wrapper itself takes its
+    callback lock and copies a channel mapping (ClientRemappedBuffer) in every block; the plug-in
+    may add nothing to that. */
+void realtime (Module& module, int changes)
+{
+    constexpr BlockCounts wrapperPerBlock { 1, 1 };
+    Handler handler ("the host's handler");
+    Instance instance;
+    if (! instance.load (module, &handler, HandlerOrder::beforeConnecting))
+        return fail ("realtime: did not load");
+
+    MemoryStream states[2]; // told apart by their programs
+    instance.chooseProgram (3);
+    instance.saveState (states[0]);
+    instance.chooseProgram (8);
+    instance.saveState (states[1]);
+
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> changing { false }, done { false };
+    BlockCounts activation, ownLock, quiet, over;
+    int changeBlocks = 0, quietOver = 0, blocksOver = 0;
+    std::thread process ([&] {
+        processThread = std::this_thread::get_id();
+        auto counting = [] (auto&& fn) {
+            const BlockCounts before { locksInProcess, allocationsInProcess };
+            inProcess = true;
+            fn();
+            inProcess = false;
+            return BlockCounts { locksInProcess - before.locks, allocationsInProcess - before.allocations };
+        };
+        // The counters reach the plug-in's own calls (its activation locks and allocates) and a
+        // lock of the host's.
+        activation = counting ([&] { instance.start(); });
+        std::mutex mine;
+        ownLock = counting ([&] { const std::lock_guard<std::mutex> hold (mine); });
+
+        Values reported;
+        auto block = [&] {
+            const BlockCounts before { locksInProcess, allocationsInProcess };
+            instance.block ({}, reported);
+            ++blocksDone;
+            std::this_thread::sleep_for (200us); // lets the GUI thread take the host's lock
+            const BlockCounts counts { locksInProcess - before.locks, allocationsInProcess - before.allocations };
+            return counts.locks > wrapperPerBlock.locks || counts.allocations > wrapperPerBlock.allocations;
+        };
+        for (int i = 0; i < 8; ++i)
+            block(); // the values of the programs chosen before go out first
+        for (int i = 0; i < 200; ++i)
+            quietOver += block() ? 1 : 0;
+        changing = true;
+        const BlockCounts before { locksInProcess, allocationsInProcess };
+        while (! done.load())
+        {
+            blocksOver += block() ? 1 : 0;
+            ++changeBlocks;
+        }
+        over = { locksInProcess - before.locks - changeBlocks * wrapperPerBlock.locks,
+                 allocationsInProcess - before.allocations - changeBlocks * wrapperPerBlock.allocations };
+        processThread = std::thread::id {};
+    });
+
+    auto waitForBlocks = [&] (int count) {
+        const auto target = blocksDone.load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (blocksDone.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (100us);
+    };
+    while (! changing.load())
+        std::this_thread::sleep_for (1ms);
+    for (int i = 0; i < changes; ++i)
+    {
+        instance.chooseProgram (i);
+        waitForBlocks (3);
+        instance.loadState (states[i % 2]);
+        waitForBlocks (3);
+    }
+    done = true;
+    process.join();
+    instance.stop();
+    instance.unload (&handler);
+
+    std::cout << "counted inside process(): the plug-in's activation " << activation.locks << " locks, " << activation.allocations
+              << " allocations; a lock of the host's " << ownLock.locks << "; " << quietOver << " of 200 quiet blocks and "
+              << blocksOver << " of " << changeBlocks << " blocks through " << changes << " programs and " << changes
+              << " states beyond the wrapper's own, by " << over.locks << " locks and " << over.allocations << " allocations"
+              << std::endl;
+    if (activation.locks == 0 || activation.allocations == 0 || ownLock.locks != 1)
+        fail ("realtime: the counters do not see the plug-in's calls");
+    if (quietOver != 0 || blocksOver != 0)
+        fail ("realtime: blocks locked or allocated beyond what JUCE's wrapper does in each");
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
 {
     const std::string mode = argc >= 3 ? argv[2] : "";
-    if (argc < 3 || (mode != "plain" && mode != "ardour" && mode != "swap"))
+#ifdef VORNEL_COUNT_REALTIME
+    const std::vector<std::string> modes { "realtime" };
+#else
+    const std::vector<std::string> modes { "plain", "ardour", "mixbus", "waiting", "swap", "threads" };
+#endif
+    if (argc < 3 || std::find (modes.begin(), modes.end(), mode) == modes.end())
     {
-        std::cerr << "usage: vornel_host_component_handler <Vornel.vst3> plain|ardour|swap [loops]" << std::endl;
+        std::cerr << "usage: " << argv[0] << " <Vornel.vst3> <model> [loops]" << std::endl;
         return 1;
     }
-    model = mode == "ardour" ? Model::ardour : Model::plain;
+    model = mode == "ardour" || mode == "mixbus" || mode == "realtime" ? Model::ardour
+            : mode == "waiting"                                        ? Model::waiting
+                                                                       : Model::plain;
+    if (model == Model::ardour)
+        hostName = mode == "mixbus" ? "Mixbus32C" : "Ardour"; // the program's name, as they give it
+    const auto loops = argc >= 4 ? std::atoi (argv[3]) : 0;
 
     // A deadlock between the host and the plug-in's threads ends the run as a failure.
     std::thread ([] {
@@ -707,13 +497,22 @@ int main (int argc, char** argv)
     }
 
     if (mode == "swap")
-        swapLoop (module, argc >= 4 ? std::atoi (argv[3]) : 2000);
+        swapLoop (module, loops > 0 ? loops : 2000);
+    else if (mode == "threads")
+        twoThreads (module, loops > 0 ? loops : 1500);
+    else if (mode == "waiting")
+        waitingHandler (module, loops > 0 ? loops : 5);
+#ifdef VORNEL_COUNT_REALTIME
+    else if (mode == "realtime")
+        realtime (module, loops > 0 ? loops : 200);
+#endif
     else
     {
         walk (module, HandlerOrder::beforeConnecting);
         walk (module, HandlerOrder::afterConnecting);
         if (model == Model::plain)
         {
+            walk (module, HandlerOrder::beforeConnecting, true);
             handlerSwap (module);
             removal (module);
         }
@@ -722,6 +521,6 @@ int main (int argc, char** argv)
 
     if (! failures.empty())
         return 1;
-    std::cout << mode << ": every handler call on the host's thread, none inside a locked call, values current: OK" << std::endl;
+    std::cout << mode << ": every handler call on a thread the host calls on, none inside a locked call, values current: OK" << std::endl;
     return 0;
 }

@@ -3,6 +3,7 @@
 // host shows equals what the saved state brings back in a second instance, that the values the
 // host set last win, and that a program change comes back to the host as no edits.
 // Usage: vornel_host_program <Vornel.vst3> [rounds of create, change and delete alone]
+//        vornel_host_program <Vornel.vst3> restore <seconds of states restored in a loop>
 
 #include "support/PrivateUserFolders.h"
 
@@ -340,6 +341,38 @@ int createChooseDelete (Host& host, int rounds)
     runMessageLoop (2500);
     return 0;
 }
+
+/** A host restoring a state over and over, its message loop running, while the plug-in's switch
+    rule fires on its own thread each time (the state has De-Ess In off and Delta on). */
+int restoreWhileRuleFires (Host& host, double seconds)
+{
+    auto p = host.load();
+    findParameter (*p, "De-Ess In")->setValueNotifyingHost (0.0f);
+    findParameter (*p, "De-Ess Delta")->setValueNotifyingHost (1.0f);
+    processOneBlock (*p);
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+
+    int rounds = 0;
+    for (const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0; juce::Time::getMillisecondCounterHiRes() < end; ++rounds)
+    {
+        p->setStateInformation (saved.getData(), (int) saved.getSize());
+        processOneBlock (*p);
+        if (rounds % 10 == 0)
+            runMessageLoop (1);
+    }
+    // The rule did fire: the host hears Delta switched off after the last state.
+    runMessageLoop (300);
+    processOneBlock (*p);
+    runMessageLoop (50);
+    if (findParameter (*p, "De-Ess Delta")->getValue() > 0.5f)
+    {
+        std::cerr << "restore loop: Delta still on with the de-esser out" << std::endl;
+        return 1;
+    }
+    std::cout << rounds << " states restored in " << seconds << " s while the switch rule fired: OK" << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -352,7 +385,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto rounds = argc >= 3 ? juce::String (argv[2]).getIntValue() : 0;
+    const juce::String mode = argc >= 3 ? argv[2] : "";
+    const auto rounds = mode.getIntValue();
     Host host;
     juce::OwnedArray<juce::PluginDescription> found;
     host.format.findAllTypesForFile (found, argv[1]);
@@ -364,6 +398,8 @@ int main (int argc, char** argv)
     host.description = *found[0];
 
     int failures = 0;
+    if (mode == "restore")
+        return restoreWhileRuleFires (host, argc >= 4 ? juce::String (argv[3]).getDoubleValue() : 60.0);
     if (rounds > 0)
     {
         // The sanitizers' run: created, changed and deleted at once, many times.

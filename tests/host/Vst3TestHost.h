@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #pragma GCC diagnostic pop
@@ -19,6 +20,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -29,6 +31,23 @@
 namespace vornel::test::vst3
 {
 using namespace Steinberg;
+
+/** Non-zero while the calling thread runs the host's own code inside a call into the plug-in
+    (its parameter queues, its handler): what happens there is not the plug-in's doing. */
+inline thread_local int hostCode = 0;
+/** Whether the calling thread is inside process(), and the locks and allocations the plug-in made
+    there (counted by the counting host only). */
+inline thread_local bool inProcess = false;
+inline thread_local std::int64_t locksInProcess = 0;
+inline thread_local std::int64_t allocationsInProcess = 0;
+
+struct HostCode
+{
+    HostCode() noexcept { ++hostCode; }
+    ~HostCode() { --hostCode; }
+    HostCode (const HostCode&) = delete;
+    HostCode& operator= (const HostCode&) = delete;
+};
 
 template <typename... Interfaces>
 struct Object : Interfaces...
@@ -221,6 +240,7 @@ struct OutputChanges final : Object<Vst::IParameterChanges>
     }
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
     {
+        const HostCode host;
         for (size_t i = 0; i < queues.size(); ++i)
             if (queues[i].id == id)
             {
