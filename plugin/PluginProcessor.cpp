@@ -150,7 +150,7 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     noteParameterSource (parameterID);
-    hostSetValue();
+    hostSetValue (parameterID);
 
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);

@@ -374,7 +374,7 @@ private:
         hold its lock, their edit told to the host right here) and what waits for the host. */
     void hostCallTick (bool applyRules);
     /** A value the host set on its controller, outside the calls above (parameterChanged). */
-    void hostSetValue();
+    void hostSetValue (const juce::String& parameterID);
     /** Whether this is the thread JUCE starts for its messages while no host run loop drives them:
         no host calls on it, so nothing of a VST3 host's is called from it. */
     static bool onJucesOwnMessageThread();

@@ -2,6 +2,7 @@
 // parameter values, and never reported back to the host as edits. The format wrappers' listeners,
 // and an LV2 host told every value after instantiation, a state restore and a program change.
 
+#include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Vst3HostLink.h"
 #include "presets/FactoryPresets.h"
@@ -342,7 +343,7 @@ void VornelAudioProcessor::hostCallTick (bool applyRules)
     vst3Host->deliverPending();
 }
 
-void VornelAudioProcessor::hostSetValue()
+void VornelAudioProcessor::hostSetValue (const juce::String& parameterID)
 {
     // A value the host sets on its controller: the host's thread for its handler. Not the values
     // written inside the calls above, those set on JUCE's own thread, nor a block's: the thread that
@@ -352,8 +353,9 @@ void VornelAudioProcessor::hostSetValue()
         return;
 
     vst3Host->adoptHandler();
-    if (! vst3Host->hostHoldsLock())
-        vst3Host->deliverPending();
+    // The rules write Delta itself only from another parameter's change: JUCE hands the value the
+    // host set to the parameter's remaining listeners once this returns, which would undo it there.
+    hostCallTick (parameterID != vornel::ids::deEssDelta);
 }
 
 bool VornelAudioProcessor::onJucesOwnMessageThread()

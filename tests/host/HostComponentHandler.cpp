@@ -90,19 +90,31 @@ void programChange (Module& module, Handler& handler, Instance& instance, int in
     (an edit, a re-read or a block's output), never from a thread it is not calling on. */
 void deltaRule (Handler& handler, Instance& instance, const std::string& scenario)
 {
+    // Delta on, then the de-esser out; and Delta on with the de-esser out. Off by the host's next
+    // call into the plug-in off the thread that runs the blocks, which is this host's own thread
+    // too (here a state save); Ardour hears it from outside its calls, within its view's time.
     const auto delta = instance.ids.at ("De-Ess Delta");
-    handler.clear();
-    instance.setValue ("De-Ess In", 0.0);
-    instance.setValue ("De-Ess Delta", 1.0);
-    if (model != Model::ardour)
-        std::this_thread::sleep_for (300ms); // the rule's tick comes meanwhile
-    const auto reported = instance.play ({}, 2, model == Model::ardour ? kHostView : 0ms);
-    const std::lock_guard<std::mutex> hold (handler.lock);
-    const auto heard = (handler.edited.count (delta) != 0 && handler.edited.at (delta) < 0.5)
-                       || (handler.hasReread && handler.rereadValues.at (delta) < 0.5)
-                       || (reported.count (delta) != 0 && reported.at (delta) < 0.5);
-    if (! heard)
-        fail (scenario + ": the host never heard Delta switched off with the de-esser out");
+    for (const bool deltaLast : { false, true })
+    {
+        const auto order = scenario + (deltaLast ? " (Delta switched on last)" : " (de-esser switched out last)");
+        instance.setValue ("De-Ess In", 1.0);
+        instance.setValue ("De-Ess Delta", 0.0);
+        handler.clear();
+        instance.setValue (deltaLast ? "De-Ess In" : "De-Ess Delta", deltaLast ? 0.0 : 1.0);
+        instance.setValue (deltaLast ? "De-Ess Delta" : "De-Ess In", deltaLast ? 1.0 : 0.0);
+        if (model != Model::ardour)
+        {
+            MemoryStream ignored;
+            instance.saveState (ignored);
+        }
+        const auto reported = instance.play ({}, 2, model == Model::ardour ? kHostView : 0ms);
+        const std::lock_guard<std::mutex> hold (handler.lock);
+        const auto heard = (handler.edited.count (delta) != 0 && handler.edited.at (delta) < 0.5)
+                           || (handler.hasReread && handler.rereadValues.at (delta) < 0.5)
+                           || (reported.count (delta) != 0 && reported.at (delta) < 0.5);
+        if (! heard)
+            fail (order + ": the host never heard Delta switched off with the de-esser out");
+    }
 }
 
 void walk (Module& module, HandlerOrder order, bool loaderThread = false)
