@@ -91,10 +91,15 @@ public:
     {
     public:
         explicit StateHold (VornelAudioProcessor& processor);
+        /** Holds the state only if no other thread does; see isHeld. */
+        StateHold (VornelAudioProcessor& processor, std::try_to_lock_t);
         ~StateHold();
+
+        bool isHeld() const noexcept { return held; }
 
     private:
         VornelAudioProcessor& owner;
+        bool held = true;
         JUCE_DECLARE_NON_COPYABLE (StateHold)
     };
 
@@ -363,8 +368,8 @@ private:
     // The product's rules (ProcessorRules.cpp).
     void historyStepped();
     int selectedTapeMachine() const noexcept;
-    /** Switches a dependent switch off where its master forbids it, holding the state; the index
-        of the parameter it switched, or -1. */
+    /** Switches a dependent switch off where its master forbids it; the index of the parameter it
+        switched, or -1. The caller holds the state. */
     int applySwitchRules();
     /** The timers' work, on the message thread: files a host program's undo step, and applies the
         switch rules and hands a VST3 host what waits for it where that may reach the host from
@@ -372,7 +377,15 @@ private:
     void messageThreadTick();
     /** Inside a VST3 host's call: the switch rules (in a host that does not
         hold its lock, their edit told to the host right here) and what waits for the host. */
-    void hostCallTick (bool applyRules);
+    enum class Rules
+    {
+        skip,
+        apply,
+        /** Inside a parameter's listeners, which JUCE calls holding that parameter's lock: the
+            state is taken only if it is free (a hold elsewhere may be writing that parameter). */
+        applyIfFree
+    };
+    void hostCallTick (Rules rules);
     /** A value the host set on its controller, outside the calls above (parameterChanged). */
     void hostSetValue (const juce::String& parameterID);
     /** Whether this is the thread JUCE starts for its messages while no host run loop drives them:
@@ -389,6 +402,7 @@ private:
     void presetApplied() override;
     /** The hold itself (StateHold); also what the preset manager brackets its changes with. */
     void beginStateChange() override;
+    bool tryBeginStateChange();
     void endStateChange() override;
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land

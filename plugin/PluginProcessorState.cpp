@@ -60,7 +60,7 @@ private:
 void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The rules first: the state saved is the one the host hears.
-    hostCallTick (true);
+    hostCallTick (Rules::apply);
     const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
     const StateHold hold (*this);
     savedState.write (destData);
@@ -81,7 +81,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         // asked from outside its call to re-read them.
         if (vst3Host->hostHoldsLock() && copyValuesIntoController())
             vst3Host->requestRestart (Steinberg::Vst::kParamValuesChanged);
-        hostCallTick (true);
+        hostCallTick (Rules::apply);
     }
 }
 

@@ -84,9 +84,15 @@ VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor) : o
     owner.beginStateChange();
 }
 
+VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor, std::try_to_lock_t)
+    : owner (processor), held (owner.tryBeginStateChange())
+{
+}
+
 VornelAudioProcessor::StateHold::~StateHold()
 {
-    owner.endStateChange();
+    if (held)
+        owner.endStateChange();
 }
 
 void VornelAudioProcessor::beginStateChange()
@@ -94,6 +100,15 @@ void VornelAudioProcessor::beginStateChange()
     stateMutex.lock();
     if (stateHolds++ == 0)
         stateHolder.store (std::this_thread::get_id());
+}
+
+bool VornelAudioProcessor::tryBeginStateChange()
+{
+    if (! stateMutex.try_lock())
+        return false;
+    if (stateHolds++ == 0)
+        stateHolder.store (std::this_thread::get_id());
+    return true;
 }
 
 void VornelAudioProcessor::endStateChange()
@@ -261,7 +276,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     // loads meanwhile, and asks a VST3 host to re-read from JUCE's thread, not the host's.
     if (! (vst3 && tellVst3HostTheProgram()))
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    hostCallTick (false);
+    hostCallTick (Rules::skip);
 }
 
 void VornelAudioProcessor::fileHostProgramUndoStep()
@@ -319,7 +334,7 @@ bool VornelAudioProcessor::tellVst3HostTheProgram()
     return true;
 }
 
-void VornelAudioProcessor::hostCallTick (bool applyRules)
+void VornelAudioProcessor::hostCallTick (Rules rules)
 {
     if (wrapperType != wrapperType_VST3 || onJucesOwnMessageThread() || holdsStateHere())
         return;
@@ -328,14 +343,17 @@ void VornelAudioProcessor::hostCallTick (bool applyRules)
     if (vst3Host->hostHoldsLock())
         return;
 
-    if (applyRules)
+    if (rules != Rules::skip)
     {
         // The switch is written silently and the host hears it here, on its thread, as an edit of
         // the plug-in's (JUCE's controller would only queue it for a later block off its thread).
         int switched = -1;
         {
             const ScopedHostProgramWrite silently (true);
-            switched = applySwitchRules();
+            const auto hold = rules == Rules::apply ? std::make_unique<StateHold> (*this)
+                                                    : std::make_unique<StateHold> (*this, std::try_to_lock);
+            if (hold->isHeld())
+                switched = applySwitchRules();
         }
         if (switched >= 0)
             vst3Host->tellEdit (switched, (double) getParameters()[switched]->getValue());
@@ -355,7 +373,7 @@ void VornelAudioProcessor::hostSetValue (const juce::String& parameterID)
     vst3Host->adoptHandler();
     // The rules write Delta itself only from another parameter's change: JUCE hands the value the
     // host set to the parameter's remaining listeners once this returns, which would undo it there.
-    hostCallTick (parameterID != vornel::ids::deEssDelta);
+    hostCallTick (parameterID != vornel::ids::deEssDelta ? Rules::applyIfFree : Rules::skip);
 }
 
 bool VornelAudioProcessor::onJucesOwnMessageThread()

@@ -63,7 +63,6 @@ int VornelAudioProcessor::selectedTapeMachine() const noexcept
 int VornelAudioProcessor::applySwitchRules()
 {
     // Delta plays what the de-esser removes: with the de-esser out it would play silence.
-    const StateHold hold (*this);
     if (parameters.deEsser.on.isOn() || ! parameters.deEsser.delta.isOn())
         return -1;
     writeParameterOutsideHistory (vornel::ids::deEssDelta, 0.0f);

@@ -1,4 +1,5 @@
 #include "plugin/Vst3HostLink.h"
+#include "plugin/Vst3ControllerHandler.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi", "-Wextra",
                                      "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wfloat-equal",
@@ -8,7 +9,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
                                      "-Winconsistent-missing-override")
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
-#include <public.sdk/source/vst/vsteditcontroller.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <mutex>
@@ -19,19 +19,6 @@ using namespace Steinberg;
 
 namespace
 {
-/** The handler the host set last on JUCE's controller, which is the SDK's EditController (JUCE 7
-    offers no other way to it). Read inside the host's calls on its controller, the thread the host
-    sets it on. The SDK's class is compiled into the VST3 plug-in only, not into the code the tests
-    link, so the sanitizer's type check of this one cast could not link there. */
-#if defined(__clang__)
-__attribute__ ((no_sanitize ("vptr")))
-#endif
-Vst::IComponentHandler*
-handlerOf (Vst::IEditController& controller)
-{
-    return static_cast<Vst::EditController&> (controller).getComponentHandler();
-}
-
 /** Known only to this file: tells a guard from the host's own handler. */
 const TUID guardIid = INLINE_UID (0x5672a1e3, 0x4c0b4d7e, 0x9e1f3b62, 0x0d8a5c47);
 

@@ -4,6 +4,8 @@
 #include "ui/FontFallback.h"
 #include "ui/ShownName.h"
 
+#include <optional>
+
 namespace
 {
 void applyTextEditorColours (juce::Component& c, const ThemePalette& p)
@@ -45,7 +47,62 @@ juce::AlertWindow* VornelAlertWindowLookAndFeel::createAlertWindow (const juce::
     auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
                                                             numButtons, associatedComponent);
     window->setLookAndFeel (this);
+    keepWhereShown (*window);
     return window;
+}
+
+namespace
+{
+/** Watches one box: once it shows, a move the user did not make puts it back where it showed. */
+class PlacementKeeper final : private juce::ComponentListener, private juce::MouseListener
+{
+public:
+    explicit PlacementKeeper (juce::Component& watched) : box (watched)
+    {
+        box.addComponentListener (this);
+        box.addMouseListener (this, true);
+    }
+
+private:
+    void componentVisibilityChanged (juce::Component& c) override
+    {
+        if (c.isVisible() && c.isOnDesktop() && ! shownAt.has_value())
+            shownAt = c.getBounds().getCentre();
+    }
+
+    void componentMovedOrResized (juce::Component& c, bool wasMoved, bool) override
+    {
+        // A few times at most: a window manager that insists wins.
+        if (! wasMoved || ! shownAt.has_value() || userMoved || restores >= 4
+            || c.getBounds().getCentre().getDistanceFrom (*shownAt) <= 2)
+            return;
+        ++restores;
+        const juce::Component::SafePointer<juce::Component> safe (&c);
+        juce::MessageManager::callAsync ([safe, centre = *shownAt] {
+            if (safe != nullptr)
+                safe->setCentrePosition (centre);
+        });
+    }
+
+    void mouseDown (const juce::MouseEvent&) override { userMoved = true; }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeComponentListener (this);
+        c.removeMouseListener (this);
+        delete this;
+    }
+
+    juce::Component& box;
+    std::optional<juce::Point<int>> shownAt;
+    bool userMoved = false;
+    int restores = 0;
+};
+} // namespace
+
+void VornelAlertWindowLookAndFeel::keepWhereShown (juce::Component& box)
+{
+    new PlacementKeeper (box); // deletes itself with the box
 }
 
 namespace

@@ -29,6 +29,11 @@ public:
         the messages quote preset names as the user typed them. The name boxes take it too. */
     juce::Font getAlertWindowMessageFont() override;
 
+    /** Keeps a box where it was shown until the user moves it: a window manager answering an
+        earlier request late can put a box that was centred as it showed at the screen's corner
+        (seen under load with openbox). Every box this look makes takes it; the box owns it. */
+    static void keepWhereShown (juce::Component& box);
+
     /** Where drawAlertBox puts the icon of a box of the given size. */
     static juce::Rectangle<float> iconArea (juce::Rectangle<int> boxBounds);
 

@@ -377,6 +377,7 @@ juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String
     window->addButton (confirmText, 1);
     window->addButton ("Cancel", 0);
     window->setLookAndFeel (&getVornelAlertWindowLookAndFeel());
+    VornelAlertWindowLookAndFeel::keepWhereShown (*window);
     applyVornelAlertPalette (*window, palette);
     window->sendLookAndFeelChange();
 
