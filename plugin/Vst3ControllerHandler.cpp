@@ -4,15 +4,6 @@
 
 #include "plugin/Vst3ControllerHandler.h"
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi", "-Wextra",
-                                     "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wfloat-equal",
-                                     "-Wshorten-64-to-32", "-Wcast-align", "-Wimplicit-int-conversion",
-                                     "-Wdeprecated-copy-dtor", "-Wdeprecated-declarations",
-                                     "-Winconsistent-missing-destructor-override", "-Wsuggest-override",
-                                     "-Winconsistent-missing-override")
-#include <public.sdk/source/vst/vsteditcontroller.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
 namespace vornel::vst3
 {
 Steinberg::Vst::IComponentHandler* handlerOf (Steinberg::Vst::IEditController& controller)

@@ -1,16 +1,6 @@
 #include "plugin/Vst3HostLink.h"
 #include "plugin/Vst3ControllerHandler.h"
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi", "-Wextra",
-                                     "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wfloat-equal",
-                                     "-Wshorten-64-to-32", "-Wcast-align", "-Wimplicit-int-conversion",
-                                     "-Wdeprecated-copy-dtor", "-Wdeprecated-declarations",
-                                     "-Winconsistent-missing-destructor-override", "-Wsuggest-override",
-                                     "-Winconsistent-missing-override")
-#include <pluginterfaces/base/smartpointer.h>
-#include <pluginterfaces/vst/ivsthostapplication.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
 #include <mutex>
 
 namespace vornel::vst3
