@@ -151,10 +151,7 @@ TEST_F (EditorContrastTest, AValueBoxOpenedForTypingUsesTheThemeAndTakesKiloHert
         openEditor (dark);
         const auto& palette = UserAccess::palette (*editor);
         auto& knob = UserAccess::eqBands (*editor)[2].freqSlider; // LMF, 300 Hz
-        juce::Label* box = nullptr;
-        for (auto* child : knob.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                box = label;
+        auto* box = valueBoxOf (knob);
         ASSERT_NE (box, nullptr);
 
         clickAt (*box);
@@ -207,10 +204,7 @@ TEST_F (EditorContrastTest, TextTypedOrPastedIntoAValueBoxItsSelectionAndItsCare
         const auto& palette = UserAccess::palette (*editor);
         auto& peer = *editor->getPeer();
         serve ("1.5k");
-        juce::Label* box = nullptr;
-        for (auto* child : UserAccess::eqBands (*editor)[2].freqSlider.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                box = label;
+        auto* box = valueBoxOf (UserAccess::eqBands (*editor)[2].freqSlider);
         ASSERT_NE (box, nullptr);
         clickAt (*box);
         ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; }));

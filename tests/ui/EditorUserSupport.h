@@ -26,6 +26,15 @@ inline void pump (int milliseconds = 20)
 
 /** Pumps the message loop until the condition holds or the time is up (generous: the machine
     may be busy, and only a failing test waits that long). */
+/** The text box a slider shows its value in (the value box), or null. */
+inline juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 8000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;

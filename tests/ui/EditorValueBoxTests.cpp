@@ -8,14 +8,6 @@ namespace
 {
 using namespace vornel::test::ui;
 
-juce::Label* valueBoxOf (juce::Slider& slider)
-{
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label;
-    return nullptr;
-}
-
 class EditorValueBoxTest : public OnScreenEditorTest
 {
 protected:

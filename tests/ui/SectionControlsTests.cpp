@@ -467,10 +467,7 @@ TEST_F (SectionControlsTest, TapePercentBoxesReadPercentAndClamp)
 {
     openEditor();
     auto& slider = Access::tapeCharacterSlider (*editor);
-    juce::Label* box = nullptr;
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            box = label;
+    auto* box = valueBoxOf (slider);
     ASSERT_NE (box, nullptr);
 
     setPlain ("SAT_CHAR", 0.1f);

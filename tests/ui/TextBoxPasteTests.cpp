@@ -23,14 +23,6 @@ const juce::String tooLargeMessage = "Text Not Pasted. The clipboard holds more 
 
 const juce::KeyPress pasteKey ('v', juce::ModifierKeys::commandModifier, 0);
 
-juce::Label* valueBoxOf (juce::Slider& slider)
-{
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label;
-    return nullptr;
-}
-
 class TextBoxPasteTest : public PasteTest
 {
 protected:
