@@ -90,9 +90,8 @@ public:
     class StateHold
     {
     public:
-        explicit StateHold (VornelAudioProcessor& processor);
-        /** Holds the state only if no other thread does; see isHeld. */
-        StateHold (VornelAudioProcessor& processor, std::try_to_lock_t);
+        /** Without wait, holds the state only if no other thread does; see isHeld. */
+        explicit StateHold (VornelAudioProcessor& processor, bool wait = true);
         ~StateHold();
 
         bool isHeld() const noexcept { return held; }

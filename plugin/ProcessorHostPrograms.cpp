@@ -79,14 +79,12 @@ void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChangeGestur
 }
 
 //==============================================================================
-VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor) : owner (processor)
+VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor, bool wait) : owner (processor)
 {
-    owner.beginStateChange();
-}
-
-VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor, std::try_to_lock_t)
-    : owner (processor), held (owner.tryBeginStateChange())
-{
+    if (wait)
+        owner.beginStateChange();
+    else
+        held = owner.tryBeginStateChange();
 }
 
 VornelAudioProcessor::StateHold::~StateHold()
@@ -350,9 +348,8 @@ void VornelAudioProcessor::hostCallTick (Rules rules)
         int switched = -1;
         {
             const ScopedHostProgramWrite silently (true);
-            const auto hold = rules == Rules::apply ? std::make_unique<StateHold> (*this)
-                                                    : std::make_unique<StateHold> (*this, std::try_to_lock);
-            if (hold->isHeld())
+            const StateHold hold (*this, rules == Rules::apply);
+            if (hold.isHeld())
                 switched = applySwitchRules();
         }
         if (switched >= 0)
