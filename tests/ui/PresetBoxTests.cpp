@@ -1,6 +1,7 @@
 // The preset boxes as a user meets them on the screen: every box that shows a name fits the editor
-// however long the name, the Overwrite box names the preset it would replace, and a preset whose
-// file has gone is never offered as saved.
+// however long the name, the Overwrite box names the preset it would replace, a box the window
+// manager moves goes back where it showed (a user's drag stays), and a preset whose file has gone
+// is never offered as saved.
 
 #include "ui/AlertWindowLookAndFeel.h"
 #include "ui/EditorUserSupport.h"
@@ -155,6 +156,42 @@ TEST_F (PresetBoxTest, EveryBoxThatShowsALongNameFitsTheEditor)
         press (*gone, "OK");
         EXPECT_EQ (modalAlert(), nullptr) << label;
     }
+}
+
+TEST_F (PresetBoxTest, ABoxMovedByTheWindowManagerGoesBackWhereItShowedUntilTheUserDragsIt)
+{
+    openEditor();
+    const juce::String name ("Kept In Place");
+    choosePresetMenuItem (*editor, "Save As...");
+    press (*box ("Save Preset As"), "Save", &name);
+    ASSERT_TRUE (pumpUntil ([this, &name] { return shownName() == name; }));
+
+    choosePresetMenuItem (*editor, "Delete");
+    auto* question = box ("Delete Preset");
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (waitUntilPlaced (*question, editor.get())) << question->getScreenBounds().toString();
+    const auto shownAt = question->getScreenBounds();
+
+    // A window manager that answers late puts the window at the screen's corner.
+    const auto window = juce::String ((juce::pointer_sized_int) question->getPeer()->getNativeHandle());
+    ASSERT_EQ (std::system (("xdotool windowmove " + window + " 0 0").toRawUTF8()), 0);
+    pump (500);
+    EXPECT_TRUE (waitUntilPlaced (*question, editor.get())) << question->getScreenBounds().toString();
+    EXPECT_EQ (question->getScreenBounds(), shownAt);
+
+    // The user's own drag, with the real pointer, stays where it was dropped.
+    const auto grip = shownAt.getPosition() + juce::Point<int> (4, 4); // the box itself, not its text
+    const auto drag = "xdotool mousemove " + juce::String (grip.x) + " " + juce::String (grip.y) + " mousedown 1 mousemove "
+                      + juce::String (grip.x + 100) + " " + juce::String (grip.y + 50) + " mousemove "
+                      + juce::String (grip.x + 200) + " " + juce::String (grip.y + 100) + " mouseup 1";
+    ASSERT_EQ (std::system (drag.toRawUTF8()), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return question->getScreenPosition() == shownAt.getPosition() + juce::Point<int> (200, 100); }))
+        << question->getScreenBounds().toString();
+    pump (500);
+    EXPECT_EQ (question->getScreenPosition(), shownAt.getPosition() + juce::Point<int> (200, 100));
+
+    press (*question, "Cancel");
+    EXPECT_TRUE (presets().getPresetFile (name).existsAsFile());
 }
 
 TEST_F (PresetBoxTest, UndoAfterDeleteShowsTheNameAsNotSavedToAFile)
