@@ -4,6 +4,60 @@
 
 namespace vornel::editor
 {
+FadingKnob::~FadingKnob()
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->removeListener (this);
+}
+
+void FadingKnob::setFade (float alpha)
+{
+    fade = alpha;
+    setAlpha (typing() && fade < 1.0f ? 1.0f : fade);
+    repaint();
+}
+
+void FadingKnob::paint (juce::Graphics& g)
+{
+    // While the box is open the window draws this knob at full strength for the box's sake: the
+    // knob itself keeps its fade.
+    if (fade < 1.0f && typing())
+    {
+        g.beginTransparencyLayer (fade);
+        juce::Slider::paint (g);
+        g.endTransparencyLayer();
+    }
+    else
+    {
+        juce::Slider::paint (g);
+    }
+}
+
+void FadingKnob::childrenChanged()
+{
+    juce::Slider::childrenChanged();
+    // The slider makes its value box anew at every look-and-feel change.
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->addListener (this);
+    showFade();
+}
+
+bool FadingKnob::typing() const
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child); box != nullptr && box->isBeingEdited())
+            return true;
+    return false;
+}
+
+void FadingKnob::showFade()
+{
+    if (fade < 1.0f)
+        setAlpha (typing() ? 1.0f : fade);
+}
+
 void BandListenButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const int w = getWidth();

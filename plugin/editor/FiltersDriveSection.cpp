@@ -108,8 +108,9 @@ void FiltersDriveSection::resized()
 
 void FiltersDriveSection::showSwitchStates (const Dimming& dim)
 {
-    highPass.freqSlider.setAlpha (parameters.isOn (ids::hpOn) ? 1.0f : dim.filterOff);
-    lowPass.freqSlider.setAlpha (parameters.isOn (ids::lpOn) ? 1.0f : dim.filterOff);
+    // A filter that is out still takes a typed frequency: its box shows what is typed at full strength.
+    highPass.freqSlider.setFade (parameters.isOn (ids::hpOn) ? 1.0f : dim.filterOff);
+    lowPass.freqSlider.setFade (parameters.isOn (ids::lpOn) ? 1.0f : dim.filterOff);
 
     lightOnlyButton ({ &distTubeButton, &distXfmrButton, &distExciteButton, &distClipButton },
                      compat::roundHalfAway (parameters.value (ids::distStyle)));

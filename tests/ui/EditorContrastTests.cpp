@@ -1,5 +1,6 @@
 // What a user can read, measured from rendered pixels in both themes: alert texts, slider
-// thumbs, the value box opened for typing, and the console amount in Clean mode.
+// thumbs, the value box opened for typing (also on a dimmed knob), and the console amount in
+// Clean mode.
 
 #include "presets/SystemClipboard.h"
 #include "support/FakeDesktopServices.h"
@@ -172,14 +173,31 @@ TEST_F (EditorContrastTest, AValueBoxOpenedForTypingUsesTheThemeAndTakesKiloHert
 }
 
 /** The text of an open value box as drawn now, inside the box's outline and without the caret
-    at either end of it (it blinks). */
-InkOnGround textOf (juce::TextEditor& field)
+    at either end of it (it blinks). Drawn alone, or as the window shows it: a window's picture
+    takes the fading of every component the box lies in. */
+InkOnGround textOf (juce::TextEditor& field, juce::Component* window = nullptr)
 {
     auto text = field.getTextBounds ({ 0, field.getTotalNumChars() }).getBounds().getIntersection (field.getLocalBounds().reduced (2));
     const auto caret = field.getCaretRectangle();
     text = caret.getCentreX() < text.getCentreX() ? text.withLeft (std::max (text.getX(), caret.getRight()))
                                                   : text.withRight (std::min (text.getRight(), caret.getX()));
-    return measureInk (snapshot (field), text);
+    if (window == nullptr)
+        return measureInk (snapshot (field), text);
+    return measureInk (snapshot (*window), window->getLocalArea (&field, text));
+}
+
+/** Whether two equal-sized pictures differ by no more than rounding in any channel. */
+bool nearlySame (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > 2 || std::abs (p.getGreen() - q.getGreen()) > 2
+                || std::abs (p.getBlue() - q.getBlue()) > 2)
+                return false;
+        }
+    return a.getBounds() == b.getBounds();
 }
 
 juce::CaretComponent* caretOf (juce::Component& parent)
@@ -239,6 +257,66 @@ TEST_F (EditorContrastTest, TextTypedOrPastedIntoAValueBoxItsSelectionAndItsCare
         EXPECT_GE (contrastRatio (caretInk, palette.editorFill), 4.5) << "caret " << caretInk.toString();
 
         pressKey (peer, juce::KeyPress (juce::KeyPress::escapeKey));
+        editor.reset();
+    }
+}
+
+TEST_F (EditorContrastTest, TextTypedIntoTheValueBoxOfAFilterThatIsOutStandsOutInBothThemes)
+{
+    const juce::KeyPress selectAll ('a', juce::ModifierKeys::commandModifier, 0);
+    for (const bool dark : kThemes)
+    {
+        SCOPED_TRACE (themeName (dark));
+        openEditor (dark);
+        const auto& palette = UserAccess::palette (*editor);
+        auto& peer = *editor->getPeer();
+        setPlain ("HP_ON", 0.0f);
+        setPlain ("LP_ON", 0.0f);
+        for (const size_t band : { size_t (0), size_t (7) })
+        {
+            SCOPED_TRACE (band == 0 ? "HP" : "LP");
+            auto& knob = UserAccess::eqBands (*editor)[band].freqSlider;
+            ASSERT_TRUE (pumpUntil ([&knob] { return knob.getAlpha() < 1.0f; })) << "the knob of a filter that is out dims";
+            auto* box = valueBoxOf (knob);
+            ASSERT_NE (box, nullptr);
+            const auto knobArea = boundsInWindow (*editor, knob).withBottom (boundsInWindow (*editor, *box).getY());
+            const auto fadedKnob = snapshot (*editor).getClippedImage (knobArea).createCopy();
+            clickAt (*box);
+            ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; }));
+            auto& field = *box->getCurrentTextEditor();
+            EXPECT_TRUE (nearlySame (snapshot (*editor).getClippedImage (knobArea), fadedKnob)) << "the knob stays faded";
+
+            // As the window shows it, faded knob and all.
+            const auto expectReadable = [this, &field, &palette] (const char* what, bool selected) {
+                SCOPED_TRACE (what);
+                pump (50);
+                const auto ink = textOf (field, editor.get());
+                if (! selected)
+                {
+                    EXPECT_EQ (ink.ground, palette.editorFill) << ink.ground.toString();
+                }
+                EXPECT_GE (ink.ratio, 4.5) << ink.ink.toString() << " on " << ink.ground.toString();
+                EXPECT_GT (ink.inkPixels, 10) << "the text is drawn";
+            };
+            expectReadable ("the value, selected as the box opens", true);
+            pressKey (peer, selectAll);
+            typeText (peer, "2k");
+            expectReadable ("typed", false);
+            pressKey (peer, selectAll);
+            expectReadable ("typed and selected", true);
+
+            // The caret blinks: the window is read while it shows.
+            pressKey (peer, juce::KeyPress (juce::KeyPress::endKey));
+            auto* caret = caretOf (field);
+            ASSERT_NE (caret, nullptr);
+            ASSERT_TRUE (pumpUntil ([caret] { return caret->isVisible(); }));
+            const auto at = editor->getLocalArea (caret, caret->getLocalBounds());
+            const auto caretInk = snapshot (*editor).getPixelAt (at.getX(), at.getCentreY());
+            EXPECT_GE (contrastRatio (caretInk, palette.editorFill), 4.5) << "caret " << caretInk.toString();
+
+            pressKey (peer, juce::KeyPress (juce::KeyPress::escapeKey));
+            ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }));
+        }
         editor.reset();
     }
 }
