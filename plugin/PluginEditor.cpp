@@ -253,7 +253,8 @@ void VornelAudioProcessorEditor::applyUxTheme()
     lf.setColour (juce::PopupMenu::textColourId, p.textPrimary);
     lf.setColour (juce::PopupMenu::headerTextColourId, p.textSecondary);
     lf.setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accent);
-    lf.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    // White reads on the dark theme's deep red highlight, not on the light theme's pale pink one.
+    lf.setColour (juce::PopupMenu::highlightedTextColourId, darkTheme ? juce::Colours::white : p.textSecondary);
     lf.setColour (juce::ComboBox::arrowColourId, p.controlText);
     lf.setColour (juce::ToggleButton::textColourId, p.controlText);
     // Every switch's colours, written once here: the sections set none of their own.

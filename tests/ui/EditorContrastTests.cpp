@@ -1,11 +1,12 @@
 // What a user can read, measured from rendered pixels in both themes: alert texts, slider
-// thumbs, the value box opened for typing (also on a dimmed knob), and the console amount in
-// Clean mode.
+// thumbs, the value box opened for typing (also on a dimmed knob), the highlighted item of every
+// menu, and the console amount in Clean mode.
 
 #include "presets/SystemClipboard.h"
 #include "support/FakeDesktopServices.h"
 #include "support/ProcessorTestAccess.h"
 #include "ui/PasteTestFixture.h"
+#include "ui/WindowManager.h"
 
 namespace
 {
@@ -317,6 +318,145 @@ TEST_F (EditorContrastTest, TextTypedIntoTheValueBoxOfAFilterThatIsOutStandsOutI
             pressKey (peer, juce::KeyPress (juce::KeyPress::escapeKey));
             ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }));
         }
+        editor.reset();
+    }
+}
+
+/** The menu window now open (the modal component), after its messages ran. */
+juce::Component* openMenu()
+{
+    pump (50);
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && dynamic_cast<juce::AlertWindow*> (modal) == nullptr ? modal : nullptr;
+}
+
+/** A menu window's item showing the given text. */
+juce::Component* menuItem (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+    return nullptr;
+}
+
+/** The desktop window other than `menu` that shows an item with this text (an open submenu). */
+juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != menu && c->isShowing() && menuItem (*c, text) != nullptr)
+            return c;
+    return nullptr;
+}
+
+/** The items of a menu window drawn highlighted now, each measured inside the highlight's
+    outline (its text, tick and arrow on the highlight): a highlighted row stands on another
+    ground than the menu's. */
+std::map<juce::String, InkOnGround> highlightedItems (juce::Component& menu, juce::Colour menuGround)
+{
+    const auto image = snapshot (menu);
+    std::map<juce::String, InkOnGround> found;
+    for (auto* item : menu.getChildren())
+    {
+        auto* handler = item->getAccessibilityHandler();
+        if (handler == nullptr || handler->getTitle().isEmpty())
+            continue;
+        if (const auto ink = measureInk (image, item->getBounds().reduced (8, 3)); ink.ground != menuGround)
+            found[handler->getTitle()] = ink;
+    }
+    return found;
+}
+
+void expectHighlightReadable (juce::Component& menu, const juce::String& text, juce::Colour menuGround)
+{
+    SCOPED_TRACE (text);
+    const auto highlightedAlone = [&] {
+        const auto found = highlightedItems (menu, menuGround);
+        return found.size() == 1 && found.count (text) == 1;
+    };
+    ASSERT_TRUE (pumpUntil (highlightedAlone, 4000)) << highlightedItems (menu, menuGround).size() << " items highlighted";
+    const auto ink = highlightedItems (menu, menuGround)[text];
+    EXPECT_GE (ink.ratio, 4.5) << ink.ink.toString() << " on " << ink.ground.toString();
+    EXPECT_GT (ink.inkPixels, 10) << "the text is drawn";
+}
+
+TEST_F (EditorContrastTest, TheHighlightedItemOfEveryMenuStandsOutInBothThemes)
+{
+    for (const bool dark : kThemes)
+    {
+        SCOPED_TRACE (themeName (dark));
+        openEditor (dark);
+        ASSERT_TRUE (presets().saveAsPreset ("Warm Bus"));
+        ASSERT_TRUE (settleOnScreen (*editor));
+        const auto ground = UserAccess::palette (*editor).panelFill;
+        auto& peer = *editor->getPeer();
+        const auto open = [] (juce::Component& button) {
+            clickAt (button);
+            auto* menu = openMenu();
+            pump (300); // a menu follows the pointer only some time after it opened
+            return menu;
+        };
+        const auto hover = [] (juce::Component& menu, const juce::String& text) {
+            auto* item = menuItem (menu, text);
+            ASSERT_NE (item, nullptr) << text;
+            moveMouseTo (*item, item->getLocalBounds().getCentre());
+        };
+        const auto closeMenus = [] {
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            pump (100);
+        };
+
+        // The preset menu, its item under the pointer, then one reached with the keys.
+        auto& presetButton = UserAccess::presetNameButton (*editor);
+        auto* menu = open (presetButton);
+        ASSERT_NE (menu, nullptr) << "preset menu";
+        hover (*menu, "Default");
+        expectHighlightReadable (*menu, "Default", ground);
+        closeMenus();
+        menu = open (presetButton);
+        ASSERT_NE (menu, nullptr) << "preset menu";
+        pressKey (peer, juce::KeyPress (juce::KeyPress::downKey));
+        expectHighlightReadable (*menu, "Default", ground);
+        closeMenus();
+
+        // My Presets, and a preset in it.
+        menu = open (presetButton);
+        ASSERT_NE (menu, nullptr) << "preset menu";
+        hover (*menu, "My Presets");
+        expectHighlightReadable (*menu, "My Presets", ground);
+        ASSERT_TRUE (pumpUntil ([menu] { return otherMenuShowing (menu, "Warm Bus") != nullptr; }));
+        auto* mine = otherMenuShowing (menu, "Warm Bus");
+        hover (*mine, "Warm Bus");
+        expectHighlightReadable (*mine, "Warm Bus", ground);
+        closeMenus();
+
+        // The update menu.
+        menu = open (*UserAccess::updateIndicator (*editor));
+        ASSERT_NE (menu, nullptr) << "update menu";
+        hover (*menu, "Check now");
+        expectHighlightReadable (*menu, "Check now", ground);
+        closeMenus();
+
+        // The menu of a value box open for typing, from a right-click in it.
+        auto* box = valueBoxOf (UserAccess::eqBands (*editor)[2].freqSlider);
+        ASSERT_NE (box, nullptr);
+        clickAt (*box);
+        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; }));
+        auto& field = *box->getCurrentTextEditor();
+        const auto at = field.getLocalBounds().getCentre();
+        const auto right = juce::ModifierKeys::rightButtonModifier;
+        moveMouseTo (field, at);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (right);
+        sendMouse (field, at, juce::ModifierKeys (right));
+        pump (10);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutFlags (right);
+        sendMouse (field, at, juce::ModifierKeys());
+        menu = openMenu();
+        pump (300);
+        ASSERT_NE (menu, nullptr) << "value box menu";
+        hover (*menu, "Select All");
+        expectHighlightReadable (*menu, "Select All", ground);
+        closeMenus();
         editor.reset();
     }
 }
