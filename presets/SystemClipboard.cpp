@@ -191,7 +191,7 @@ private:
 
         const auto now = Clock::now();
         if (now - lastProgress >= quietLimit || now - start >= totalLimit)
-            finish ({});
+            finish (verdict.value_or (ClipboardText {}));
     }
 
     /** Handles every event that has come; true when the read has ended (and this is gone). */
@@ -247,19 +247,35 @@ private:
         if (first.type != incr)
             return finishText (first.type, first.format, std::move (first.bytes), first.more);
 
-        // The announcement holds a lower bound of the size.
-        if (first.format == 32 && first.first > maximumBytes)
-            return ClipboardText { ClipboardText::Outcome::tooLarge, {} };
-
         // Taking the announcement deleted it, which asks the owner for the first part.
         inParts = true;
+
+        // The announcement holds a lower bound of the size.
+        if (first.format == 32 && first.first > maximumBytes)
+            refuse ({ ClipboardText::Outcome::tooLarge, {} });
         return std::nullopt;
+    }
+
+    /** Decides the answer while the owner is still sending parts. The owner sends each part only
+        once the last has been deleted and serves no one else meanwhile (xclip among others): a
+        requestor that left now would leave it waiting for good. So the rest is taken and dropped
+        up to the owner's empty end, within the time limits, and the answer is given then. */
+    void refuse (ClipboardText answer)
+    {
+        verdict = std::move (answer);
+        std::string().swap (text); // nothing of it is kept
+        // A part larger than what was read of it is still there.
+        x().xDeleteProperty (display, window, property);
+        x().xFlush (display);
     }
 
     /** The INCR protocol: the owner writes the text part after part, each once the last has been
         deleted, and ends with an empty part. */
     std::optional<ClipboardText> partArrived()
     {
+        if (verdict.has_value())
+            return dropPart();
+
         auto part = take (maximumBytes + 1 - text.size());
         if (! part.present)
             return std::nullopt; // a notice of a property already taken
@@ -275,12 +291,39 @@ private:
         // A part that is no text makes the whole answer none, whatever follows.
         if (part.format != 8 || (part.type != utf8String && part.type != XA_STRING)
             || (partType != None && part.type != partType))
-            return ClipboardText {};
+        {
+            refuse ({});
+            return std::nullopt;
+        }
         partType = part.type;
         partFormat = part.format;
         text += part.bytes;
         if (text.size() > maximumBytes || part.more > 0)
-            return ClipboardText { ClipboardText::Outcome::tooLarge, {} };
+            refuse ({ ClipboardText::Outcome::tooLarge, {} });
+        return std::nullopt;
+    }
+
+    /** A part after the answer was decided: deleted unread, which asks for the next; the empty
+        end gives the answer. */
+    std::optional<ClipboardText> dropPart()
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, size = 0;
+        unsigned char* data = nullptr;
+        // Only the size is asked for; X deletes a property in the call only when all of it was
+        // read, as an empty one is.
+        const auto status = x().xGetWindowProperty (display, window, property, 0, 0, True, AnyPropertyType, &type,
+                                                    &format, &items, &size, &data);
+        if (data != nullptr)
+            x().xFree (data);
+        if (status != Success || type == None)
+            return std::nullopt; // a notice of a property already taken
+        if (size == 0)
+            return verdict;
+
+        x().xDeleteProperty (display, window, property);
+        x().xFlush (display);
         return std::nullopt;
     }
 
@@ -353,6 +396,7 @@ private:
     bool watching = false, inParts = false;
     Clock::time_point start, lastProgress;
     std::string text;
+    std::optional<ClipboardText> verdict; // decided while the owner still sends parts
     Atom partType = None;
     int partFormat = 0;
 #else

@@ -23,12 +23,12 @@ namespace vornel::systemclipboard
 constexpr std::chrono::milliseconds quietLimit { 2000 };
 constexpr std::chrono::milliseconds totalLimit { 10000 };
 
-/** Reads the clipboard's plain text when it has at most maximumBytes bytes of UTF-8 (reading
-    stops at the first byte past them) and hands the result to done, on the message thread, always
-    after this has returned. A copy made in this process is taken as JUCE holds it. An owner that
-    refuses both UTF-8 and Latin-1 text holds none: read, empty; an answer in another form (not
-    8-bit UTF-8 or Latin-1 text) is unreadable. On X11 the owner has quietLimit for each answer
-    and totalLimit in all. Message thread only.
+/** Reads the clipboard's plain text when it has at most maximumBytes bytes of UTF-8 (nothing past
+    them is kept, but an owner sending in parts is taken to its end, which it waits for) and hands
+    the result to done, on the message thread, always after this has returned. A copy made in this
+    process is taken as JUCE holds it. An owner that refuses both UTF-8 and Latin-1 text holds
+    none: read, empty; an answer in another form (not 8-bit UTF-8 or Latin-1 text) is unreadable.
+    On X11 the owner has quietLimit for each answer and totalLimit in all. Message thread only.
 
     The read belongs to asker, the component it is for: when asker is deleted (its window closed)
     the read ends there and then, without calling done, and its display connection leaves the

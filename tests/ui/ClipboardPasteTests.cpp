@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+// The descriptors JUCE's message loop watches, as a VST3 host is told of them: JUCE declares
+// this in no public header.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 namespace
 {
 using namespace vornel::test::ui;
@@ -195,6 +199,23 @@ TEST_F (ClipboardPasteTest, TextCopiedInTheHostsOwnWindowIsPasted)
     expectPasted (3.5f, "served from the message loop");
 }
 
+TEST_F (ClipboardPasteTest, ARefusedTextLeavesItsOwnerServingEveryoneElse)
+{
+    // xclip sends it in parts and serves no one else until the last has been taken.
+    constexpr size_t bytes = 1100 * 1000;
+    serve (presetText (2.0f, bytes));
+    leaveAStepToRedo();
+    const auto before = now();
+
+    for (const auto* label : { "first paste", "second paste" })
+    {
+        paste();
+        expectUnchanged (before, label);
+        EXPECT_EQ (closeMessage(), tooLargeMessage) << label;
+    }
+    expectOwnerStillServes (bytes);
+}
+
 TEST (ClipboardReader, AnAnswerThatIsNoTextIsUnreadableSentAtOnceOrInParts)
 {
     const auto text = [] (const std::string& s) { return ClipboardText { ClipboardText::Outcome::read, juce::String::fromUTF8 (s.data(), (int) s.size()) }; };
@@ -234,5 +255,48 @@ TEST (ClipboardReader, AnAnswerThatIsNoTextIsUnreadableSentAtOnceOrInParts)
 
         EXPECT_EQ (found->outcome, c.expected.outcome);
         EXPECT_EQ (found->text, c.expected.text);
+        // Read or refused, a transfer in parts is taken to its end, which the owner waits for.
+        EXPECT_EQ (owner.transfersEnded(), c.answer.inParts ? 1 : 0);
+    }
+}
+
+TEST (ClipboardReader, ARefusedAnswerInPartsIsTakenToItsEndUnlessTheOwnerStalls)
+{
+    using namespace std::chrono;
+    const std::string large (1100 * 1000, 'a');
+    const auto pastTheLimit = vornel::presetjson::maximumTextBytes + 2000;
+
+    const struct
+    {
+        const char* label;
+        long announced; // the size when negative
+        size_t stallAfter;
+        int ended;
+    } cases[] {
+        { "announced past the limit", -1, std::string::npos, 1 },
+        { "announced low, past the limit half-way", 0, std::string::npos, 1 },
+        { "announced past the limit, stalls", -1, 100 * 1000, 0 },
+        { "announced low, stalls past the limit", 0, pastTheLimit, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        LoopSelectionOwner owner ({ "UTF8_STRING", 8, large, true, c.announced, c.stallAfter });
+        ASSERT_TRUE (owner.owns());
+        const auto watched = juce::LinuxEventLoopInternal::getRegisteredFds();
+
+        std::optional<ClipboardText> found;
+        juce::Component asker;
+        const auto started = steady_clock::now();
+        vornel::systemclipboard::readTextAsync (asker, vornel::presetjson::maximumTextBytes, [&found] (ClipboardText t) { found = t; });
+        ASSERT_TRUE (pumpUntil ([&found] { return found.has_value(); }, 20000));
+        const auto waited = steady_clock::now() - started;
+
+        EXPECT_EQ (found->outcome, ClipboardText::Outcome::tooLarge) << "the size is known, stalled or not";
+        EXPECT_EQ (owner.transfersEnded(), c.ended);
+        // A stalled owner is left once it has been quiet for the limit.
+        EXPECT_LT (waited, vornel::systemclipboard::quietLimit + seconds (3));
+        EXPECT_EQ (juce::LinuxEventLoopInternal::getRegisteredFds(), watched) << "the read's connection left the loop";
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace vornel::test::ui
 {
@@ -33,6 +34,17 @@ protected:
     {
         clipboard = std::make_unique<SelectionOwner> (SelectionOwner::Selection::clipboard, text);
         ASSERT_TRUE (clipboard->owns());
+    }
+
+    /** Once a paste has refused the served text: another program still reads all of it, and
+        the owner ends when something else takes the clipboard, as xclip does with nothing more to
+        send. An owner whose transfer was left half-way does neither. */
+    void expectOwnerStillServes (size_t bytes)
+    {
+        EXPECT_EQ (bytesAnotherProgramPastes(), std::optional<size_t> (bytes)) << "read by xclip -o";
+        SelectionOwner next (SelectionOwner::Selection::clipboard, "Copied Next");
+        ASSERT_TRUE (next.owns());
+        EXPECT_TRUE (clipboard->waitUntilEnded()) << "the owner still runs after losing the clipboard";
     }
 
     std::unique_ptr<SelectionOwner> primary, clipboard;

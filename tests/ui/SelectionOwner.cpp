@@ -3,6 +3,7 @@
 
 #include "ui/SelectionOwner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -33,10 +34,10 @@ namespace
     return juce::X11Symbols::getInstance()->xGetSelectionOwner (system->getDisplay(), selection);
 }
 
-bool pumpUntil (const std::function<bool()>& condition)
+bool pumpUntil (const std::function<bool()>& condition, juce::uint32 timeoutMilliseconds = 10000)
 {
     // Generous: only a failing test waits this long.
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    const auto end = juce::Time::getMillisecondCounter() + timeoutMilliseconds;
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
@@ -96,10 +97,48 @@ void SelectionOwner::end()
     pid = 0;
 }
 
+bool SelectionOwner::waitUntilEnded()
+{
+    return pid <= 0 || pumpUntil ([this] {
+               if (waitpid (pid, nullptr, WNOHANG) != pid)
+                   return false;
+               pid = 0;
+               return true;
+           });
+}
+
 bool waitUntilClipboardHasNoOwner()
 {
     const auto clipboard = selectionAtom (SelectionOwner::Selection::clipboard);
     return pumpUntil ([clipboard] { return ownerOf (clipboard) == None; });
+}
+
+std::optional<size_t> bytesAnotherProgramPastes()
+{
+    juce::TemporaryFile output;
+    const auto path = output.getFile().getFullPathName().toStdString();
+    const char* const argv[] { "xclip", "-selection", "clipboard", "-o", nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t reader = 0;
+    const auto started = posix_spawnp (&reader, "xclip", &actions, nullptr, const_cast<char* const*> (argv), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    if (! started)
+        return std::nullopt;
+
+    // The loop runs meanwhile: this process may be the owner.
+    const auto ended = pumpUntil ([reader] { return waitpid (reader, nullptr, WNOHANG) == reader; }, 5000);
+    if (! ended)
+    {
+        kill (reader, SIGKILL);
+        while (waitpid (reader, nullptr, 0) < 0 && errno == EINTR)
+        {}
+        return std::nullopt;
+    }
+    return (size_t) output.getFile().getSize();
 }
 } // namespace vornel::test::ui
 
@@ -142,6 +181,7 @@ public:
     }
 
     bool owning = false;
+    int transfersEnded = 0;
 
 private:
     void timerCallback() override
@@ -176,7 +216,7 @@ private:
         {
             // Told of the requestor's deletions, each of which asks for the next part.
             x.xSelectInput (display, request.requestor, PropertyChangeMask);
-            const long size = (long) answer.bytes.size();
+            const long size = answer.announced >= 0 ? answer.announced : (long) answer.bytes.size();
             x.xChangeProperty (display, request.requestor, property, incr, 32, PropModeReplace,
                                reinterpret_cast<const unsigned char*> (&size), 1);
             partsTo = request.requestor;
@@ -203,15 +243,18 @@ private:
 
     void sendNextPart()
     {
-        if (partsDone)
+        if (partsDone || sent >= answer.stallAfter)
             return;
         constexpr size_t partBytes = 64 * 1024; // whole items of every size
-        const auto part = answer.bytes.substr (sent, partBytes);
+        const auto part = answer.bytes.substr (sent, std::min (partBytes, answer.stallAfter - sent));
         sent += part.size();
         partsDone = part.empty(); // the empty part ends the transfer
         write (partsTo, partsProperty, part);
         if (partsDone)
+        {
+            ++transfersEnded;
             juce::X11Symbols::getInstance()->xSelectInput (display, partsTo, NoEventMask);
+        }
         juce::X11Symbols::getInstance()->xFlush (display);
     }
 
@@ -265,5 +308,10 @@ LoopSelectionOwner::~LoopSelectionOwner() = default;
 bool LoopSelectionOwner::owns() const noexcept
 {
     return service->owning;
+}
+
+int LoopSelectionOwner::transfersEnded() const noexcept
+{
+    return service->transfersEnded;
 }
 } // namespace vornel::test::ui

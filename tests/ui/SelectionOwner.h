@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -30,6 +31,10 @@ public:
     /** Stops xclip where it is (SIGSTOP): it keeps the selection and never answers. */
     void stop();
 
+    /** Waits until xclip has ended by itself, as it does once another program takes the
+        selection and it has nothing more to send; false when it still runs. */
+    bool waitUntilEnded();
+
     /** Ends xclip; what it owned then has no owner. */
     void end();
 
@@ -54,6 +59,8 @@ public:
         int format = 8;    // bits per item
         std::string bytes; // the items' bytes: 2 per 16-bit item, 4 per 32-bit one
         bool inParts = false;
+        long announced = -1;                   // the lower bound parts are announced with; the size when negative
+        size_t stallAfter = std::string::npos; // no part is sent past this many bytes
     };
 
     /** Takes CLIPBOARD now; see owns(). */
@@ -61,6 +68,9 @@ public:
     ~LoopSelectionOwner();
 
     bool owns() const noexcept;
+
+    /** How many transfers in parts were taken to their empty end. */
+    int transfersEnded() const noexcept;
 
 private:
     class Service; // the X side, kept out of this header (its macros clash with JUCE's modules)
@@ -71,4 +81,8 @@ private:
 
 /** Waits until nothing owns the CLIPBOARD selection; false when something still does. */
 bool waitUntilClipboardHasNoOwner();
+
+/** How many bytes another program (xclip -o) reads from CLIPBOARD, in at most 5 s; nothing when
+    it gets none in that time. */
+std::optional<size_t> bytesAnotherProgramPastes();
 } // namespace vornel::test::ui

@@ -6,6 +6,7 @@
 #include "ui/AlertWindowLookAndFeel.h"
 #include "ui/PasteTestFixture.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -215,6 +216,32 @@ TEST_F (TextBoxPasteTest, AValueBoxTakesTheClipboardAndSaysWhenItCannotBeRead)
     press (*valueBox->getCurrentTextEditor(), pasteKey);
     EXPECT_EQ (closeMessage(), unreadableMessage);
     EXPECT_NEAR (plain ("B1_FREQ"), 300.0f, 0.5f);
+}
+
+TEST_F (TextBoxPasteTest, AValueBoxRefusingATextLeavesItsOwnerServingEveryoneElse)
+{
+    // xclip sends it in parts and serves no one else until the last has been taken.
+    constexpr size_t bytes = 1100 * 1000;
+    auto* valueBox = valueBoxOf (UserAccess::eqBands (*editor)[2].freqSlider);
+    ASSERT_NE (valueBox, nullptr);
+    setPlain ("B1_FREQ", 300.0f);
+    serve (juce::String::repeatedString ("1", (int) bytes));
+
+    for (const auto* label : { "first paste", "second paste" })
+    {
+        SCOPED_TRACE (label);
+        ASSERT_TRUE (makeActiveApplication (*editor));
+        clickAt (*valueBox);
+        ASSERT_TRUE (pumpUntil ([valueBox] { return valueBox->getCurrentTextEditor() != nullptr; }));
+
+        // Ctrl+V as the keyboard sends it, through the X server to the focused window.
+        ASSERT_EQ (std::system ("xdotool key ctrl+v"), 0);
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }, 20000)) << "no message";
+        EXPECT_EQ (vornel::systemclipboard::readsUnderWay(), 0);
+        EXPECT_EQ (closeMessage(), tooLargeMessage);
+        EXPECT_NEAR (plain ("B1_FREQ"), 300.0f, 0.5f);
+    }
+    expectOwnerStillServes (bytes);
 }
 
 TEST_F (TextBoxPasteTest, AWindowClosedWhileItsPasteIsReadEndsTheReadAndHearsNothing)
