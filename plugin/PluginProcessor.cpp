@@ -103,10 +103,10 @@ int VornelAudioProcessor::getNumPrograms()
 int VornelAudioProcessor::getCurrentProgram()
 {
     // JUCE's VST3 controller asks for the program as it takes a host's state, just before it asks
-    // the host's handler to re-read: the guard must stand in front of the handler by then. (JUCE
-    // also asks from the audio thread, where a block carries a program change.)
-    if (wrapperType == wrapperType_VST3 && ! onProcessingThread())
-        vst3Host->adoptHandler();
+    // the host's handler to re-read: the guard must stand in front of the handler by then. Only on
+    // the host's controller thread: elsewhere the host may be replacing its handler this moment.
+    if (wrapperType == wrapperType_VST3)
+        vst3Host->adoptHandlerOnControllerThread();
 
     if (presetManager == nullptr)
         return 0;
@@ -139,9 +139,22 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
         }
     }
 
-    // A VST3 host hears it from the switch rule timer's tick or at its next call.
     if (owner.latencyChanged.exchange (false))
         owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+
+    // A VST3 host hears a new latency from here, whatever thread this is (as JUCE's own controller
+    // would tell it), outside its calls and with nothing of ours held; never a latency it knows.
+    if (owner.wrapperType == wrapperType_VST3)
+    {
+        bool tell = false;
+        {
+            const std::lock_guard<std::mutex> hold (owner.latencyLock);
+            tell = owner.getLatencySamples() != owner.toldLatency;
+            owner.toldLatency = owner.getLatencySamples();
+        }
+        if (tell)
+            owner.vst3Host->latencyChanged();
+    }
 }
 
 //==============================================================================
@@ -150,7 +163,6 @@ void VornelAudioProcessor::LatencyPollTimer::timerCallback()
 void VornelAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     noteParameterSource (parameterID);
-    hostSetValue (parameterID);
 
     if ((parameterID == vornel::ids::eqBypass && newValue <= 0.5f) || (parameterID == vornel::ids::masterBypass && newValue > 0.5f))
         listenActive.store (false);
@@ -204,6 +216,7 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
         const std::lock_guard<std::mutex> hold (latencyLock);
         setLatencySamples (latency);
         reportedLatency = latency;
+        toldLatency = latency; // the host reads it as it activates the plug-in
         // The latency timer must never report a latency from before this preparation.
         pendingLatency.store (latency);
     }
@@ -211,7 +224,8 @@ void VornelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBl
 
     // The LV2 wrapper prepares once, as soon as it listens: the values the constructor set reach
     // the host with the first blocks.
-    announceValuesToLv2Host();
+    if (wrapperType == wrapperType_LV2)
+        announceValuesToHost();
 }
 
 void VornelAudioProcessor::releaseResources()

@@ -248,6 +248,8 @@ private:
         plug-in (the host's thread) and by the latency timer (the message thread). */
     std::mutex latencyLock;
     int reportedLatency = -1;
+    /** The latency a VST3 host knows: read as it activates the plug-in, or told by the timer. */
+    int toldLatency = -1;
     std::atomic<int> pendingLatency { -1 };
     std::atomic<bool> latencyChanged { false };
     LatencyPollTimer latencyPollTimer { *this };
@@ -312,20 +314,23 @@ private:
     std::vector<std::shared_ptr<HostListenerGate>> hostListenerGates;
     void removeHostListenerGates();
 
-    /** Has the next blocks tell an LV2 host every parameter's current value (JUCE 7's LV2 wrapper
-        writes a value to its notify port only when it hears of a change, and answers no
-        patch:Get). Some hosts run the plug-in into scratch buffers they throw away unread (Ardour
-        does right after instantiating it and while loading a session), so every value goes out
-        with each of the next announcedBlocks blocks. Any thread; other formats hear nothing. */
-    void announceValuesToLv2Host() noexcept;
-    /** The audio thread's part: hands every value to the LV2 wrapper's own listener (its notify
-        port), which reports them after this block; the store's listeners and the editor hear
-        nothing. */
+    /** Has the next blocks tell the host every parameter's current value, as the plug-in's own
+        output: the one way the host hears what the plug-in changed by itself (a switch rule), and
+        how a host that learns values only from the blocks hears a program or a state. JUCE 7's LV2
+        wrapper writes a value to its notify port only when it hears of a change (and answers no
+        patch:Get); its VST3 wrapper puts it into the blocks' output parameter changes. Some hosts
+        run the plug-in into scratch buffers they throw away unread (Ardour does right after
+        instantiating it and while loading a session), so every value goes out with each of the
+        next announcedBlocks blocks. Any thread. */
+    void announceValuesToHost() noexcept;
+    /** The audio thread's part: hands every value to the wrapper's own value listener (LV2's
+        notify port, or JUCE's VST3 controller off the message thread), which reports them after
+        this block; the store's listeners and the editor hear nothing. */
     void announcePendingValuesToHost() noexcept;
     static constexpr int announcedBlocks = 3;
     std::atomic<int> valueAnnouncementsDue { 0 };
-    /** The LV2 wrapper's listener that collects values for its notify port, found when the
-        wrapper adds it; the wrapper removes it only once no block runs. */
+    /** The wrapper's listener that takes values for the blocks' output (LV2's notify port, JUCE's
+        VST3 controller), found when the wrapper adds it; removed only once no block runs. */
     std::atomic<juce::AudioProcessorListener*> hostValueListener { nullptr };
 
     /** The thread the host last ran a block on. A parameter change arriving on it comes from the
@@ -350,8 +355,8 @@ private:
     /** The VST3 wrapper's edit controller and the host's handler behind it (Vst3HostLink.h). */
     const std::unique_ptr<vornel::vst3::Vst3HostLink> vst3Host;
     /** Tells a VST3 host every value after its program change, as no edit: the controller's copy
-        takes them and the host re-reads them before its call returns; a host that holds its lock
-        is asked to re-read from outside its call. False when there is no controller to tell. */
+        takes them and the host re-reads them before its call returns (a host that holds its lock
+        takes them from the blocks). False when there is no controller to tell. */
     bool tellVst3HostTheProgram();
     /** Hands JUCE's VST3 controller every current value, as the host itself hands values to it;
         false when there is no controller. */
@@ -370,28 +375,9 @@ private:
     /** Switches a dependent switch off where its master forbids it; the index of the parameter it
         switched, or -1. The caller holds the state. */
     int applySwitchRules();
-    /** The timers' work, on the message thread: files a host program's undo step, and applies the
-        switch rules and hands a VST3 host what waits for it where that may reach the host from
-        here (see the definition). */
+    /** The timers' work, on the message thread: files a host program's undo step and applies the
+        switch rules. */
     void messageThreadTick();
-    /** Inside a VST3 host's call: the switch rules (in a host that does not
-        hold its lock, their edit told to the host right here) and what waits for the host. */
-    enum class Rules
-    {
-        skip,
-        apply,
-        /** Inside a parameter's listeners, which JUCE calls holding that parameter's lock: the
-            state is taken only if it is free (a hold elsewhere may be writing that parameter). */
-        applyIfFree
-    };
-    void hostCallTick (Rules rules);
-    /** A value the host set on its controller, outside the calls above (parameterChanged). */
-    void hostSetValue (const juce::String& parameterID);
-    /** Whether this is the thread JUCE starts for its messages while no host run loop drives them:
-        no host calls on it, so nothing of a VST3 host's is called from it. */
-    static bool onJucesOwnMessageThread();
-    /** How deep this thread is in the host's calls that apply state (state, program). */
-    static thread_local int hostEntries;
     bool holdsStateHere() const noexcept { return stateHolder.load() == std::this_thread::get_id(); }
     bool onProcessingThread() const noexcept
     {
@@ -407,12 +393,10 @@ private:
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land
         in the transaction just begun (the store otherwise flushes on its own timer). */
     void flushParameterUndo();
-    /** A change the product makes by itself (a switch rule): the parameter and the host take the
-        value, the history does not. Message thread only. */
+    /** A change the product makes by itself (a switch rule): the parameter takes the value, the
+        history does not, and the host hears it from the next blocks. Message thread only, holding
+        the state. */
     void writeParameterOutsideHistory (const juce::String& id, float plainValue);
-    /** Makes the store's tree hold the parameter's value as the store will flush it, without
-        recording anything: a flush then finds nothing to record for it. Message thread only. */
-    void settleStoreTreeOutsideHistory (const juce::String& id);
     /** The next block with the tape on crossfades into a freshly started machine. */
     void requestTapeRestart() noexcept { chain.requestTapeRestart(); }
 

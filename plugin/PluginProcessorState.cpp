@@ -59,9 +59,6 @@ private:
 
 void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // The rules first: the state saved is the one the host hears.
-    hostCallTick (Rules::apply);
-    const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
     const StateHold hold (*this);
     savedState.write (destData);
 }
@@ -69,20 +66,15 @@ void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VornelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     {
-        const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
         const StateHold hold (*this);
         loadState (data, sizeInBytes);
     }
 
-    if (wrapperType == wrapperType_VST3)
-    {
-        // A host that holds its lock around the load hears no re-read inside it (and Ardour 7.3
-        // re-reads nothing after it): its controller takes the loaded values here, and the host is
-        // asked from outside its call to re-read them.
-        if (vst3Host->hostHoldsLock() && copyValuesIntoController())
-            vst3Host->requestRestart (Steinberg::Vst::kParamValuesChanged);
-        hostCallTick (Rules::apply);
-    }
+    // A host that holds its lock around the load hears no re-read inside it (and Ardour 7.3 asks
+    // its controller for nothing after it): the controller takes the loaded values here, and the
+    // host the next blocks' output.
+    if (wrapperType == wrapperType_VST3 && vst3Host->hostHoldsLock())
+        copyValuesIntoController();
 }
 
 void VornelAudioProcessor::loadState (const void* data, int sizeInBytes)
@@ -151,7 +143,7 @@ void VornelAudioProcessor::loadState (const void* data, int sizeInBytes)
     clearHostStreamMarks();
     chain.markAllDirty();
     requestResnap();
-    announceValuesToLv2Host();
+    announceValuesToHost();
 }
 
 //==============================================================================

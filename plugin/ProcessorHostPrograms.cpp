@@ -4,6 +4,7 @@
 
 #include "common/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateKeys.h"
 #include "plugin/Vst3HostLink.h"
 #include "presets/FactoryPresets.h"
 
@@ -53,15 +54,11 @@ void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChanged (juc
 
 void VornelAudioProcessor::HostListenerGate::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
 {
-    // JUCE's VST3 controller would ask the host to restart from JUCE's own thread, racing the host's
-    // calls on its own: the link asks on a thread the host calls on instead. The processor reports
-    // only latency changes this way (a program change reaches the controller directly).
+    // JUCE's VST3 controller would ask the host to restart from whatever thread this comes on, and
+    // reads its handler there while the host may be replacing it: the latency timer tells the host
+    // itself (the only change the processor reports this way; a program reaches it directly).
     if (owner.wrapperType == wrapperType_VST3 && &target == owner.vst3Host->getControllerListener())
-    {
-        if (details.latencyChanged)
-            owner.vst3Host->requestRestart (Steinberg::Vst::kLatencyChanged);
         return;
-    }
     if (! owner.holdCall (*this, HeldCall::Kind::changed, -1, 0.0f, details))
         target.audioProcessorChanged (p, details);
 }
@@ -119,7 +116,9 @@ void VornelAudioProcessor::endStateChange()
     }
     stateMutex.unlock();
 
-    // In order, on this thread, with nothing of ours held.
+    // In order, on this thread, with nothing of ours held. A value goes as it is now: another
+    // thread may have written it since, straight to the wrapper.
+    const auto& all = getParameters();
     for (const auto& call : calls)
     {
         if (call.gate->removed.load())
@@ -127,7 +126,9 @@ void VornelAudioProcessor::endStateChange()
         auto& target = call.gate->target;
         switch (call.kind)
         {
-            case HeldCall::Kind::value: target.audioProcessorParameterChanged (this, call.index, call.value); break;
+            case HeldCall::Kind::value:
+                target.audioProcessorParameterChanged (this, call.index, juce::isPositiveAndBelow (call.index, all.size()) ? all[call.index]->getValue() : call.value);
+                break;
             case HeldCall::Kind::gestureBegin: target.audioProcessorParameterChangeGestureBegin (this, call.index); break;
             case HeldCall::Kind::gestureEnd: target.audioProcessorParameterChangeGestureEnd (this, call.index); break;
             case HeldCall::Kind::changed: target.audioProcessorChanged (this, call.details); break;
@@ -172,7 +173,11 @@ void VornelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
             hostValueListener.store (listener);
     }
     if (wrapperType == wrapperType_VST3)
+    {
         vst3Host->listenerAdded (listener);
+        if (vst3Host->getControllerListener() == listener)
+            hostValueListener.store (listener);
+    }
 }
 
 void VornelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
@@ -206,11 +211,10 @@ void VornelAudioProcessor::removeHostListenerGates()
     hostListenerGates.clear();
 }
 
-void VornelAudioProcessor::announceValuesToLv2Host() noexcept
+void VornelAudioProcessor::announceValuesToHost() noexcept
 {
     // Set after the values: the blocks that take the count announce them.
-    if (wrapperType == wrapperType_LV2)
-        valueAnnouncementsDue.store (announcedBlocks);
+    valueAnnouncementsDue.store (announcedBlocks);
 }
 
 void VornelAudioProcessor::announcePendingValuesToHost() noexcept
@@ -223,14 +227,33 @@ void VornelAudioProcessor::announcePendingValuesToHost() noexcept
             return;
     } while (! valueAnnouncementsDue.compare_exchange_weak (due, due - 1));
 
-    // The wrapper only flags the parameter here (atomics) and reads its value when it writes the
-    // notify port or the output changes after the block: straight to it, past the processor's
-    // locked listener list.
+    // The wrapper only flags the parameter here and reads its value when it writes the notify port
+    // or the output changes after the block: straight to it, past the processor's locked listener
+    // list. (JUCE 7's VST3 controller asks whether this is the message thread once per value, which
+    // takes an uncontended mutex of JUCE's.)
     auto* listener = hostValueListener.load();
     if (listener == nullptr)
         return;
     for (auto* parameter : getParameters())
         listener->audioProcessorParameterChanged (this, parameter->getParameterIndex(), parameter->getValue());
+}
+
+//==============================================================================
+void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id, float plainValue)
+{
+    // The store records a step when its timer or copyState finds a parameter differing from its
+    // tree, into whatever transaction is open then. Writing the tree first, with no undo manager,
+    // sets the parameter through the store and leaves that flush nothing to record; only this
+    // parameter, so a user's change still pending elsewhere still reaches the history. The wrappers
+    // hear it from the next blocks, as the plug-in's own output: no edit, from no thread of ours.
+    using namespace vornel::state::keys;
+    const ScopedHostProgramWrite silently (true);
+    auto child = apvts.state.getChildWithProperty (idProperty, id);
+    if (child.isValid())
+        child.setProperty (valueProperty, plainValue, nullptr);
+    else
+        writeParameter (id, plainValue);
+    announceValuesToHost();
 }
 
 //==============================================================================
@@ -245,11 +268,10 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     // the step is filed there at the next rule tick).
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     const auto vst3 = wrapperType == wrapperType_VST3;
-    if (vst3)
+    if (vst3 && ! onProcessingThread())
         vst3Host->adoptHandler();
 
     {
-        const juce::ScopedValueSetter<int> entry (hostEntries, hostEntries + 1);
         const StateHold hold (*this);
 
         PresetManager::ApplyOptions options;
@@ -263,7 +285,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
             const ScopedHostProgramWrite writing (vst3);
             presetManager->loadFactoryPreset (index, options);
         }
-        announceValuesToLv2Host(); // the program leaves some values as they were
+        announceValuesToHost(); // also to a host that learns values only from the blocks
 
         if (! onMessageThread)
             unfiledHostProgram.store (index);
@@ -274,7 +296,6 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     // loads meanwhile, and asks a VST3 host to re-read from JUCE's thread, not the host's.
     if (! (vst3 && tellVst3HostTheProgram()))
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    hostCallTick (Rules::skip);
 }
 
 void VornelAudioProcessor::fileHostProgramUndoStep()
@@ -325,62 +346,11 @@ bool VornelAudioProcessor::tellVst3HostTheProgram()
     if (! copyValuesIntoController())
         return false;
 
-    // The host reads the values the moment its call returns; one that holds its lock around this
-    // call re-reads them once asked from outside it.
-    if (! vst3Host->rereadNow() && vst3Host->hostHoldsLock())
-        vst3Host->requestRestart (Steinberg::Vst::kParamValuesChanged);
+    // The host reads the values the moment its call returns (one that holds its lock around this
+    // call is asked nothing: it takes them from the next blocks).
+    vst3Host->rereadNow();
     return true;
 }
-
-void VornelAudioProcessor::hostCallTick (Rules rules)
-{
-    if (wrapperType != wrapperType_VST3 || onJucesOwnMessageThread() || holdsStateHere())
-        return;
-
-    // A host that holds its lock may be inside a locked call now: it hears from the message thread.
-    if (vst3Host->hostHoldsLock())
-        return;
-
-    if (rules != Rules::skip)
-    {
-        // The switch is written silently and the host hears it here, on its thread, as an edit of
-        // the plug-in's (JUCE's controller would only queue it for a later block off its thread).
-        int switched = -1;
-        {
-            const ScopedHostProgramWrite silently (true);
-            const StateHold hold (*this, rules == Rules::apply);
-            if (hold.isHeld())
-                switched = applySwitchRules();
-        }
-        if (switched >= 0)
-            vst3Host->tellEdit (switched, (double) getParameters()[switched]->getValue());
-    }
-    vst3Host->deliverPending();
-}
-
-void VornelAudioProcessor::hostSetValue (const juce::String& parameterID)
-{
-    // A value the host sets on its controller: the host's thread for its handler. Not the values
-    // written inside the calls above, those set on JUCE's own thread, nor a block's: the thread that
-    // runs the blocks is taken as the audio thread, even where the host also calls on it.
-    if (wrapperType != wrapperType_VST3 || hostEntries > 0 || holdsStateHere() || onProcessingThread()
-        || onJucesOwnMessageThread())
-        return;
-
-    vst3Host->adoptHandler();
-    // The rules write Delta itself only from another parameter's change: JUCE hands the value the
-    // host set to the parameter's remaining listeners once this returns, which would undo it there.
-    hostCallTick (parameterID != vornel::ids::deEssDelta ? Rules::applyIfFree : Rules::skip);
-}
-
-bool VornelAudioProcessor::onJucesOwnMessageThread()
-{
-    // JUCE 7's plug-in wrappers on Linux name the thread they start for their messages so.
-    const auto* thread = juce::Thread::getCurrentThread();
-    return thread != nullptr && thread->getThreadName() == "JUCE Plugin Message Thread";
-}
-
-thread_local int VornelAudioProcessor::hostEntries = 0;
 
 void VornelAudioProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {

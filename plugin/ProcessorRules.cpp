@@ -76,20 +76,14 @@ void VornelAudioProcessor::SwitchRuleTimer::timerCallback()
 
 void VornelAudioProcessor::messageThreadTick()
 {
-    // A VST3 host is called only on a thread it calls on: from here where its run loop drives this
-    // thread (an editor open), or where it holds its lock around its calls, so that nothing may be
-    // called inside them (hosts built on Ardour's code). Elsewhere the rules and what waits for the
-    // host are handed over at its next call (hostCallTick).
-    const auto mayReachHost = wrapperType != wrapperType_VST3 || vst3Host->hostHoldsLock() || ! onJucesOwnMessageThread();
-    {
-        const StateHold hold (*this);
-        fileHostProgramUndoStep();
-        if (mayReachHost)
-            applySwitchRules();
-    }
-    if (wrapperType == wrapperType_VST3 && mayReachHost)
-        vst3Host->deliverPending();
+    // The rules run here only, on the thread that also flushes the store's tree, whatever thread
+    // the host changed the master on: while the de-esser is out Delta changes nothing in the sound,
+    // so a few milliseconds cost nothing.
+    const StateHold hold (*this);
+    fileHostProgramUndoStep();
+    applySwitchRules();
 }
+
 void VornelAudioProcessor::resetParameterGroup (const juce::StringArray& ids, const juce::String& undoName)
 {
     // A misspelled ID is a programming error: say so before anything changes.
@@ -125,26 +119,4 @@ void VornelAudioProcessor::writeParameter (const juce::String& id, float plainVa
 void VornelAudioProcessor::flushParameterUndo()
 {
     apvts.copyState();
-}
-
-void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id, float plainValue)
-{
-    writeParameter (id, plainValue);
-    settleStoreTreeOutsideHistory (id);
-}
-
-void VornelAudioProcessor::settleStoreTreeOutsideHistory (const juce::String& id)
-{
-    // The store records a step when its timer or copyState finds a parameter differing from its
-    // tree, into whatever transaction is open then: a later user action, or a nameless step of
-    // its own. Writing the tree first, with no undo manager, leaves that flush nothing to record.
-    // Only this parameter: a user's change still pending elsewhere must reach the history.
-    using namespace vornel::state::keys;
-    auto child = apvts.state.getChildWithProperty (idProperty, id);
-    auto* value = apvts.getRawParameterValue (id);
-    if (! child.isValid() || value == nullptr)
-        return;
-    const auto* held = child.getPropertyPointer (valueProperty);
-    if (held == nullptr || (float) *held != value->load())
-        child.setProperty (valueProperty, value->load(), nullptr);
 }

@@ -11,22 +11,18 @@ namespace
 {
 /** Known only to this file: tells a guard from the host's own handler. */
 const TUID guardIid = INLINE_UID (0x5672a1e3, 0x4c0b4d7e, 0x9e1f3b62, 0x0d8a5c47);
-
-/** Set while the link hands over what was asked meanwhile: a lock-holding host's re-read is
-    asked for only this way, from outside its calls. */
-thread_local bool linkDelivering = false;
 } // namespace
 
 /** Stands between JUCE's controller and one handler the host set. Every call passes straight
     through on the caller's thread, with no lock of ours held; in a host that holds its lock, a
-    re-read JUCE asks for inside the host's calls is dropped. Once the controller lets the guard
-    go (the host replaced or cleared its handler), the host's handler hears nothing more from it. */
+    re-read (JUCE asks for one inside the host's state load) is dropped. Once the controller lets
+    the guard go (the host replaced or cleared its handler), the host's handler hears nothing more
+    from it. */
 class HandlerGuard final : public Vst::IComponentHandler, public Vst::IComponentHandler2
 {
 public:
     /** Starts with one reference, the link's. */
-    HandlerGuard (Vst::IComponentHandler& host, bool holdsLock, std::atomic<int32>& pendingFlags)
-        : hostHoldsLock (holdsLock), pending (&pendingFlags), handler (&host)
+    HandlerGuard (Vst::IComponentHandler& host, bool holdsLock) : hostHoldsLock (holdsLock), handler (&host)
     {
         Vst::IComponentHandler2* second = nullptr;
         if (host.queryInterface (Vst::IComponentHandler2_iid, reinterpret_cast<void**> (&second)) == kResultOk)
@@ -35,7 +31,7 @@ public:
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        if (hostHoldsLock && ! linkDelivering)
+        if (hostHoldsLock)
             flags &= ~Vst::kParamValuesChanged;
         if (flags == 0)
             return kResultOk;
@@ -93,7 +89,7 @@ public:
     {
         const auto left = --refs;
         if (left == 1 && ! linkLetGo.load())
-            detach (true); // only the link holds it: the controller let go
+            detach(); // only the link holds it: the controller let go
         if (left == 0)
             delete this;
         return left;
@@ -103,7 +99,7 @@ public:
     void linkGoes()
     {
         linkLetGo.store (true);
-        detach (false);
+        detach();
         release();
     }
 
@@ -123,7 +119,7 @@ private:
         return host != nullptr ? call (*host, host2.get()) : kResultFalse;
     }
 
-    void detach (bool dropPending)
+    void detach()
     {
         IPtr<Vst::IComponentHandler> oldHandler { nullptr };
         IPtr<Vst::IComponentHandler2> oldHandler2 { nullptr };
@@ -131,9 +127,6 @@ private:
             const std::lock_guard<std::mutex> hold (lock);
             std::swap (oldHandler, handler);
             std::swap (oldHandler2, handler2);
-            if (dropPending && pending != nullptr)
-                pending->store (0); // asked of the handler let go, not of the next one
-            pending = nullptr;
         }
         // The host's handlers are released here, outside the lock.
     }
@@ -141,7 +134,6 @@ private:
     const bool hostHoldsLock;
     std::atomic<bool> linkLetGo { false };
     std::mutex lock;
-    std::atomic<int32>* pending;
     IPtr<Vst::IComponentHandler> handler { nullptr };
     IPtr<Vst::IComponentHandler2> handler2 { nullptr };
     std::atomic<uint32> refs { 1 };
@@ -224,6 +216,7 @@ HandlerGuard* Vst3HostLink::currentGuard() noexcept
 
 void Vst3HostLink::adoptHandler()
 {
+    controllerThread.store (std::this_thread::get_id());
     auto* target = controller.load();
     auto* current = target != nullptr ? handlerOf (*target) : nullptr;
     if (current == nullptr)
@@ -236,59 +229,39 @@ void Vst3HostLink::adoptHandler()
         return;
     }
 
-    auto* made = new HandlerGuard (*current, hostHoldsLock(), pendingFlags);
+    auto* made = new HandlerGuard (*current, hostHoldsLock());
     {
         const std::lock_guard<std::mutex> hold (guardsLock);
         guards.push_back (made);
     }
     target->setComponentHandler (made); // the host's handler now hears the controller through it
+
+    // A latency told while the host had replaced its handler reached nobody: it hears it now, on
+    // its own thread (never inside the locked calls of a host that holds its lock).
+    if (! hostHoldsLock() && latencyUntold.exchange (false))
+        made->restartComponent (Vst::kLatencyChanged);
 }
 
-bool Vst3HostLink::rereadNow()
+void Vst3HostLink::adoptHandlerOnControllerThread()
+{
+    if (controllerThread.load() == std::this_thread::get_id())
+        adoptHandler();
+}
+
+void Vst3HostLink::rereadNow()
 {
     if (hostHoldsLock())
-        return false;
+        return;
 
     adoptHandler();
+    if (auto* guard = currentGuard())
+        guard->restartComponent (Vst::kParamValuesChanged);
+}
+
+void Vst3HostLink::latencyChanged()
+{
     auto* guard = currentGuard();
-    return guard != nullptr && guard->restartComponent (Vst::kParamValuesChanged) != kResultFalse;
-}
-
-void Vst3HostLink::tellEdit (int parameterIndex, double normalisedValue)
-{
-    auto* target = controller.load();
-    Vst::ParameterInfo info {};
-    if (target == nullptr || target->getParameterInfo (parameterIndex, info) != kResultOk)
-        return;
-
-    target->setParamNormalized (info.id, normalisedValue);
-    if (auto* guard = currentGuard())
-    {
-        guard->beginEdit (info.id);
-        guard->performEdit (info.id, normalisedValue);
-        guard->endEdit (info.id);
-    }
-}
-
-void Vst3HostLink::requestRestart (int32 flags) noexcept
-{
-    if (flags != 0)
-        pendingFlags.fetch_or (flags);
-}
-
-void Vst3HostLink::deliverPending()
-{
-    // Checked first, lock-free: this runs on every value a host sets off the audio thread.
-    if (pendingFlags.load() == 0)
-        return;
-
-    if (auto* guard = currentGuard())
-    {
-        if (const auto flags = pendingFlags.exchange (0); flags != 0)
-        {
-            const juce::ScopedValueSetter<bool> delivering (linkDelivering, true);
-            guard->restartComponent (flags);
-        }
-    }
+    if (guard == nullptr || guard->restartComponent (Vst::kLatencyChanged) == kResultFalse)
+        latencyUntold.store (true);
 }
 } // namespace vornel::vst3

@@ -1,14 +1,12 @@
 #pragma once
 
 // The VST3 host as the processor reaches it: JUCE's edit controller and the host's component
-// handler behind a guard of ours. The host hears the plug-in only on a thread it is calling on:
-// inside its call when its call caused it (the values are current when a program change returns),
-// and what the plug-in starts by itself (a new latency) at the host's next call. Hosts built on
+// handler behind a guard of ours. The handler is called only where the host can listen: inside
+// the host's own program change (its re-read, so the values are current when the call returns),
+// and for a new latency from the message thread, with no lock of ours held. Hosts built on
 // Ardour's code hold a lock of their own around program changes, state loads and blocks, and their
-// handler takes the same lock: there nothing is called inside their calls, and what they should
-// hear goes from JUCE's message thread, outside them. No lock of ours is held while the host is
-// called, and nothing JUCE or the host may call through a plain pointer goes while the instance
-// lives.
+// handler takes the same lock: no re-read reaches them at all (they learn values from the blocks).
+// Nothing JUCE or the host may call through a plain pointer goes while the instance lives.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,8 +15,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <atomic>
-#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vornel::vst3
@@ -39,7 +37,8 @@ public:
     /** Whether a host of this name is built on Ardour's code. */
     static bool isArdourFamilyName (const juce::String& hostName);
 
-    /** The format wrapper's listeners: JUCE's edit controller is found among them. */
+    /** The format wrapper's listeners: JUCE's edit controller is found among them (on the thread
+        the host connects it on). */
     void listenerAdded (juce::AudioProcessorListener* listener);
     void listenerRemoved (juce::AudioProcessorListener* listener);
 
@@ -47,29 +46,28 @@ public:
     Steinberg::Vst::IEditController* getController() const noexcept { return controller.load(); }
     juce::AudioProcessorListener* getControllerListener() const noexcept { return controllerListener.load(); }
 
-    /** Inside a host's call on its controller (where the host also sets its handler): puts a guard
-        in front of the handler the host set last. */
+    /** Inside a host's call on its controller, on the thread it sets its handler on: puts a guard in
+        front of the handler the host set last. */
     void adoptHandler();
+    /** adoptHandler, where this is the thread the host last called its controller on; elsewhere
+        nothing (another thread may be replacing the handler this moment). */
+    void adoptHandlerOnControllerThread();
 
-    /** Asks the host to re-read every value, now, inside its call; false when the host has set no
-        handler or holds its lock (its re-read is then asked for from the message thread). */
-    bool rereadNow();
+    /** Inside the host's program change: asks it to re-read every value before its call returns.
+        Nothing in a host that holds its lock. */
+    void rereadNow();
 
-    /** Tells the host, inside its call, of a value the plug-in changed by itself (the processor's
-        parameter at this index), as an edit of the plug-in's; the controller's copy takes it. */
-    void tellEdit (int parameterIndex, double normalisedValue);
-
-    /** Asks the host to restart with these flags: any thread, no lock, no allocation. */
-    void requestRestart (Steinberg::int32 flags) noexcept;
-    /** Hands the host what was asked meanwhile. Called inside a host's call (never in a lock-holding
-        host, never on the audio thread), or on the message thread where that may reach the host. */
-    void deliverPending();
+    /** Tells the host its latency changed. Any thread but the audio thread, with no lock held.
+        Where the host has replaced the handler the guard stood before, it hears it once a guard
+        stands before the new one. */
+    void latencyChanged();
 
 private:
     std::atomic<Steinberg::Vst::IEditController*> controller { nullptr };
     std::atomic<juce::AudioProcessorListener*> controllerListener { nullptr };
     std::atomic<bool> holdsLock { false };
-    std::atomic<Steinberg::int32> pendingFlags { 0 };
+    std::atomic<std::thread::id> controllerThread {};
+    std::atomic<bool> latencyUntold { false };
 
     /** Every guard this instance put in front of a handler: JUCE's controller calls its handler
         through a plain pointer, so none goes before the instance does (nor before the controller

@@ -183,3 +183,37 @@ TEST (ProcessorRules, ChangesTheProductMakesByItselfNeverBecomeUndoSteps)
     EXPECT_LT (plain (processor, "DEESS_DELTA"), 0.5f);
     EXPECT_FALSE (processor.getUndoManager().canUndo()) << processor.getUndoManager().getUndoDescription();
 }
+
+// The store may flush at any moment while the rule writes (here: from the parameter's own
+// listener, as a host thread's copyState could): the rule's change still makes no step, and the
+// user's step undoes only the user's change.
+TEST (ProcessorRules, TheRulesChangeStaysOutOfTheHistoryWhateverTheStoreFlushesMeanwhile)
+{
+    VornelAudioProcessor processor;
+    setParameter (processor, "DEESS_BYPASS", 1.0f);
+    setParameter (processor, "DEESS_DELTA", 1.0f);
+    processor.getParameterStore().copyState();
+    processor.getUndoManager().clearUndoHistory();
+
+    // Flushes whenever Delta's parameter says anything: its value, or a gesture's start or end.
+    struct FlushOnChange final : juce::AudioProcessorParameter::Listener
+    {
+        explicit FlushOnChange (juce::AudioProcessorValueTreeState& s) : store (s) {}
+        void parameterValueChanged (int, float) override { store.copyState(); }
+        void parameterGestureChanged (int, bool) override { store.copyState(); }
+        juce::AudioProcessorValueTreeState& store;
+    } flusher (processor.getParameterStore());
+    auto& delta = *processor.getParameterStore().getParameter ("DEESS_DELTA");
+    delta.addListener (&flusher);
+
+    gesture (processor, "DEESS_BYPASS", 0.0f); // the user takes the de-esser out
+    VornelProcessorTestAccess (processor).tickRules();
+    processor.getParameterStore().copyState();
+    delta.removeListener (&flusher);
+    ASSERT_LT (plain (processor, "DEESS_DELTA"), 0.5f);
+
+    ASSERT_TRUE (processor.undo());
+    EXPECT_GT (plain (processor, "DEESS_BYPASS"), 0.5f) << "one Undo puts the de-esser back";
+    EXPECT_LT (plain (processor, "DEESS_DELTA"), 0.5f) << "and leaves the rule's change alone";
+    EXPECT_FALSE (processor.getUndoManager().canUndo()) << processor.getUndoManager().getUndoDescription();
+}

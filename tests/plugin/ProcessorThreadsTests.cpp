@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,11 +77,85 @@ TEST (ProcessorStateHold, TheWrapperHearsAChangeOnlyOnceTheStateIsFreeAndInOrder
     processor.removeListener (&wrapper);
 }
 
-TEST (ProcessorThreaded, StatesLoadedOnAHostThreadWhileTheRulesRunOnTheMessageThread)
+// What a wrapper hears after a hold is the parameter as it stands: a write from another thread
+// meanwhile, or one the wrapper itself makes while the held calls reach it, is never overtaken
+// by an older held value.
+TEST (ProcessorStateHold, TheWrapperEndsOnTheParametersValue)
 {
-    // The de-esser out with Delta on: the rule has something to switch at every tick, while a host
-    // thread restores that state and saves it again, over and over.
+    struct LastValues final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+                last[index] = value;
+            }
+            if (onValue)
+                onValue();
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::mutex lock;
+        std::map<int, float> last;
+        std::function<void()> onValue;
+    };
+
     VornelAudioProcessor processor;
+    LastValues wrapper;
+    processor.addListener (&wrapper);
+    auto& gain = *processor.getParameterStore().getParameter ("INPUT_GAIN");
+    const auto index = gain.getParameterIndex();
+
+    // Another thread writes while this one holds the state.
+    {
+        const VornelAudioProcessor::StateHold hold (processor);
+        gain.setValueNotifyingHost (0.25f);
+        std::thread other ([&] { gain.setValueNotifyingHost (0.75f); });
+        other.join();
+    }
+    EXPECT_FLOAT_EQ (gain.getValue(), 0.75f);
+    EXPECT_FLOAT_EQ (wrapper.last.at (index), 0.75f);
+
+    // The wrapper, hearing the first held value, writes the parameter itself (a host answering).
+    bool answered = false;
+    wrapper.onValue = [&] {
+        if (std::exchange (answered, true))
+            return;
+        const VornelAudioProcessor::StateHold again (processor);
+        gain.setValueNotifyingHost (0.9f);
+    };
+    {
+        const VornelAudioProcessor::StateHold hold (processor);
+        gain.setValueNotifyingHost (0.10f);
+        gain.setValueNotifyingHost (0.20f);
+    }
+    EXPECT_TRUE (answered);
+    EXPECT_FLOAT_EQ (gain.getValue(), 0.9f);
+    EXPECT_FLOAT_EQ (wrapper.last.at (index), 0.9f);
+    processor.removeListener (&wrapper);
+}
+
+// A wrapper that removes its listener while a hold keeps calls for it hears nothing after.
+TEST (ProcessorStateHold, AWrapperThatLeftHearsNothingHeldForIt)
+{
+    VornelAudioProcessor processor;
+    WrapperListener wrapper (processor);
+    processor.addListener (&wrapper);
+    {
+        const VornelAudioProcessor::StateHold hold (processor);
+        setParameter (processor, "INPUT_GAIN", 3.0f);
+        processor.removeListener (&wrapper);
+    }
+    EXPECT_TRUE (wrapper.calls.isEmpty()) << wrapper.calls.joinIntoString (", ");
+}
+
+// A VST3 instance: a host thread switches the de-esser out with Delta on, saves and restores
+// states, while the message thread runs the real timers (the rules, the store's flush). Only the
+// message thread may write the store's tree; the rule holds once the host stops, by the timer alone.
+TEST (ProcessorThreaded, AHostThreadSwitchesTheDeEsserWhileTheRulesAndTheStoreRunOnTheMessageThread)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    VornelAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     setParameter (processor, "DEESS_BYPASS", 0.0f);
     setParameter (processor, "DEESS_DELTA", 1.0f);
     juce::MemoryBlock state;
@@ -85,26 +163,27 @@ TEST (ProcessorThreaded, StatesLoadedOnAHostThreadWhileTheRulesRunOnTheMessageTh
 
     std::atomic<bool> done { false };
     std::thread host ([&] {
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 300; ++i)
         {
-            processor.setStateInformation (state.getData(), (int) state.getSize());
+            setParameter (processor, "DEESS_DELTA", 1.0f);
+            setParameter (processor, "DEESS_BYPASS", (float) (i % 2));
+            if (i % 3 == 0)
+                processor.setStateInformation (state.getData(), (int) state.getSize());
             juce::MemoryBlock saved;
             processor.getStateInformation (saved);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
+        setParameter (processor, "DEESS_BYPASS", 0.0f);
+        setParameter (processor, "DEESS_DELTA", 1.0f);
         done.store (true);
     });
 
-    VornelProcessorTestAccess access (processor);
-    int ticks = 0;
     while (! done.load())
-    {
-        access.tickRules();
-        ++ticks;
-    }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     host.join();
 
-    access.tickRules();
-    EXPECT_GT (ticks, 0);
-    EXPECT_LT (raw (processor, "DEESS_DELTA"), 0.5f) << "the rule holds once the loads end";
+    for (int i = 0; i < 100 && raw (processor, "DEESS_DELTA") > 0.5f; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_LT (raw (processor, "DEESS_DELTA"), 0.5f) << "the rule's timer switched Delta off";
     EXPECT_LT (raw (processor, "DEESS_BYPASS"), 0.5f);
 }
