@@ -414,9 +414,13 @@ void reactivating (Module& module)
     Instance instance;
     Audio audio (instance);
     std::atomic<int> reactivations { 0 };
+    std::mutex oneAtATime; // the host's: one reactivation at a time, none inside another
     handler.onCall = [&] (const std::string& what, int32 flags) {
         if ((flags & Vst::kLatencyChanged) == 0)
             return;
+        const std::unique_lock<std::mutex> hold (oneAtATime, std::try_to_lock);
+        if (! hold.owns_lock())
+            return; // the reactivation under way takes the new latency too
         if (! audio.pause (kGuiPatience))
             return fail (scenario + ": " + what + " on " + Handler::where() + " waited " + ms (kGuiPatience)
                          + " for process() to return: deadlock");

@@ -222,6 +222,8 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+        if (dropped)
+            fail ("queryInterface reached " + name + " after the host let it go");
         if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler_iid))
             *obj = static_cast<Vst::IComponentHandler*> (this);
         else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2_iid))
@@ -233,6 +235,13 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         }
         addRef();
         return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override
+    {
+        if (dropped)
+            fail ("addRef reached " + name + " after the host let it go");
+        return ++refs;
     }
 
     /** What the model's host does besides, on every call that passed its checks (a slow handler,
@@ -319,9 +328,11 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         return true;
     }
 
-    /** A gesture's part: begin, perform and end of one parameter reach one handler, in order. */
+    /** A gesture's part: begin, perform and end of one parameter reach one handler, in order
+        (counted whether or not the call was one the host could serve). */
     void gesture (Vst::ParamID id, int step)
     {
+        const std::lock_guard<std::mutex> hold (lock);
         auto& open = gestures[id];
         if (step <= 0 && open == 0)
             fail (std::string (step == 0 ? "performEdit" : "endEdit") + " of parameter " + std::to_string (id) + " on " + name
@@ -332,15 +343,18 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
 
     tresult PLUGIN_API beginEdit (Vst::ParamID id) override
     {
-        return serve ("beginEdit", [this, id] { ++edits; gesture (id, 1); }) ? kResultOk : kResultFalse;
+        gesture (id, 1);
+        return serve ("beginEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
     }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
-        return serve ("performEdit", [this, id, value] { ++edits; edited[id] = value; gesture (id, 0); }) ? kResultOk : kResultFalse;
+        gesture (id, 0);
+        return serve ("performEdit", [this, id, value] { ++edits; edited[id] = value; }) ? kResultOk : kResultFalse;
     }
     tresult PLUGIN_API endEdit (Vst::ParamID id) override
     {
-        return serve ("endEdit", [this, id] { ++edits; gesture (id, -1); }) ? kResultOk : kResultFalse;
+        gesture (id, -1);
+        return serve ("endEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
     }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
