@@ -1,16 +1,20 @@
 // A plain VST3 host on the SDK's interfaces alone, as DAWs without JUCE are, in these models:
-// - "plain": a host that expects every handler call on a thread it is calling the plug-in on, and
-//   the values current the moment its call returns (as VST3 and JUCE's hosting do); also loaded
-//   on a thread of its own that then ends;
+// - "plain": a host that expects every handler call on a thread it is calling the plug-in on (a new
+//   latency alone may come from any thread but an audio one), never inside process(), and the
+//   values current the moment its call returns (as VST3 and JUCE's hosting do); also loaded on a
+//   thread of its own that then ends;
 // - "ardour", "mixbus": a host built on Ardour's code (by its name) that holds a lock of its own
 //   around program changes, state loads and blocks, runs the blocks on a thread of their own, and
 //   whose handler takes the same lock; a handler call from inside one of its locked calls would
-//   wait forever; its view follows a program, a state or a latency within half a second;
+//   wait forever, an edit or a re-read from a thread it did not make crashes it, and an edit off
+//   its GUI thread cannot go into its automation lane; its view follows a program or a state
+//   through the blocks' output parameter changes within half a second;
 // - "waiting": a host whose handler, called off its GUI thread, hands the call to that thread and
 //   waits for it, and which swaps its handler on that thread;
 // - "swap": handlers swapped and let go over and over while the switch rule and new latencies are
 //   on their way, for the sanitizers;
 // - "threads": programs and handler swaps on one thread, blocks and states on another, at once;
+// - "outputs", "latency", "slow", "reactivate", "hostlock", "handoff": see HostContract.cpp;
 // - "realtime" (the counting build only): the locks and allocations the plug-in makes inside its
 //   blocks through program changes and state loads, as Ardour runs them.
 // A deadlock ends the run as a failure.
@@ -47,20 +51,17 @@ void expectHostSeesSavedState (Module& module, Instance& instance, const std::st
 }
 
 /** Ardour's view after a call that changed values: what it knew before, then the blocks' output
-    for half a second of audio, or its re-read when the plug-in asked for one. */
-void expectArdourViewWithin (Handler& handler, Instance& instance, const Values& before,
-                             const std::function<Values()>& expectedValues, const std::string& scenario)
+    for half a second of audio (a re-read could reach it only from a thread of its own outside its
+    calls, where the plug-in has none). */
+void expectArdourViewWithin (Instance& instance, const Values& before, const std::function<Values()>& expectedValues,
+                             const std::string& scenario)
 {
     auto view = before;
     for (const auto& [id, value] : instance.play ({}, 0, kHostView))
         view[id] = value;
-    const auto expected = expectedValues();
-    const std::lock_guard<std::mutex> hold (handler.lock);
-    if (handler.hasReread && differing (handler.rereadValues, expected) == 0)
-        return;
-    if (differing (view, expected) != 0)
-        fail (scenario + ": half a second later the host shows " + std::to_string (differing (view, expected))
-              + " values not the expected ones (" + (handler.hasReread ? "a re-read came" : "no re-read came") + ")");
+    if (const auto count = differing (view, expectedValues()); count != 0)
+        fail (scenario + ": half a second of blocks later the host shows " + std::to_string (count)
+              + " values not the expected ones from the blocks' output parameter changes");
 }
 
 //==============================================================================
@@ -74,7 +75,7 @@ void programChange (Module& module, Handler& handler, Instance& instance, int in
     instance.chooseProgram (index);
     if (model == Model::ardour)
         return expectArdourViewWithin (
-            handler, instance, before, [&] { return savedValues (module, instance); }, scenario);
+            instance, before, [&] { return savedValues (module, instance); }, scenario);
 
     if (! handler.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": the host was not asked to re-read before its call returned");
@@ -124,7 +125,7 @@ void walk (Module& module, HandlerOrder order, bool loaderThread = false)
     Instance instance;
     bool loaded = false;
     if (loaderThread)
-        std::thread ([&] { loaded = instance.load (module, &handler, order); }).join();
+        startHostThread (false, [&] { loaded = instance.load (module, &handler, order); }).join();
     else
         loaded = instance.load (module, &handler, order);
     if (! loaded)
@@ -156,7 +157,7 @@ void walk (Module& module, HandlerOrder order, bool loaderThread = false)
     instance.loadState (state);
     if (model == Model::ardour)
         expectArdourViewWithin (
-            handler, instance, before, [&] { return saved; }, scenario + ", state load");
+            instance, before, [&] { return saved; }, scenario + ", state load");
     else if (! handler.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": no re-read inside the state load");
     if (std::abs (instance.values().at (instance.ids.at ("Input Gain")) - 0.8) > 1.0e-4)
@@ -165,8 +166,7 @@ void walk (Module& module, HandlerOrder order, bool loaderThread = false)
     deltaRule (handler, instance, scenario + ", Delta rule");
 
     // Blocks with automation, the oversampling changed on the way: a new latency, which the plain
-    // host hears on a thread it calls on the next time it reaches the plug-in there, Ardour
-    // within half a second.
+    // host has heard by its next call, Ardour within half a second.
     const Automation automation { { instance.ids.at ("Final Trim"), 0.3 }, { instance.ids.at ("Oversampling"), 1.0 } };
     handler.clear();
     instance.play (automation, 8);
@@ -209,8 +209,8 @@ void handlerSwap (Module& module)
     if (! second.takeRestart (Vst::kParamValuesChanged))
         fail (scenario + ": the second handler heard no re-read inside a state load");
 
-    // A new latency still waiting for the host's thread when the host swaps its handler: asked of
-    // the handler let go, it reaches neither.
+    // A new latency on its way when the host swaps its handler: asked of the handler let go, it
+    // never reaches the next one.
     Handler third ("the third handler");
     instance.play ({ { instance.ids.at ("Oversampling"), 0.0 } }, 2);
     std::this_thread::sleep_for (400ms);
@@ -308,7 +308,7 @@ void twoThreads (Module& module, int loops)
         return;
     host.instance.start();
     std::atomic<bool> done { false };
-    std::thread second ([&] {
+    auto second = startHostThread (false, [&] {
         Values reported;
         MemoryStream state;
         host.instance.saveState (state);
@@ -345,7 +345,7 @@ void waitingHandler (Module& module, int loops)
         return;
     host.instance.start();
     std::atomic<bool> done { false }, blocksEnded { false };
-    std::thread blocks ([&] {
+    auto blocks = startHostThread (true, [&] {
         Values reported;
         for (int i = 0; ! done.load(); ++i)
         {
@@ -401,8 +401,7 @@ void realtime (Module& module, int changes)
     std::atomic<bool> changing { false }, done { false };
     BlockCounts activation, ownLock, quiet, over;
     int changeBlocks = 0, quietOver = 0, blocksOver = 0;
-    std::thread process ([&] {
-        processThread = std::this_thread::get_id();
+    auto process = startHostThread (true, [&] {
         auto counting = [] (auto&& fn) {
             const BlockCounts before { locksInProcess, allocationsInProcess };
             inProcess = true;
@@ -438,7 +437,6 @@ void realtime (Module& module, int changes)
         }
         over = { locksInProcess - before.locks - changeBlocks * wrapperPerBlock.locks,
                  allocationsInProcess - before.allocations - changeBlocks * wrapperPerBlock.allocations };
-        processThread = std::thread::id {};
     });
 
     auto waitForBlocks = [&] (int count) {
@@ -480,7 +478,8 @@ int main (int argc, char** argv)
 #ifdef VORNEL_COUNT_REALTIME
     const std::vector<std::string> modes { "realtime" };
 #else
-    const std::vector<std::string> modes { "plain", "ardour", "mixbus", "waiting", "swap", "threads" };
+    const std::vector<std::string> modes { "plain", "ardour", "mixbus", "waiting", "swap", "threads",
+                                           "outputs", "latency", "slow", "reactivate", "hostlock", "handoff" };
 #endif
     if (argc < 3 || std::find (modes.begin(), modes.end(), mode) == modes.end())
     {
@@ -518,7 +517,7 @@ int main (int argc, char** argv)
     else if (mode == "realtime")
         realtime (module, loops > 0 ? loops : 200);
 #endif
-    else
+    else if (mode == "plain" || mode == "ardour" || mode == "mixbus")
     {
         walk (module, HandlerOrder::beforeConnecting);
         walk (module, HandlerOrder::afterConnecting);
@@ -529,6 +528,8 @@ int main (int argc, char** argv)
             removal (module);
         }
     }
+    else
+        runContractModel (mode, module, loops);
     module.close();
 
     if (! failures.empty())

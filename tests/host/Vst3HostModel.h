@@ -19,9 +19,10 @@ namespace vornel::test::vst3
 {
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 10s;   // far beyond any wait a working plug-in causes
-constexpr auto kHostView = 500ms; // how soon Ardour's view must follow a program, a state, a latency
-constexpr auto kGuiPatience = 3s; // a handler waiting for its GUI thread longer than this is deadlocked
+constexpr auto kPatience = 10s;      // far beyond any wait a working plug-in causes
+constexpr auto kHostView = 500ms;    // how soon Ardour's view must follow a program, a state, a latency
+constexpr auto kGuiPatience = 3s;    // a handler waiting for its GUI thread longer than this is deadlocked
+constexpr auto kBlockBudget = 200ms; // no block may take longer, whatever the host's handler does
 
 //==============================================================================
 inline std::mutex failuresLock;
@@ -54,8 +55,27 @@ inline Model model = Model::plain;
 inline std::string hostName = "Plain test host";
 inline const std::thread::id hostThread = std::this_thread::get_id(); // the host's GUI thread
 
-/** The thread inside a block of Ardour's, while one runs. */
-inline std::atomic<std::thread::id> processThread {};
+/** Whether the calling thread is one the host made (besides its GUI thread), and whether it is one
+    of its audio threads, which no handler call may reach. */
+inline thread_local bool hostMade = false;
+inline thread_local bool audioThread = false;
+
+inline bool madeByHost() { return hostMade || std::this_thread::get_id() == hostThread; }
+
+/** A thread of the host's own, an audio thread or not. */
+template <typename Fn>
+std::thread startHostThread (bool audio, Fn&& fn)
+{
+    return std::thread ([audio, run = std::forward<Fn> (fn)]() mutable {
+        pthread_setname_np (pthread_self(), audio ? "host audio" : "host worker");
+        hostMade = true;
+        audioThread = audio;
+        run();
+    });
+}
+
+/** Hosts that hold their lock around their blocks alone, under a name of their own. */
+inline bool lockAroundBlocks = false;
 
 /** How many of the host's calls into the plug-in the calling thread is inside. */
 inline thread_local int callsIn = 0;
@@ -84,7 +104,7 @@ struct HostLock
     template <typename Fn>
     auto operator() (const std::string& what, bool locked, Fn&& fn)
     {
-        locked = locked && model == Model::ardour;
+        locked = locked && (model == Model::ardour || (lockAroundBlocks && what == "process"));
         if (locked && ! take())
             fail ("the host's lock stayed taken for seconds before " + what);
         if (locked)
@@ -202,6 +222,8 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
+        if (dropped)
+            fail ("queryInterface reached " + name + " after the host let it go");
         if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler_iid))
             *obj = static_cast<Vst::IComponentHandler*> (this);
         else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2_iid))
@@ -215,39 +237,79 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         return kResultOk;
     }
 
-    /** Serves a call as the model's host does. */
+    uint32 PLUGIN_API addRef() override
+    {
+        if (dropped)
+            fail ("addRef reached " + name + " after the host let it go");
+        return ++refs;
+    }
+
+    /** What the model's host does besides, on every call that passed its checks (a slow handler,
+        one taking a lock of the host's, one restarting the plug-in): the call and its flags. */
+    std::function<void (const std::string&, int32)> onCall;
+    std::map<Vst::ParamID, int> gestures; // gestures begun and not yet ended, by parameter
+
+    /** Where the calling thread is, for a failure's message. */
+    static std::string where()
+    {
+        if (std::this_thread::get_id() == hostThread)
+            return "the host's GUI thread";
+        return (madeByHost() ? "the host's thread \"" : "the plug-in's thread \"") + threadName() + "\"";
+    }
+
+    /** Serves a call as the model's host does; flags of a restart. */
     template <typename Record>
-    bool serve (const char* what, Record&& record) // nothing allocated before the host's own code counts
+    bool serve (const std::string& what, Record&& record, int32 flags = 0) // nothing allocated before the host's own code counts
     {
         const HostCode host;
         const auto thread = std::this_thread::get_id();
+        const auto latencyOnly = flags == Vst::kLatencyChanged; // may come from any thread but an audio one
         if (dropped || refs.load() == 0)
         {
-            fail (std::string (what) + " reached " + name + " after the host let it go");
+            fail (what + " reached " + name + " after the host let it go");
             return false;
         }
-        if (model != Model::ardour && callsIn == 0)
+        if (inProcess || audioThread)
         {
-            fail (std::string (what) + " on " + name + " from " + (thread == hostThread ? "the host's own thread" : "thread \"" + threadName() + "\"")
-                  + ", which the host is not calling on");
+            fail (what + " on " + name + (inProcess ? " inside process() on " + where() : " on the host's audio thread " + where())
+                  + ": the audio thread waits for the host");
+            return false;
+        }
+        if (model != Model::ardour && callsIn == 0 && ! latencyOnly)
+        {
+            fail (what + " on " + name + " from " + where() + ", which the host is not calling on");
             if (model != Model::waiting) // which still hands it to its GUI thread
                 return false;
         }
-        if (model == Model::ardour && thread != processThread.load())
+        if (model == Model::ardour)
         {
+            // Ardour's per-thread state exists only on threads it made; an edit writes its
+            // automation lane, which only its GUI thread may.
+            if (! latencyOnly && ! madeByHost())
+            {
+                fail (what + " on " + name + " from " + where() + ", a thread the host did not make: the host crashes");
+                return false;
+            }
+            if (what == "performEdit" && thread != hostThread)
+            {
+                fail (what + " on " + name + " from " + where() + ": the host writes its automation lane only on its GUI thread");
+                return false;
+            }
             // Ardour's handler takes its lock, which a call from inside its own call never gets.
             if (hostLock.owner.load() == thread)
             {
-                fail (std::string (what) + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
+                fail (what + " on " + name + " from inside the host's call " + hostLock.call + ": the host hangs");
                 return false;
             }
             if (! hostLock.take())
             {
-                fail (std::string (what) + " on " + name + " waited seconds for the host's lock");
+                fail (what + " on " + name + " waited seconds for the host's lock");
                 return false;
             }
             hostLock.mutex.unlock();
         }
+        if (onCall)
+            onCall (what, flags);
         auto recorded = [this, record] {
             const std::lock_guard<std::mutex> hold (lock);
             record();
@@ -256,7 +318,7 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         {
             if (! gui.run (recorded))
             {
-                fail (std::string (what) + " on " + name + " from thread \"" + threadName() + "\" waited seconds for the GUI thread: deadlock");
+                fail (what + " on " + name + " from " + where() + " waited seconds for the GUI thread: deadlock");
                 return false;
             }
         }
@@ -266,28 +328,54 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         return true;
     }
 
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    /** A gesture's part: begin, perform and end of one parameter reach one handler, in order
+        (counted whether or not the call was one the host could serve). */
+    void gesture (Vst::ParamID id, int step)
     {
+        const std::lock_guard<std::mutex> hold (lock);
+        auto& open = gestures[id];
+        if (step <= 0 && open == 0)
+            fail (std::string (step == 0 ? "performEdit" : "endEdit") + " of parameter " + std::to_string (id) + " on " + name
+                  + " with no beginEdit of it there");
+        open = step > 0 ? open + 1 : step < 0 && open > 0 ? open - 1
+                                                          : open;
+    }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID id) override
+    {
+        gesture (id, 1);
         return serve ("beginEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
     }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
+        gesture (id, 0);
         return serve ("performEdit", [this, id, value] { ++edits; edited[id] = value; }) ? kResultOk : kResultFalse;
     }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    tresult PLUGIN_API endEdit (Vst::ParamID id) override
     {
+        gesture (id, -1);
         return serve ("endEdit", [this] { ++edits; }) ? kResultOk : kResultFalse;
     }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         const HostCode host;
         const auto thread = std::this_thread::get_id();
-        if (! serve ("restartComponent", [this, flags, thread] {
-                restartFlags |= flags;
-                ++restarts;
-                if ((flags & Vst::kParamValuesChanged) != 0)
-                    rereadThread = thread;
-            }))
+        std::string named;
+        for (const auto& [flag, flagName] : { std::pair { Vst::kParamValuesChanged, "kParamValuesChanged" },
+                                              std::pair { Vst::kLatencyChanged, "kLatencyChanged" } })
+            if ((flags & flag) != 0)
+                named += (named.empty() ? "" : " | ") + std::string (flagName);
+        if ((flags & ~(Vst::kParamValuesChanged | Vst::kLatencyChanged)) != 0)
+            named += (named.empty() ? "" : " | ") + std::to_string (flags & ~(Vst::kParamValuesChanged | Vst::kLatencyChanged));
+        const auto what = "restartComponent (" + named + ")";
+        if (! serve (
+                what, [this, flags, thread] {
+                    restartFlags |= flags;
+                    ++restarts;
+                    if ((flags & Vst::kParamValuesChanged) != 0)
+                        rereadThread = thread;
+                },
+                flags))
             return kResultFalse;
         // The host re-reads what it was asked to.
         if ((flags & Vst::kParamValuesChanged) != 0 && reread != nullptr)
@@ -311,6 +399,13 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
     tresult PLUGIN_API finishGroupEdit() override
     {
         return serve ("finishGroupEdit", [] {}) ? kResultOk : kResultFalse;
+    }
+
+    /** Waits until a restart with these flags has arrived, or for the given time; clears nothing. */
+    bool waitForRestart (int32 flags, std::chrono::milliseconds patience)
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        return heard.wait_for (hold, patience, [&] { return (restartFlags & flags) == flags; });
     }
 
     /** Whether a restart with these flags has arrived by now; clears them. */
@@ -345,6 +440,11 @@ struct Handler final : Object<Vst::IComponentHandler, Vst::IComponentHandler2>
         if (refs.load() != 0)
             fail (name + " is still referenced seconds after the host let it go");
         dropped = true;
+        const std::lock_guard<std::mutex> hold (lock);
+        for (const auto& [id, open] : gestures)
+            if (open != 0)
+                fail (name + " was let go with " + std::to_string (open) + " gesture(s) of parameter " + std::to_string (id)
+                      + " begun there and never ended");
     }
 };
 
@@ -410,6 +510,8 @@ struct Instance
     Vst::ParamID program = 0;
     int32 programSteps = 0;
     std::vector<float> left = std::vector<float> (256), right = std::vector<float> (256);
+    std::atomic<std::chrono::microseconds> slowestBlock { std::chrono::microseconds {} }; // the longest process() call
+    std::atomic<int> blocksOver { 0 };                                                    // process() calls over kBlockBudget
 
     bool load (Module& module, Handler* handler, HandlerOrder order)
     {
@@ -581,8 +683,12 @@ struct Instance
         data.outputParameterChanges = &output;
         hostLock ("process", true, [&] {
             inProcess = true;
+            const auto begin = std::chrono::steady_clock::now();
             const auto result = processor->process (data);
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - begin);
             inProcess = false;
+            slowestBlock = std::max (slowestBlock.load(), took);
+            blocksOver += took > kBlockBudget ? 1 : 0;
             return result;
         });
         for (const auto& queue : output.queues)
@@ -597,7 +703,6 @@ struct Instance
         start();
         Values reported;
         auto run = [&] {
-            processThread = std::this_thread::get_id();
             const auto begin = std::chrono::steady_clock::now();
             for (int i = 0; i < blocks || std::chrono::steady_clock::now() - begin < paced; ++i)
             {
@@ -605,10 +710,9 @@ struct Instance
                 if (paced > 0ms)
                     std::this_thread::sleep_until (begin + (i + 1) * 16000us / 3); // 256 samples at 48 kHz
             }
-            processThread = std::thread::id {};
         };
         if (model == Model::ardour)
-            std::thread (run).join();
+            startHostThread (true, run).join();
         else
             run();
         stop();
@@ -638,6 +742,9 @@ inline Values savedValues (Module& module, Instance& instance)
     second.unload (&handler);
     return values;
 }
+
+/** Runs one of the models of HostContract.cpp, by its name. */
+void runContractModel (const std::string& mode, Module& module, int loops);
 
 inline int differing (const Values& shown, const Values& saved)
 {
