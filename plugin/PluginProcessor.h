@@ -354,10 +354,12 @@ private:
     void fileHostProgramUndoStep();
     /** The VST3 wrapper's edit controller and the host's handler behind it (Vst3HostLink.h). */
     const std::unique_ptr<vornel::vst3::Vst3HostLink> vst3Host;
-    /** Tells a VST3 host every value after its program change, as no edit: the controller's copy
-        takes them and the host re-reads them before its call returns (a host that holds its lock
-        takes them from the blocks). False when there is no controller to tell. */
-    bool tellVst3HostTheProgram();
+    /** Inside a VST3 host's own call, on its thread: after its program change, or where a switch
+        rule changed a value since the host last heard (hostValuesStale), the controller's copy
+        takes every value and the host re-reads them before its call returns (a host that holds its
+        lock is asked nothing: it takes them from the next blocks). False when nothing was told. */
+    bool tellVst3HostTheValues (bool changedInThisCall);
+    std::atomic<bool> hostValuesStale { false };
     /** Hands JUCE's VST3 controller every current value, as the host itself hands values to it;
         false when there is no controller. */
     bool copyValuesIntoController();

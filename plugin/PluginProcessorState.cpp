@@ -59,8 +59,11 @@ private:
 
 void VornelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const StateHold hold (*this);
-    savedState.write (destData);
+    {
+        const StateHold hold (*this);
+        savedState.write (destData);
+    }
+    tellVst3HostTheValues (false);
 }
 
 void VornelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -75,6 +78,7 @@ void VornelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // host the next blocks' output.
     if (wrapperType == wrapperType_VST3 && vst3Host->hostHoldsLock())
         copyValuesIntoController();
+    tellVst3HostTheValues (false);
 }
 
 void VornelAudioProcessor::loadState (const void* data, int sizeInBytes)

@@ -254,6 +254,9 @@ void VornelAudioProcessor::writeParameterOutsideHistory (const juce::String& id,
     else
         writeParameter (id, plainValue);
     announceValuesToHost();
+    // A VST3 host's own view (JUCE's hosting, for one) may follow only a re-read: asked for inside
+    // its next state call on its own thread.
+    hostValuesStale.store (true);
 }
 
 //==============================================================================
@@ -269,7 +272,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     const auto vst3 = wrapperType == wrapperType_VST3;
     if (vst3 && ! onProcessingThread())
-        vst3Host->adoptHandler();
+        vst3Host->adoptHandler(); // the host's controller thread, from here on
 
     {
         const StateHold hold (*this);
@@ -294,7 +297,7 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     // JUCE's own report of a program change (updateHostDisplay) echoes the program number through
     // the next block's output queue, which would bring this program back after a state the host
     // loads meanwhile, and asks a VST3 host to re-read from JUCE's thread, not the host's.
-    if (! (vst3 && tellVst3HostTheProgram()))
+    if (! (vst3 && tellVst3HostTheValues (true)))
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
@@ -341,8 +344,14 @@ bool VornelAudioProcessor::copyValuesIntoController()
     return true;
 }
 
-bool VornelAudioProcessor::tellVst3HostTheProgram()
+bool VornelAudioProcessor::tellVst3HostTheValues (bool changedInThisCall)
 {
+    // The controller is the host's to call on its controller thread: a state saved or loaded on
+    // another thread leaves the re-read for a later call there.
+    if (wrapperType != wrapperType_VST3 || ! vst3Host->onControllerThread()
+        || ! (hostValuesStale.exchange (false) || changedInThisCall))
+        return false;
+    vst3Host->adoptHandler();
     if (! copyValuesIntoController())
         return false;
 
@@ -351,7 +360,6 @@ bool VornelAudioProcessor::tellVst3HostTheProgram()
     vst3Host->rereadNow();
     return true;
 }
-
 void VornelAudioProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {
     vst3Host->setHostApplication (host);

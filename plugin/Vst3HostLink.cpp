@@ -244,7 +244,7 @@ void Vst3HostLink::adoptHandler()
 
 void Vst3HostLink::adoptHandlerOnControllerThread()
 {
-    if (controllerThread.load() == std::this_thread::get_id())
+    if (onControllerThread())
         adoptHandler();
 }
 
@@ -253,7 +253,6 @@ void Vst3HostLink::rereadNow()
     if (hostHoldsLock())
         return;
 
-    adoptHandler();
     if (auto* guard = currentGuard())
         guard->restartComponent (Vst::kParamValuesChanged);
 }

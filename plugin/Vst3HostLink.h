@@ -52,9 +52,11 @@ public:
     /** adoptHandler, where this is the thread the host last called its controller on; elsewhere
         nothing (another thread may be replacing the handler this moment). */
     void adoptHandlerOnControllerThread();
+    /** Whether this is the thread the host last called its controller on. */
+    bool onControllerThread() const noexcept { return controllerThread.load() == std::this_thread::get_id(); }
 
-    /** Inside the host's program change: asks it to re-read every value before its call returns.
-        Nothing in a host that holds its lock. */
+    /** Inside the host's call on its controller thread, the guard adopted: asks it to re-read every
+        value before its call returns. Nothing in a host that holds its lock. */
     void rereadNow();
 
     /** Tells the host its latency changed. Any thread but the audio thread, with no lock held.

@@ -91,9 +91,9 @@ void programChange (Module& module, Handler& handler, Instance& instance, int in
     (an edit, a re-read or a block's output), never from a thread it is not calling on. */
 void deltaRule (Handler& handler, Instance& instance, const std::string& scenario)
 {
-    // Delta on, then the de-esser out; and Delta on with the de-esser out. Off by the host's next
-    // call into the plug-in off the thread that runs the blocks, which is this host's own thread
-    // too (here a state save); Ardour hears it from outside its calls, within its view's time.
+    // Delta on, then the de-esser out; and Delta on with the de-esser out. Every host hears Delta
+    // off from the blocks' output within half a second; a plain host's own view follows at its
+    // next state call on its thread (a re-read), Ardour's from the output alone.
     const auto delta = instance.ids.at ("De-Ess Delta");
     for (const bool deltaLast : { false, true })
     {
@@ -103,18 +103,16 @@ void deltaRule (Handler& handler, Instance& instance, const std::string& scenari
         handler.clear();
         instance.setValue (deltaLast ? "De-Ess In" : "De-Ess Delta", deltaLast ? 0.0 : 1.0);
         instance.setValue (deltaLast ? "De-Ess Delta" : "De-Ess In", deltaLast ? 1.0 : 0.0);
-        if (model != Model::ardour)
-        {
-            MemoryStream ignored;
-            instance.saveState (ignored);
-        }
-        const auto reported = instance.play ({}, 2, model == Model::ardour ? kHostView : 0ms);
+        const auto reported = instance.play ({}, 2, kHostView);
+        if (reported.count (delta) == 0 || reported.at (delta) > 0.5)
+            fail (order + ": the blocks' output never carried Delta switched off with the de-esser out");
+        if (model == Model::ardour)
+            continue;
+        MemoryStream ignored;
+        instance.saveState (ignored);
         const std::lock_guard<std::mutex> hold (handler.lock);
-        const auto heard = (handler.edited.count (delta) != 0 && handler.edited.at (delta) < 0.5)
-                           || (handler.hasReread && handler.rereadValues.at (delta) < 0.5)
-                           || (reported.count (delta) != 0 && reported.at (delta) < 0.5);
-        if (! heard)
-            fail (order + ": the host never heard Delta switched off with the de-esser out");
+        if (! handler.hasReread || handler.rereadValues.at (delta) > 0.5)
+            fail (order + ": the host's next state save brought no re-read of Delta switched off");
     }
 }
 
@@ -165,19 +163,11 @@ void walk (Module& module, HandlerOrder order, bool loaderThread = false)
 
     deltaRule (handler, instance, scenario + ", Delta rule");
 
-    // Blocks with automation, the oversampling changed on the way: a new latency, which the plain
-    // host has heard by its next call, Ardour within half a second.
+    // Blocks with automation, the oversampling changed on the way: a new latency, which every host
+    // hears within half a second of blocks, with no call of its own after them.
     const Automation automation { { instance.ids.at ("Final Trim"), 0.3 }, { instance.ids.at ("Oversampling"), 1.0 } };
     handler.clear();
-    instance.play (automation, 8);
-    if (model == Model::plain)
-    {
-        std::this_thread::sleep_for (400ms); // the plug-in's latency report comes after the blocks
-        MemoryStream ignored;
-        instance.saveState (ignored);
-    }
-    else
-        instance.play ({}, 0, kHostView);
+    instance.play (automation, 8, kHostView);
     if (! handler.takeRestart (Vst::kLatencyChanged))
         fail (scenario + ": the new latency did not reach the host in time");
 
@@ -386,6 +376,10 @@ struct BlockCounts
 void realtime (Module& module, int changes)
 {
     constexpr BlockCounts wrapperPerBlock { 1, 1 };
+    // A block that hands the host every value (the next three after a program or a state) passes
+    // each through JUCE's VST3 controller, which asks whether this is its message thread: one lock
+    // of JUCE's per value, the plug-in's 74 parameters.
+    constexpr int announcedValueChecks = 74;
     Handler handler ("the host's handler");
     Instance instance;
     if (! instance.load (module, &handler, HandlerOrder::beforeConnecting))
@@ -400,7 +394,7 @@ void realtime (Module& module, int changes)
     std::atomic<int> blocksDone { 0 };
     std::atomic<bool> changing { false }, done { false };
     BlockCounts activation, ownLock, quiet, over;
-    int changeBlocks = 0, quietOver = 0, blocksOver = 0;
+    int changeBlocks = 0, quietOver = 0, blocksOver = 0, announcing = 0;
     auto process = startHostThread (true, [&] {
         auto counting = [] (auto&& fn) {
             const BlockCounts before { locksInProcess, allocationsInProcess };
@@ -422,7 +416,10 @@ void realtime (Module& module, int changes)
             ++blocksDone;
             std::this_thread::sleep_for (200us); // lets the GUI thread take the host's lock
             const BlockCounts counts { locksInProcess - before.locks, allocationsInProcess - before.allocations };
-            return counts.locks > wrapperPerBlock.locks || counts.allocations > wrapperPerBlock.allocations;
+            const auto announced = counts.locks > wrapperPerBlock.locks && counts.locks <= wrapperPerBlock.locks + announcedValueChecks;
+            announcing += announced ? 1 : 0;
+            return (counts.locks > wrapperPerBlock.locks && ! (announced && changing.load()))
+                   || counts.allocations > wrapperPerBlock.allocations;
         };
         for (int i = 0; i < 8; ++i)
             block(); // the values of the programs chosen before go out first
@@ -462,12 +459,17 @@ void realtime (Module& module, int changes)
     std::cout << "counted inside process(): the plug-in's activation " << activation.locks << " locks, " << activation.allocations
               << " allocations; a lock of the host's " << ownLock.locks << "; " << quietOver << " of 200 quiet blocks and "
               << blocksOver << " of " << changeBlocks << " blocks through " << changes << " programs and " << changes
-              << " states beyond the wrapper's own, by " << over.locks << " locks and " << over.allocations << " allocations"
+              << " states beyond the wrapper's own, by " << over.locks << " locks and " << over.allocations << " allocations; "
+              << announcing << " blocks handing every value over (JUCE's check of its message thread, one lock a value)"
               << std::endl;
     if (activation.locks == 0 || activation.allocations == 0 || ownLock.locks != 1)
         fail ("realtime: the counters do not see the plug-in's calls");
     if (quietOver != 0 || blocksOver != 0)
         fail ("realtime: blocks locked or allocated beyond what JUCE's wrapper does in each");
+    // Each program and state is handed over in its next three blocks, at most.
+    if (announcing == 0 || announcing > 3 * 2 * changes)
+        fail ("realtime: " + std::to_string (announcing) + " blocks handed every value over through " + std::to_string (changes)
+              + " programs and states");
 }
 #endif
 } // namespace

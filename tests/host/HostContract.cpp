@@ -316,14 +316,21 @@ void latencyReach (Module& module)
         audio.start();
         audio.waitBlocks (200); // anything on its way from the start arrives meanwhile
         const auto oversampling = instance.ids.at ("Oversampling");
-        double factor = 0.0;
-        for (const bool inBlocks : { false, true, false, true })
+        // Each value differs from the one before on both sides: this host, like the model's others,
+        // does not copy what it sends in the blocks into the controller, whose copy would then
+        // take a value it already holds as no change.
+        struct Step
         {
-            const auto scenario = std::string (host.name) + ", oversampling " + (factor == 0.0 ? "1x to 4x" : "4x to 1x")
-                                  + (inBlocks ? " in the blocks" : " on the controller");
+            bool inBlocks;
+            double factor;
+            const char* name;
+        };
+        for (const auto& [inBlocks, factor, name] : { Step { false, 1.0, "1x to 4x" }, Step { true, 0.0, "4x to 1x" },
+                                                      Step { false, 0.5, "1x to 2x" }, Step { true, 1.0, "2x to 4x" } })
+        {
+            const auto scenario = std::string (host.name) + ", oversampling " + name + (inBlocks ? " in the blocks" : " on the controller");
             const auto before = call ("getLatencySamples", [&] { return instance.processor->getLatencySamples(); });
             handler.clear();
-            factor = 1.0 - factor;
             const auto sent = Clock::now();
             if (inBlocks)
                 audio.send ({ { oversampling, factor } });

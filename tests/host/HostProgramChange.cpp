@@ -361,10 +361,13 @@ int restoreWhileRuleFires (Host& host, double seconds)
         if (rounds % 10 == 0)
             runMessageLoop (1);
     }
-    // The rule did fire: the host hears Delta switched off after the last state.
+    // The rule did fire: the plug-in's controller hears Delta switched off from the next blocks,
+    // and this host's own view (JUCE's hosting reads it only on a re-read) at its next state call.
     runMessageLoop (300);
     processOneBlock (*p);
     runMessageLoop (50);
+    juce::MemoryBlock ignored;
+    p->getStateInformation (ignored);
     if (findParameter (*p, "De-Ess Delta")->getValue() > 0.5f)
     {
         std::cerr << "restore loop: Delta still on with the de-esser out" << std::endl;
