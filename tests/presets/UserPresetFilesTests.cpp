@@ -144,7 +144,7 @@ TEST_F (PresetManagerTest, ListHoldsStoredNamesOfReadableFilesOnly)
     expectIdentity (Source::User, 1, "Bar", true);
     ASSERT_TRUE (f.getChildFile ("Twin 2.vnpreset").copyFileTo (f.getChildFile ("Twin.vnpreset")));
     presets.loadUserPreset ("Twin");
-    expectIdentity (Source::User, 5, "Twin", true); // the first of equal names
+    expectIdentity (Source::User, 7, "Twin", true); // its own entry: equal names stand in file-name order
     EXPECT_EQ (value ("B1_GAIN"), -3.0f);
 }
 
