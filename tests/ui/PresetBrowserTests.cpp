@@ -810,7 +810,9 @@ TEST_F (PresetBrowserTest, EveryListedEntryLoadsRenamesAndDeletesTheFileItWasLis
                     line.action();
                     loaded = std::abs (raw ("OUTPUT_GAIN") - c.gain) < 1.0e-4f;
                 }
-            ASSERT_TRUE (loaded) << "no entry of " << c.entry << " loads " << c.fileName;
+            EXPECT_TRUE (loaded) << "no entry of " << c.entry << " loads " << c.fileName;
+            if (! loaded)
+                continue;
             EXPECT_EQ (identity().name, c.entry);
             EXPECT_TRUE (identity().fileBacked);
             EXPECT_EQ (shownName(), c.entry);
