@@ -288,7 +288,7 @@ bool VornelAudioProcessor::recallABSlot (bool slotB)
     flushParameterUndo();
     if (presetManager != nullptr)
         presetManager->restoreStateInHistory (slot.identity.source, slot.identity.index, slot.identity.name,
-                                              slot.identity.fileBacked);
+                                              slot.identity.fileBacked, slot.identity.file);
     undoManager.beginNewTransaction();
 
     chain.markAllDirty();

@@ -115,8 +115,14 @@ juce::File childPresetFile (const juce::File& folder, const juce::String& stem)
     return childFileInFolder (folder, stem + presetFileExtension);
 }
 
-/** The "name" stored in a preset file; empty when the file is missing, unreadable, not a JSON
-    object or stores no name, as the list skips such a file. */
+/** True when the file stores exactly this name; a file that stores none is nobody's. */
+bool storesName (const juce::File& file, const juce::String& name)
+{
+    const auto stored = storedName (file);
+    return stored.isNotEmpty() && stored == name;
+}
+} // namespace
+
 juce::String storedName (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -129,14 +135,6 @@ juce::String storedName (const juce::File& file)
 
     return presettext::readText (parsed->getProperty ("name", {}));
 }
-
-/** True when the file stores exactly this name; a file that stores none is nobody's. */
-bool storesName (const juce::File& file, const juce::String& name)
-{
-    const auto stored = storedName (file);
-    return stored.isNotEmpty() && stored == name;
-}
-} // namespace
 
 juce::String sanitizeFilename (const juce::String& name)
 {

@@ -52,4 +52,8 @@ struct PresetFileLocation
 };
 
 PresetFileLocation locatePresetFile (const juce::File& folder, const juce::String& name);
+
+/** The "name" stored in a preset file; empty when the file is missing, unreadable, not a JSON
+    object or stores none, as the list skips such a file. */
+juce::String storedName (const juce::File& file);
 } // namespace vornel::presetfiles

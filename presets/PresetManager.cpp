@@ -128,31 +128,30 @@ void PresetManager::loadArtistPreset (int index)
 PresetManager::Identity PresetManager::getCurrentIdentity() const
 {
     const juce::ScopedLock lock (identityLock);
-    return { currentSource, currentIndex, currentName, currentFileBacked };
+    return { currentSource, currentIndex, currentName, currentFileBacked, currentFile };
 }
 
-PresetManager::Identity PresetManager::resolveStoredIdentity (Source source, int index, const juce::String& name,
-                                                              bool fileBacked)
+PresetManager::Identity PresetManager::resolveStoredIdentity (Identity restored)
 {
-    Identity restored { source, index, name, fileBacked };
-
-    if (source == Source::User && name.isNotEmpty())
+    if (restored.source == Source::User && restored.name.isNotEmpty())
     {
-        // A user preset is found again by its name; without its file it has no position.
         ensureUserPresetsScanned();
         restored = withFileChecked (restored);
-        const auto position = getUserPresetNames().indexOf (name);
-        restored.index = position;
-        if (position < 0)
-            restored.fileBacked = false;
+        if (restored.file == juce::File())
+        {
+            // Known by its name only and not saved: a position when the name is listed.
+            restored.index = getUserPresetNames().indexOf (restored.name);
+            if (restored.index < 0)
+                restored.fileBacked = false;
+        }
     }
-    else if (name.isEmpty() && index >= 0)
+    else if (restored.name.isEmpty() && restored.index >= 0)
     {
-        const auto* table = source == Source::Factory  ? factoryPresets
-                            : source == Source::Artist ? artistPresets
-                                                       : nullptr;
-        if (table != nullptr && index < (int) table->size())
-            restored.name = (*table)[(size_t) index].name;
+        const auto* table = restored.source == Source::Factory  ? factoryPresets
+                            : restored.source == Source::Artist ? artistPresets
+                                                                : nullptr;
+        if (table != nullptr && restored.index < (int) table->size())
+            restored.name = (*table)[(size_t) restored.index].name;
     }
 
     return restored;
@@ -160,12 +159,13 @@ PresetManager::Identity PresetManager::resolveStoredIdentity (Source source, int
 
 void PresetManager::restoreState (Source source, int index, const juce::String& name, bool fileBacked)
 {
-    setIdentity (resolveStoredIdentity (source, index, name, fileBacked));
+    setIdentity (resolveStoredIdentity ({ source, index, name, fileBacked, {} }));
 }
 
-void PresetManager::restoreStateInHistory (Source source, int index, const juce::String& name, bool fileBacked)
+void PresetManager::restoreStateInHistory (Source source, int index, const juce::String& name, bool fileBacked,
+                                           const juce::File& file)
 {
-    becomeCurrent (resolveStoredIdentity (source, index, name, fileBacked));
+    becomeCurrent (resolveStoredIdentity ({ source, index, name, fileBacked, file }));
 }
 
 void PresetManager::setIdentity (const Identity& identity)
@@ -175,6 +175,7 @@ void PresetManager::setIdentity (const Identity& identity)
     currentIndex = identity.index;
     currentName = identity.name;
     currentFileBacked = identity.fileBacked;
+    currentFile = identity.file;
 }
 
 /** The preset identity shown before and after a preset action, as one step of its transaction. */
@@ -209,18 +210,69 @@ private:
 
 PresetManager::Identity PresetManager::withFileChecked (Identity identity)
 {
-    if (identity.source == Source::User && identity.fileBacked && findPresetFile (identity.name) == juce::File())
+    if (identity.source != Source::User)
+        return identity;
+
+    if (identity.file == juce::File() && ! identity.fileBacked)
+        return identity; // pasted: no file was ever its own
+
+    // The list may be older than the folder: read it again unless its file holds it and is listed.
+    const auto holds = holdsPreset (identity.file, identity.name);
+    auto position = holds ? listedPosition (identity.file, identity.name) : -1;
+    if (position < 0)
     {
-        // Its own file is gone. Another file may still store the name (a copy made in a file
-        // manager), and the list may be older than the folder: read it again.
         refreshUserPresetList();
-        if (! getUserPresetNames().contains (identity.name))
-        {
-            identity.fileBacked = false;
-            identity.index = -1;
-        }
+        position = holds ? listedPosition (identity.file, identity.name) : -1;
     }
+    return withListedFile (identity, position);
+}
+
+PresetManager::Identity PresetManager::withListedFile (Identity identity, int position) const
+{
+    const auto list = getUserPresets();
+    // Its own file gone, a file that still stores the name (a copy made by hand) is the one the
+    // list shows under it, and so the one Rename and Delete then act on.
+    if (position < 0)
+        position = list.names.indexOf (identity.name);
+
+    identity.fileBacked = position >= 0;
+    identity.index = position;
+    if (position >= 0)
+        identity.file = list.files[position];
     return identity;
+}
+
+int PresetManager::listedPosition (const juce::File& file, const juce::String& name) const
+{
+    const juce::ScopedLock lock (identityLock);
+    for (int i = 0; i < userPresetFiles.size(); ++i)
+        if (userPresetFiles.getReference (i) == file && userPresetNames[i] == name)
+            return i;
+    return -1;
+}
+
+void PresetManager::matchCurrentToList()
+{
+    const auto current = getCurrentIdentity();
+    if (current.source != Source::User)
+        return;
+
+    if (current.file == juce::File() && ! current.fileBacked)
+        return; // pasted
+
+    // Listed means a file holds it: removed, it is not saved; put back, it is again.
+    const auto matched = withListedFile (current, listedPosition (current.file, current.name));
+    if (matched.fileBacked == current.fileBacked && matched.index == current.index && matched.file == current.file)
+        return;
+
+    const juce::ScopedLock lock (identityLock);
+    if (currentSource == current.source && currentName == current.name && currentFile == current.file
+        && currentFileBacked == current.fileBacked)
+    {
+        currentFileBacked = matched.fileBacked;
+        currentIndex = matched.index;
+        currentFile = matched.file;
+    }
 }
 
 void PresetManager::becomeCurrent (const Identity& identity)
@@ -294,7 +346,7 @@ void PresetManager::ensureUserPresetsScanned()
 void PresetManager::refreshUserPresetList()
 {
     const juce::ScopedLock scan (scanLock);
-    juce::StringArray names;
+    std::vector<std::pair<juce::String, juce::File>> entries;
 
     for (const auto& file : vornel::presetfiles::findPresetFiles (presetDirectory))
     {
@@ -308,30 +360,33 @@ void PresetManager::refreshUserPresetList()
 
         const auto name = vornel::presettext::readText (parsed->getProperty (nameKey, {}));
         if (name.isNotEmpty())
-            names.add (name);
+            entries.emplace_back (name, file);
     }
 
-    names.sort (true);
+    // Equal names by file name, so that each keeps its place from one scan to the next.
+    std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) {
+        const auto order = a.first.compareIgnoreCase (b.first);
+        return order != 0 ? order < 0 : a.second.getFileName() < b.second.getFileName();
+    });
+
+    juce::StringArray names;
+    juce::Array<juce::File> files;
+    names.ensureStorageAllocated ((int) entries.size());
+    files.ensureStorageAllocated ((int) entries.size());
+    for (const auto& [name, file] : entries)
+    {
+        names.add (name);
+        files.add (file);
+    }
 
     {
         // Swapped in, so the old list's storage goes with `names`.
         const juce::ScopedLock lock (identityLock);
         userPresetNames.swapWith (names);
+        userPresetFiles.swapWith (files);
     }
 
-    // No file holds the current preset any more (removed here or in a file manager): it stops
-    // claiming one.
-    const auto current = getCurrentIdentity();
-    if (current.source == Source::User && current.fileBacked && ! getUserPresetNames().contains (current.name)
-        && findPresetFile (current.name) == juce::File())
-    {
-        const juce::ScopedLock lock (identityLock);
-        if (currentSource == current.source && currentName == current.name && currentFileBacked)
-        {
-            currentFileBacked = false;
-            currentIndex = -1;
-        }
-    }
+    matchCurrentToList();
 }
 
 juce::StringArray PresetManager::getUserPresetNames() const
@@ -340,12 +395,30 @@ juce::StringArray PresetManager::getUserPresetNames() const
     return userPresetNames;
 }
 
+PresetManager::UserPresetList PresetManager::getUserPresets() const
+{
+    const juce::ScopedLock lock (identityLock);
+    return { userPresetNames, userPresetFiles };
+}
+
+bool PresetManager::holdsPreset (const juce::File& file, const juce::String& name) const
+{
+    // The path as listed, not where a link leads: the folder's entry is what Rename and Delete change.
+    return file != juce::File() && file.getParentDirectory() == presetDirectory && name.isNotEmpty()
+           && vornel::presetfiles::storedName (file) == name;
+}
+
 void PresetManager::loadUserPreset (const juce::String& name)
 {
     ensureUserPresetsScanned();
+    loadUserPresetFile (findPresetFile (name));
+}
 
-    const auto file = findPresetFile (name);
-    if (! file.existsAsFile())
+void PresetManager::loadUserPresetFile (const juce::File& file)
+{
+    ensureUserPresetsScanned();
+
+    if (file == juce::File() || file.getParentDirectory() != presetDirectory || ! file.existsAsFile())
         return;
 
     const auto text = vornel::presetfiles::readTextFile (file, vornel::presetjson::maximumTextBytes);
@@ -360,7 +433,11 @@ void PresetManager::loadUserPreset (const juce::String& name)
     const StateChange change (host);
     resetAndApply (preset.assignments, "User Preset: " + preset.name);
     host.restoreTapeMachineSnapshotsFromVar (preset.tapeSnapshots);
-    becomeCurrent ({ Source::User, getUserPresetNames().indexOf (preset.name), preset.name, true });
+    // A file written since the list was read has no entry yet: the first of its name stands in.
+    auto position = listedPosition (file, preset.name);
+    if (position < 0)
+        position = getUserPresetNames().indexOf (preset.name);
+    becomeCurrent ({ Source::User, position, preset.name, true, file });
 }
 
 bool PresetManager::saveAsPreset (const juce::String& name)
@@ -380,21 +457,30 @@ bool PresetManager::saveAsPreset (const juce::String& name)
     retireEarlierFiles (location);
     refreshUserPresetList();
 
+    auto position = listedPosition (location.today, name);
+    if (position < 0)
+        position = getUserPresetNames().indexOf (name);
+
     const juce::ScopedLock lock (identityLock);
     currentSource = Source::User;
-    currentIndex = userPresetNames.indexOf (name);
+    currentIndex = position;
     currentName = name;
     currentFileBacked = true;
+    currentFile = location.today;
     return true;
 }
 
 bool PresetManager::renamePreset (const juce::String& oldName, const juce::String& newName)
 {
+    return renamePresetFile (findPresetFile (oldName), oldName, newName);
+}
+
+bool PresetManager::renamePresetFile (const juce::File& oldFile, const juce::String& oldName, const juce::String& newName)
+{
     if (trimBlanks (newName).isEmpty())
         return false;
 
-    const auto oldFile = findPresetFile (oldName);
-    if (! oldFile.existsAsFile())
+    if (! holdsPreset (oldFile, oldName))
         return false;
 
     const auto target = vornel::presetfiles::locatePresetFile (presetDirectory, newName);
@@ -418,28 +504,40 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
         return false;
 
     // Compared after the write, by device and inode: on a case-insensitive volume a new name that
-    // differs only in letter case reaches the file just written, which must stay.
+    // differs only in letter case reaches the file just written, which must stay. A link is
+    // removed itself (deleteFile does not follow it); where it led is never touched.
     // The scan below sees the old file gone; the renamed preset keeps its file flag.
-    const auto wasFileBacked = getCurrentIdentity().fileBacked;
+    const auto before = getCurrentIdentity();
     if (! vornel::presetfiles::isSameFile (oldFile, newFile))
         oldFile.deleteFile();
     retireEarlierFiles (target);
 
     refreshUserPresetList();
 
+    auto position = listedPosition (newFile, newName);
+    if (position < 0)
+        position = getUserPresetNames().indexOf (newName);
+
     const juce::ScopedLock lock (identityLock);
     currentName = newName;
-    currentIndex = userPresetNames.indexOf (newName);
-    currentFileBacked = wasFileBacked;
+    currentIndex = position;
+    currentFileBacked = before.fileBacked;
+    if (before.file == oldFile)
+        currentFile = newFile;
     return true;
 }
 
 PresetManager::DeleteResult PresetManager::deletePreset (const juce::String& name)
 {
-    const auto file = findPresetFile (name);
-    const auto result = file == juce::File() ? DeleteResult::missing
-                        : file.deleteFile()  ? DeleteResult::deleted
-                                             : DeleteResult::failed;
+    return deletePresetFile (findPresetFile (name), name);
+}
+
+PresetManager::DeleteResult PresetManager::deletePresetFile (const juce::File& file, const juce::String& name)
+{
+    // deleteFile removes a link, not where it leads.
+    const auto result = ! holdsPreset (file, name) ? DeleteResult::missing
+                        : file.deleteFile()        ? DeleteResult::deleted
+                                                   : DeleteResult::failed;
 
     if (result != DeleteResult::failed)
         refreshUserPresetList();
@@ -498,7 +596,7 @@ int PresetManager::getGlobalPresetIndex() const
     return (int) std::clamp (position, (juce::int64) -1, (juce::int64) std::numeric_limits<int>::max());
 }
 
-void PresetManager::loadRingPosition (int position, const juce::StringArray& names)
+void PresetManager::loadRingPosition (int position, const UserPresetList& list)
 {
     const auto factoryCount = (int) factoryPresets->size();
     const auto artistCount = (int) artistPresets->size();
@@ -508,21 +606,21 @@ void PresetManager::loadRingPosition (int position, const juce::StringArray& nam
     else if (position - factoryCount < artistCount)
         loadArtistPreset (position - factoryCount);
     else
-        loadUserPreset (names[position - factoryCount - artistCount]); // past the list: empty name
+        loadUserPresetFile (list.files[position - factoryCount - artistCount]); // past the list: no file
 }
 
-bool PresetManager::isGoneUserPreset (juce::int64 position, const juce::StringArray& names) const
+bool PresetManager::isGoneUserPreset (juce::int64 position, const UserPresetList& list) const
 {
     const auto userIndex = position - (juce::int64) factoryPresets->size() - (juce::int64) artistPresets->size();
-    return userIndex >= 0 && findPresetFile (names[(int) userIndex]) == juce::File();
+    return userIndex >= 0 && ! holdsPreset (list.files[(int) userIndex], list.names[(int) userIndex]);
 }
 
 void PresetManager::loadNextPreset()
 {
     ensureUserPresetsScanned();
 
-    const auto names = getUserPresetNames();
-    const auto count = (juce::int64) factoryPresets->size() + (juce::int64) artistPresets->size() + names.size();
+    const auto list = getUserPresets();
+    const auto count = (juce::int64) factoryPresets->size() + (juce::int64) artistPresets->size() + list.names.size();
     if (count == 0)
         return;
 
@@ -530,17 +628,17 @@ void PresetManager::loadNextPreset()
     auto target = hasPosition ? ((juce::int64) getGlobalPresetIndex() + 1) % count : 0;
     // A preset whose file was removed since the list was read is passed over, as the menu, which
     // reads the folder when it opens, no longer lists it.
-    for (juce::int64 passed = 1; passed < count && isGoneUserPreset (target, names); ++passed)
+    for (juce::int64 passed = 1; passed < count && isGoneUserPreset (target, list); ++passed)
         target = (target + 1) % count;
-    loadRingPosition ((int) target, names);
+    loadRingPosition ((int) target, list);
 }
 
 void PresetManager::loadPreviousPreset()
 {
     ensureUserPresetsScanned();
 
-    const auto names = getUserPresetNames();
-    const auto count = (juce::int64) factoryPresets->size() + (juce::int64) artistPresets->size() + names.size();
+    const auto list = getUserPresets();
+    const auto count = (juce::int64) factoryPresets->size() + (juce::int64) artistPresets->size() + list.names.size();
     if (count == 0)
         return;
 
@@ -552,9 +650,9 @@ void PresetManager::loadPreviousPreset()
     // The first preset, and no position at all, both lead to the last one.
     const auto from = (identity.index < 0 || ! knownSource || position <= 0) ? count : position;
     auto target = from - 1;
-    for (juce::int64 passed = 1; passed < count && isGoneUserPreset (target, names); ++passed)
+    for (juce::int64 passed = 1; passed < count && isGoneUserPreset (target, list); ++passed)
         target = (target + count - 1) % count;
-    loadRingPosition ((int) target, names);
+    loadRingPosition ((int) target, list);
 }
 
 //==============================================================================

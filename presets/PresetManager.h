@@ -70,6 +70,10 @@ public:
         int index = 0;
         juce::String name;
         bool fileBacked = false;
+        /** The file a user preset was read from or saved to, as the list names it (a link stays
+            the link). Kept when the file goes, so the preset is saved again when it comes back;
+            empty when no file stood behind it (pasted) or only its name is known (a saved state). */
+        juce::File file = {};
     };
 
     /** A copy of the current identity taken under identityLock: a host may restore the identity
@@ -78,12 +82,15 @@ public:
 
     /** Sets the current identity from stored values (saved state, A/B recall) without applying
         anything. Any source integer is kept as it is; a user preset that is not listed or whose
-        file is gone is restored as not saved to a file. */
+        file is gone is restored as not saved to a file. A user preset known by its name only takes
+        the first listed file that stores it. */
     void restoreState (Source source, int index, const juce::String& name, bool fileBacked);
 
     /** restoreState as a step of the undo transaction now open (an A/B recall): Undo brings back
-        the identity shown before it, Redo the restored one. */
-    void restoreStateInHistory (Source source, int index, const juce::String& name, bool fileBacked);
+        the identity shown before it, Redo the restored one. `file` is the one the slot was taken
+        with, if any. */
+    void restoreStateInHistory (Source source, int index, const juce::String& name, bool fileBacked,
+                                const juce::File& file = {});
 
     //==============================================================================
     // User preset files: one JSON file per preset in presetDirectory (~/.config/Vornel/Presets on
@@ -92,19 +99,38 @@ public:
     /** On first use creates the folder (a failure is not retried) and reads the list. */
     void ensureUserPresetsScanned();
 
-    /** Rebuilds userPresetNames from the "name" of every readable preset file, sorted ignoring
-        case; creates no folder. Files that are not regular, are hidden, larger than 1 MiB or
-        not a JSON object with a non-empty "name" are skipped. A current user preset whose file
-        is gone stops claiming it. */
+    /** Rebuilds userPresetNames, and userPresetFiles beside it, from the "name" of every readable
+        preset file, sorted ignoring case (equal names by file name); creates no folder. Files
+        that are not regular, are hidden, larger than 1 MiB or not a JSON object with a non-empty
+        "name" are skipped. A current user preset whose file is gone stops claiming it, and claims
+        it again once the file is back. */
     void refreshUserPresetList();
 
     /** A copy of userPresetNames taken under identityLock. */
     juce::StringArray getUserPresetNames() const;
 
+    /** The listed presets: each name with the file it was read from, in list order. */
+    struct UserPresetList
+    {
+        juce::StringArray names;
+        juce::Array<juce::File> files;
+    };
+
+    /** A copy of userPresetNames and userPresetFiles taken together under identityLock. */
+    UserPresetList getUserPresets() const;
+
     /** Applies the preset in the file of that name (see findPresetFile; "User Preset: " + its
         stored name) with its tape snapshots and makes it current; does nothing when the file is
         missing or is not a version 1 preset. */
     void loadUserPreset (const juce::String& name);
+
+    /** Applies the preset stored in that file of the folder (a listed entry's file: whatever name
+        its file has) and makes it current; does nothing when it is not a version 1 preset. */
+    void loadUserPresetFile (const juce::File& file);
+
+    /** True when the file is a preset file directly in presetDirectory (a link there counts)
+        that stores exactly this name: the only file a rename or delete of that preset touches. */
+    bool holdsPreset (const juce::File& file, const juce::String& name) const;
 
     /** Writes the current settings as the preset of that name (replacing a file of the same
         sanitised name, and removing earlier versions' files of exactly that name) and makes it
@@ -119,6 +145,10 @@ public:
         would be larger than the reader accepts, or the write fails. */
     bool renamePreset (const juce::String& oldName, const juce::String& newName);
 
+    /** renamePreset for the preset stored in that file (see holdsPreset; false when it no longer
+        holds oldName). A link is replaced by a file of its own; its target is never written. */
+    bool renamePresetFile (const juce::File& file, const juce::String& oldName, const juce::String& newName);
+
     enum class DeleteResult
     {
         deleted,
@@ -131,6 +161,10 @@ public:
     /** Deletes the file of a preset (see findPresetFile) and reads the list again; the identity
         is left to the caller, except that a current preset whose file is gone stops claiming it. */
     DeleteResult deletePreset (const juce::String& name);
+
+    /** deletePreset for the preset stored in that file (`missing` when it no longer holds the
+        name). A link is removed, never its target. */
+    DeleteResult deletePresetFile (const juce::File& file, const juce::String& name);
 
     /** True when the current settings saved under this name make a file that the list shows and
         loads: at most vornel::presetjson::maximumTextBytes (1 MiB) of text. */
@@ -207,16 +241,29 @@ public:
     juce::String currentName;
     bool currentFileBacked = false;
 
+    juce::File currentFile;
+
     juce::StringArray userPresetNames;
+    /** The file each entry of userPresetNames was read from, at the same position. */
+    juce::Array<juce::File> userPresetFiles;
     std::atomic<bool> userPresetsScanned { false };
 
 private:
-    /** The identity restoreState takes from stored values: a user preset found again by name. */
-    Identity resolveStoredIdentity (Source source, int index, const juce::String& name, bool fileBacked);
-    /** The identity as it may be shown: a user preset that no file of the folder holds any more
-        (findPresetFile finds nothing and a fresh scan does not list it) is not saved to a file and
-        has no position. Scans the folder only when the name's own file is missing. */
+    /** The identity restoreState takes from stored values: a user preset found again by its file,
+        or by its name when no file is known. */
+    Identity resolveStoredIdentity (Identity stored);
+    /** The identity as it may be shown: a user preset is saved to a file while a listed file holds
+        it (its own, else the first of its name), and has a position only then. Scans the folder
+        only when the list does not show its file. */
     Identity withFileChecked (Identity identity);
+    /** The identity with the list's entry at that position (its own file's), else the first
+        entry of its name; not saved to a file when there is none. A file it loses stays named,
+        so that it is saved again when the file comes back. */
+    Identity withListedFile (Identity identity, int position) const;
+    /** After a scan: the current user preset claims a file exactly while the list shows one. */
+    void matchCurrentToList();
+    /** The list position of the entry read from that file under that name; -1 when none. */
+    int listedPosition (const juce::File& file, const juce::String& name) const;
     /** Removes the earlier versions' files of a name just written to its file of today. */
     static void retireEarlierFiles (const vornel::presetfiles::PresetFileLocation& location);
     void setIdentity (const Identity& identity);
@@ -227,9 +274,9 @@ private:
 
     void loadFromTable (const std::vector<FactoryPreset>* table, int index, Source source, const juce::String& undoPrefix,
                         const ApplyOptions& options);
-    void loadRingPosition (int position, const juce::StringArray& names);
-    /** True for a ring position of a user preset that no file holds any more. */
-    bool isGoneUserPreset (juce::int64 position, const juce::StringArray& names) const;
+    void loadRingPosition (int position, const UserPresetList& list);
+    /** True for a ring position of a user preset whose file no longer holds it. */
+    bool isGoneUserPreset (juce::int64 position, const UserPresetList& list) const;
     juce::String makePresetFileText (const juce::String& name) const;
     static bool isReadableSize (const juce::String& text);
 

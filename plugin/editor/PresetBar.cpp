@@ -136,27 +136,34 @@ void PresetBar::checkPresetFile()
     lastFileCheck = now;
 
     const auto identity = presets.getCurrentIdentity();
-    if (identity.source != PresetManager::Source::User || ! identity.fileBacked)
+    if (identity.source != PresetManager::Source::User || identity.file == juce::File())
     {
-        watchedName = {};
-        watchedFile = juce::File();
+        unsavedFileSeen = {};
         return;
     }
 
-    const auto newPreset = identity.name != watchedName;
-    if (! newPreset && (watchedFile == juce::File() || watchedFile.existsAsFile()))
-        return;
-
-    // A new preset, or its file gone: look for the file that holds it now. When none does, reading
-    // the folder makes the preset stop claiming one (unless another file stores its name, and then
-    // it is not looked at again).
-    watchedName = identity.name;
-    watchedFile = presets.findPresetFile (identity.name);
-    if (watchedFile == juce::File())
+    // One stat either way. A saved preset whose file went, or an unsaved one whose file has
+    // appeared or changed since it was last read: reading the folder settles which it is.
+    const auto modified = identity.file.getLastModificationTime();
+    const auto exists = modified != juce::Time();
+    if (identity.fileBacked)
     {
-        presets.refreshUserPresetList();
-        refreshName();
+        unsavedFileSeen = {};
+        if (exists)
+            return;
     }
+    else if (! exists || modified == unsavedFileSeen)
+    {
+        return;
+    }
+    else
+    {
+        // Read once per change: a file put back that holds another preset is not read every second.
+        unsavedFileSeen = modified;
+    }
+
+    presets.refreshUserPresetList();
+    refreshName();
 }
 
 void PresetBar::applyPalette (const ThemePalette& palette)
@@ -181,17 +188,24 @@ void PresetBar::lookAndFeelChanged()
     refreshName();
 }
 
-void PresetBar::loadUserPresetNamed (const juce::String& name)
+void PresetBar::loadListedPreset (const juce::String& name, const juce::File& file)
 {
     // Removed in a file manager while the menu was open: said here, as Rename and Delete say it.
-    if (presets.findPresetFile (name) == juce::File())
+    if (! file.existsAsFile())
     {
         reportMissingFile ("Preset Not Loaded", name);
         return;
     }
 
-    presets.loadUserPreset (name);
+    presets.loadUserPresetFile (file);
     refreshName();
+}
+
+juce::File PresetBar::currentPresetFile() const
+{
+    // Known by its name only when restored from a state that no scan has matched to a file yet.
+    const auto identity = presets.getCurrentIdentity();
+    return identity.file != juce::File() ? identity.file : presets.findPresetFile (identity.name);
 }
 
 //==============================================================================
@@ -277,18 +291,23 @@ juce::PopupMenu PresetBar::buildMenu()
     }
 
     manager.ensureUserPresetsScanned();
-    const auto userNames = manager.getUserPresetNames();
-    if (! userNames.isEmpty())
+    const auto user = manager.getUserPresets();
+    if (! user.names.isEmpty())
     {
         juce::PopupMenu mine;
         const auto font = getLookAndFeel().getPopupMenuFont();
-        for (const auto& name : userNames)
+        for (int i = 0; i < user.names.size(); ++i)
         {
-            const auto ticked = identity.source == PresetManager::Source::User && identity.name == name;
+            // Each entry is the file it was read from: two files may store one name, and a file
+            // renamed or copied by hand stores a name other than its own.
+            const auto& name = user.names[i];
+            const auto file = user.files[i];
+            const auto ticked = identity.source == PresetManager::Source::User && identity.name == name
+                                && (identity.file == juce::File() || identity.file == file);
             const auto shown = ui::shortenedInMiddle (name, font, menuNameWidth, maxShownCharacters);
-            mine.addItem (juce::PopupMenu::Item (shown).setTicked (ticked).setAction ([safe, name] {
+            mine.addItem (juce::PopupMenu::Item (shown).setTicked (ticked).setAction ([safe, name, file] {
                 if (auto* bar = safe.getComponent())
-                    bar->loadUserPresetNamed (name);
+                    bar->loadListedPreset (name, file);
             }));
         }
         menu.addSectionHeader ("User");
@@ -449,19 +468,23 @@ void PresetBar::showSaveAsDialog()
 void PresetBar::showRenameDialog()
 {
     const auto oldName = presets.getCurrentIdentity().name;
+    const auto oldFile = currentPresetFile();
     auto* window = makeNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename", dialogPalette);
     const SafeBar safe (this);
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, oldName] (int result) {
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, oldName, oldFile] (int result) {
                                  auto* bar = safe.getComponent();
                                  if (result != 1 || bar == nullptr)
                                      return;
 
+                                 // The name as offered, untouched: a name stored with blanks around it is
+                                 // not renamed to itself without them.
+                                 const auto* field = window->getTextEditor ("name");
                                  const auto newName = enteredName (*window);
-                                 if (newName.isEmpty() || newName == oldName)
+                                 if (newName.isEmpty() || newName == oldName || (field != nullptr && field->getText() == oldName))
                                      return;
 
-                                 if (bar->presets.findPresetFile (oldName) == juce::File())
+                                 if (! bar->presets.holdsPreset (oldFile, oldName))
                                  {
                                      bar->reportMissingFile ("Preset Not Renamed", oldName);
                                      return;
@@ -472,16 +495,16 @@ void PresetBar::showRenameDialog()
                                  const auto replaced = bar->presets.presetReplacedBy (newName);
                                  if (! replaced.has_value())
                                  {
-                                     bar->renameAndReport (oldName, newName);
+                                     bar->renameAndReport (oldFile, oldName, newName);
                                      return;
                                  }
 
                                  juce::AlertWindow::showOkCancelBox (
                                      juce::MessageBoxIconType::WarningIcon, "Overwrite?",
                                      "A preset named " + quoted (*replaced) + " already exists. Overwrite?", "OK", "Cancel", bar->dialogOwner(),
-                                     juce::ModalCallbackFunction::create ([safe, oldName, newName] (int answer) {
+                                     juce::ModalCallbackFunction::create ([safe, oldFile, oldName, newName] (int answer) {
                                          if (auto* e = safe.getComponent(); e != nullptr && answer == 1)
-                                             e->renameAndReport (oldName, newName);
+                                             e->renameAndReport (oldFile, oldName, newName);
                                      }));
                              }),
                              true);
@@ -490,13 +513,14 @@ void PresetBar::showRenameDialog()
 void PresetBar::showDeleteConfirmation()
 {
     const auto name = presets.getCurrentIdentity().name;
+    const auto file = currentPresetFile();
     const SafeBar safe (this);
 
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete Preset",
                                         "Delete " + quoted (name) + "? This cannot be undone.", "OK", "Cancel", dialogOwner(),
-                                        juce::ModalCallbackFunction::create ([safe, name] (int result) {
+                                        juce::ModalCallbackFunction::create ([safe, name, file] (int result) {
                                             if (auto* bar = safe.getComponent(); bar != nullptr && result == 1)
-                                                bar->deletePresetNamed (name);
+                                                bar->deletePresetFile (name, file);
                                         }));
 }
 
@@ -520,11 +544,11 @@ void PresetBar::saveAsAndReport (const juce::String& name)
                                                      "No preset file was changed.");
 }
 
-void PresetBar::renameAndReport (const juce::String& oldName, const juce::String& newName)
+void PresetBar::renameAndReport (const juce::File& oldFile, const juce::String& oldName, const juce::String& newName)
 {
-    if (presets.renamePreset (oldName, newName))
+    if (presets.renamePresetFile (oldFile, oldName, newName))
         refreshName();
-    else if (presets.findPresetFile (oldName) == juce::File())
+    else if (! presets.holdsPreset (oldFile, oldName))
         reportMissingFile ("Preset Not Renamed", oldName);
     else if (! presets.fitsInPresetFile (newName))
         showFailure ("Preset Not Renamed", nameTooLongMessage);
@@ -534,13 +558,13 @@ void PresetBar::renameAndReport (const juce::String& oldName, const juce::String
                          + ". No preset file was changed.");
 }
 
-void PresetBar::deletePresetNamed (const juce::String& name)
+void PresetBar::deletePresetFile (const juce::String& name, const juce::File& file)
 {
     auto& manager = presets;
     // Taken first: once the file is gone the current preset has no position of its own.
     const auto positionBefore = manager.getCurrentIdentity().index;
 
-    switch (manager.deletePreset (name))
+    switch (manager.deletePresetFile (file, name))
     {
         case PresetManager::DeleteResult::missing:
             reportMissingFile ("Preset Not Deleted", name);
@@ -553,15 +577,16 @@ void PresetBar::deletePresetNamed (const juce::String& name)
             break;
     }
 
-    const auto names = manager.getUserPresetNames();
+    const auto list = manager.getUserPresets();
 
-    if (! names.isEmpty())
+    if (! list.names.isEmpty())
     {
-        // The preset that stood just before the deleted one, or the new first one.
-        auto k = names.indexOf (name);
+        // Another file of the same name, else the preset that stood just before the deleted one,
+        // or the new first one.
+        auto k = list.names.indexOf (name);
         if (k < 0)
             k = juce::jmax (0, positionBefore - 1);
-        manager.loadUserPreset (names[juce::jmin (k, names.size() - 1)]);
+        manager.loadUserPresetFile (list.files[juce::jmin (k, list.names.size() - 1)]);
     }
     else if (! manager.factoryPresets->empty())
     {

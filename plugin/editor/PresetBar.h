@@ -38,10 +38,10 @@ public:
         host thread may replace it at any time. */
     void refreshName();
 
-    /** Notices that the current user preset's file has gone (removed in a file manager), so that
-        the name dims and Rename and Delete go off without waiting for the menu to read the folder.
-        Called on every tick of the editor's timer; looks at most once a second, with one stat
-        while the file is there. */
+    /** Notices that the current user preset's file has gone (removed in a file manager), or has
+        come back, so that the name dims or brightens and Rename and Delete go off or on without
+        waiting for the menu to read the folder. Called on every tick of the editor's timer; looks
+        at most once a second, with one stat. */
     void checkPresetFile();
 
     juce::TextButton prevPresetButton { "<" };
@@ -52,8 +52,10 @@ private:
     juce::PopupMenu buildMenu();
     void showMenu();
     void showNameColour();
-    /** The menu's user preset item: loads it, or says that its file has gone. */
-    void loadUserPresetNamed (const juce::String& name);
+    /** The menu's user preset item: loads the file it was listed from, or says that it has gone. */
+    void loadListedPreset (const juce::String& name, const juce::File& file);
+    /** The file Rename and Delete act on: the one the current preset was read from or saved to. */
+    juce::File currentPresetFile() const;
     void copyPreset();
     void pastePreset();
     PresetManager::TextProblem pasteClipboardText (const ClipboardText& clipboard);
@@ -62,8 +64,8 @@ private:
     void showRenameDialog();
     void showDeleteConfirmation();
     void saveAsAndReport (const juce::String& name);
-    void renameAndReport (const juce::String& oldName, const juce::String& newName);
-    void deletePresetNamed (const juce::String& name);
+    void renameAndReport (const juce::File& oldFile, const juce::String& oldName, const juce::String& newName);
+    void deletePresetFile (const juce::String& name, const juce::File& file);
     void showFailure (const juce::String& title, const juce::String& message);
     /** Tells that a preset's file has gone since the user chose it; changes nothing else. */
     void reportMissingFile (const juce::String& title, const juce::String& name);
@@ -80,10 +82,10 @@ private:
     bool shownNameValid = false;
     bool showsSavedName = true;
     bool pasting = false; // a read for Paste under way
-    // The file checkPresetFile watches, the preset it holds, and when it last looked.
-    juce::File watchedFile;
-    juce::String watchedName;
+    // When checkPresetFile last looked, and the modification time of an unsaved preset's file it
+    // last had the folder read for.
     juce::uint32 lastFileCheck = 0;
+    juce::Time unsavedFileSeen;
 
     friend struct ::VornelEditorTestAccess;
     friend struct ::VornelPresetBrowserTestAccess;

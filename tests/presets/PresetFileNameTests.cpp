@@ -212,6 +212,30 @@ TEST_F (PresetManagerTest, ARescanOrRestoreDropsTheClaimOnAFileThatWent)
     expectIdentity (Source::User, 0, "Copied", true);
 }
 
+TEST_F (PresetManagerTest, ARescanNoticesAPresetFilePutBackByHand)
+{
+    ASSERT_TRUE (presets.saveAsPreset ("Alpha"));
+    ASSERT_TRUE (presets.saveAsPreset ("Solo"));
+    const auto file = presets.getPresetFile ("Solo");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    ASSERT_TRUE (file.deleteFile());
+    presets.refreshUserPresetList();
+    expectIdentity (Source::User, -1, "Solo", false);
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    presets.refreshUserPresetList();
+    expectIdentity (Source::User, 1, "Solo", true);
+
+    // A pasted preset never claims a file that happens to store its name.
+    ASSERT_TRUE (presets.applyPresetText (presets.getPresetText()) == Problem::none);
+    ASSERT_TRUE (presets.saveAsPreset ("Pasted"));
+    ASSERT_TRUE (presets.applyPresetText (presets.getPresetText()) == Problem::none);
+    presets.refreshUserPresetList();
+    expectIdentity (Source::User, -1, "Pasted", false);
+}
+
 // Today's file of a name may hold another preset (names alike in their first 200 characters, or
 // apart only in characters a file name drops) while the name itself is kept under an earlier
 // version's file name, or nowhere. Only a file holding exactly the name is that preset's.

@@ -144,7 +144,7 @@ TEST_F (PresetManagerTest, ListHoldsStoredNamesOfReadableFilesOnly)
     expectIdentity (Source::User, 1, "Bar", true);
     ASSERT_TRUE (f.getChildFile ("Twin 2.vnpreset").copyFileTo (f.getChildFile ("Twin.vnpreset")));
     presets.loadUserPreset ("Twin");
-    expectIdentity (Source::User, 5, "Twin", true); // the first of equal names
+    expectIdentity (Source::User, 7, "Twin", true); // its own entry: equal names stand in file-name order
     EXPECT_EQ (value ("B1_GAIN"), -3.0f);
 }
 
@@ -381,4 +381,22 @@ TEST_F (PresetManagerTest, OpenPresetsFolderCreatesAndRevealsIt)
     EXPECT_TRUE (folder().isDirectory());
     EXPECT_EQ (desktop.revealed, juce::Array<juce::File> { folder() });
     EXPECT_FALSE (presets.userPresetsScanned);
+}
+
+TEST_F (PresetManagerTest, ArrowsStepThroughEveryFileOfOneName)
+{
+    // Two files storing one name, neither named after it: the arrows reach each in turn.
+    ASSERT_TRUE (folder().createDirectory().wasOk());
+    ASSERT_TRUE (folder().getChildFile ("Twin 1.vnpreset").replaceWithText ("{\"version\": 1, \"name\": \"Twin\", \"parameters\": {\"B1_GAIN\": 3}}"));
+    ASSERT_TRUE (folder().getChildFile ("Twin 2.vnpreset").replaceWithText ("{\"version\": 1, \"name\": \"Twin\", \"parameters\": {\"B1_GAIN\": -3}}"));
+    presets.loadArtistPreset ((int) getArtistPresets().size() - 1);
+
+    presets.loadNextPreset();
+    expectIdentity (Source::User, 0, "Twin", true);
+    EXPECT_EQ (value ("B1_GAIN"), 3.0f);
+    presets.loadNextPreset();
+    expectIdentity (Source::User, 1, "Twin", true);
+    EXPECT_EQ (value ("B1_GAIN"), -3.0f);
+    presets.loadPreviousPreset();
+    EXPECT_EQ (value ("B1_GAIN"), 3.0f);
 }

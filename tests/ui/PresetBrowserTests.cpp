@@ -1,207 +1,8 @@
-#include <gtest/gtest.h>
-
-#include "plugin/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
-#include "presets/FactoryPresets.h"
-#include "support/ChainSettings.h"
-#include "support/FakeDesktopServices.h"
-#include "support/TestHome.h"
-#include "EditorUserSupport.h"
-
-#include <functional>
-#include <memory>
-#include <vector>
-
-// Reaches the preset bar's private members: the buttons, the menu as built for one click and the
-// dialogs' openers.
-struct VornelPresetBrowserTestAccess
-{
-    // The preset bar lives in the window's header section.
-    using Editor = VornelAudioProcessorEditor;
-
-    static vornel::editor::PresetBar& bar (Editor& e) { return e.header.presetBar; }
-    static juce::TextButton& prev (Editor& e) { return bar (e).prevPresetButton; }
-    static juce::TextButton& name (Editor& e) { return bar (e).presetNameButton; }
-    static juce::TextButton& next (Editor& e) { return bar (e).nextPresetButton; }
-    static juce::PopupMenu menu (Editor& e) { return bar (e).buildMenu(); }
-    // What Paste does with what the clipboard read found.
-    static PresetManager::TextProblem paste (Editor& e, const vornel::test::FakeDesktopServices& d) { return bar (e).pasteClipboardText (d.read()); }
-    static void refreshName (Editor& e) { bar (e).refreshName(); }
-};
+#include "ui/PresetBrowserTest.h"
 
 namespace
 {
-using Access = VornelPresetBrowserTestAccess;
-using Source = PresetManager::Source;
-using Problem = PresetManager::TextProblem;
-
-void pump (int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** The alert window now modal, after letting pending messages run; null when there is none. */
-juce::AlertWindow* openAlert()
-{
-    return vornel::test::ui::modalAlert();
-}
-
-/** Fills the window's "name" editor (when a name is given) and presses the button with that text. */
-void answer (juce::AlertWindow& window, const juce::String& buttonText, const juce::String* name = nullptr)
-{
-    if (name != nullptr)
-    {
-        auto* editor = window.getTextEditor ("name");
-        ASSERT_NE (editor, nullptr);
-        editor->setText (*name);
-    }
-
-    for (auto* child : window.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == buttonText)
-        {
-            button->triggerClick();
-            for (int i = 0; i < 20; ++i)
-                pump (10);
-            return;
-        }
-
-    FAIL() << "no button " << buttonText;
-}
-
-/** One menu line: "Drums/Punch Glue" for an item, "[Factory]" for a header, "-" for a
-    separator, "Drums>" for a submenu. */
-struct MenuLine
-{
-    juce::String path;
-    bool ticked = false;
-    bool enabled = true;
-    std::function<void()> action = {};
-};
-
-void flatten (const juce::PopupMenu& menu, const juce::String& prefix, std::vector<MenuLine>& lines)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.isSeparator)
-            lines.push_back ({ prefix + "-" });
-        else if (item.isSectionHeader)
-            lines.push_back ({ prefix + "[" + item.text + "]" });
-        else if (item.subMenu != nullptr)
-        {
-            lines.push_back ({ prefix + item.text + ">" });
-            flatten (*item.subMenu, prefix + item.text + "/", lines);
-        }
-        else
-            lines.push_back ({ prefix + item.text, item.isTicked, item.isEnabled, item.action });
-    }
-}
-
-juce::StringArray topLevel (const juce::PopupMenu& menu)
-{
-    juce::StringArray out;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        out.add (item.isSeparator ? "-" : item.isSectionHeader  ? "[" + item.text + "]"
-                                      : item.subMenu != nullptr ? item.text + ">"
-                                                                : item.text);
-    }
-    return out;
-}
-
-class PresetBrowserTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        processor = std::make_unique<VornelAudioProcessor>();
-        openEditor();
-    }
-
-    void TearDown() override
-    {
-        // Close anything a failed test left open, before the editor and processor go.
-        while (auto* window = openAlert())
-        {
-            window->exitModalState (0);
-            pump (50);
-        }
-        editor.reset();
-        processor.reset();
-    }
-
-    void openEditor()
-    {
-        editor.reset (dynamic_cast<VornelAudioProcessorEditor*> (processor->createEditor()));
-        ASSERT_NE (editor, nullptr);
-        editor->setDesktopServices (desktop);
-    }
-
-    PresetManager& presets() { return processor->getPresetManager(); }
-    juce::File folder() { return presets().presetDirectory; }
-    juce::File fileOf (const juce::String& name) { return presets().getPresetFile (name); }
-
-    std::vector<MenuLine> menuLines()
-    {
-        std::vector<MenuLine> lines;
-        flatten (Access::menu (*editor), {}, lines);
-        return lines;
-    }
-
-    const MenuLine* findLine (const juce::String& path)
-    {
-        static std::vector<MenuLine> lines;
-        lines = menuLines();
-        for (auto& line : lines)
-            if (line.path == path)
-                return &line;
-        return nullptr;
-    }
-
-    /** Runs the action of the menu item at that path, as a click on it would. */
-    void choose (const juce::String& path)
-    {
-        const auto* line = findLine (path);
-        ASSERT_NE (line, nullptr) << path;
-        ASSERT_TRUE (line->enabled) << path;
-        ASSERT_TRUE (line->action != nullptr) << path;
-        line->action();
-    }
-
-    float raw (const char* id) { return processor->getParameterStore().getRawParameterValue (id)->load(); }
-
-    void setPlain (const char* id, float plain)
-    {
-        vornel::test::setParameter (*processor, id, plain);
-    }
-
-    /** Saves the current settings as a user preset, as the manager does for "Save As...". */
-    void savePreset (const juce::String& name)
-    {
-        ASSERT_TRUE (presets().saveAsPreset (name)) << name;
-        Access::refreshName (*editor);
-    }
-
-    juce::StringArray undoSteps()
-    {
-        processor->getParameterStore().copyState(); // the store records undo steps when it flushes
-        return processor->getUndoManager().getUndoDescriptions();
-    }
-
-    juce::Array<juce::File> presetFiles()
-    {
-        return folder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    }
-
-    PresetManager::Identity identity() { return presets().getCurrentIdentity(); }
-    juce::String shownName() { return Access::name (*editor).getButtonText(); }
-
-    vornel::test::ScopedTemporaryHome home;
-    vornel::test::FakeDesktopServices desktop;
-    std::unique_ptr<VornelAudioProcessor> processor;
-    std::unique_ptr<VornelAudioProcessorEditor> editor;
-};
+using namespace vornel::test::presetbrowser;
 
 //==============================================================================
 // Menu
@@ -250,7 +51,8 @@ TEST_F (PresetBrowserTest, MenuListsEveryPresetInItsSectionWithTheFileActions)
 TEST_F (PresetBrowserTest, MenuTicksAndEnablesFromTheCurrentIdentity)
 {
     savePreset ("Warm");
-    // A second file carrying the same name: listed twice, both ticked.
+    // A second file carrying the same name: listed twice, and only the entry of the file loaded is
+    // ticked.
     ASSERT_TRUE (fileOf ("Warm").copyFileTo (folder().getChildFile ("Warm copy.vnpreset")));
     savePreset ("Cold");
 
@@ -271,7 +73,7 @@ TEST_F (PresetBrowserTest, MenuTicksAndEnablesFromTheCurrentIdentity)
         { "artist", [this] { presets().loadArtistPreset (0); }, { "Ilvo Quarnet/" + getArtistPresets()[0].name }, false },
         { "artist past the table", [this] { presets().restoreState (Source::Artist, 999, "x", false); }, { lastArtist }, false },
         { "unknown source", [this] { presets().restoreState ((Source) 7, 3, "Drums | Punch Glue", false); }, {}, false },
-        { "user file, two files carry it", [this] { presets().loadUserPreset ("Warm"); }, { "My Presets/Warm", "My Presets/Warm" }, true },
+        { "user file, two files carry it", [this] { presets().loadUserPreset ("Warm"); }, { "My Presets/Warm" }, true },
         { "after Save As", [this] { savePreset ("Cold"); }, { "My Presets/Cold" }, true },
         { "after a paste", [this] {
              presets().copyPresetToClipboard (desktop);
@@ -575,6 +377,16 @@ TEST_F (PresetBrowserTest, RenameMovesThePresetToItsNewFile)
     answer (*openAlert(), "Rename");
     EXPECT_EQ (openAlert(), nullptr);
     EXPECT_TRUE (fileOf ("Hot").existsAsFile());
+
+    // Nor does a name stored with blanks around it (by an earlier version, or by hand), offered
+    // back unchanged: the dialog would drop them and ask to overwrite the preset with itself.
+    savePreset (" Cold ");
+    const auto stored = fileOf ("Cold").loadFileAsString();
+    choose ("Rename...");
+    answer (*openAlert(), "Rename");
+    EXPECT_EQ (openAlert(), nullptr);
+    EXPECT_EQ (fileOf ("Cold").loadFileAsString(), stored);
+    EXPECT_EQ (identity().name, " Cold ");
 }
 
 TEST_F (PresetBrowserTest, RenameToOtherLetterCaseKeepsOneFileWithTheNewName)

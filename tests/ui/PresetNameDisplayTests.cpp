@@ -259,6 +259,38 @@ TEST_F (PresetNameDisplayTest, APresetFileRemovedByHandIsNoticedWithoutTheMenu)
         }
 }
 
+TEST_F (PresetNameDisplayTest, APresetFilePutBackByHandIsNoticedWithoutTheMenu)
+{
+    ASSERT_TRUE (presets().saveAsPreset ("Solo"));
+    openEditor (false, false);
+    const auto saved = snapshot (nameButton());
+    const auto file = presets().getPresetFile ("Solo");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (pumpUntil ([this] { return ! presets().getCurrentIdentity().fileBacked; }));
+    ASSERT_TRUE (pumpUntil ([this, &saved] { return ! sameImage (saved, snapshot (nameButton())); }));
+
+    // Put back as it was, from the trash say; nobody opens the menu, the window only runs.
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_TRUE (pumpUntil ([this, &saved] { return sameImage (saved, snapshot (nameButton())); }, 2000))
+        << "the header still shows it as not saved after 2 s";
+    const auto identity = presets().getCurrentIdentity();
+    EXPECT_TRUE (identity.fileBacked);
+    EXPECT_EQ (identity.index, 0);
+
+    const auto menu = UserAccess::presetMenu (*editor);
+    for (const auto* action : { "Rename...", "Delete" })
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            if (it.getItem().text == action)
+            {
+                EXPECT_TRUE (it.getItem().isEnabled) << action;
+            }
+        }
+}
+
 TEST_F (PresetNameDisplayTest, ArrowsPassOverAPresetWhoseFileWasRemovedByHand)
 {
     for (const auto* name : { "a", "b", "c" })
