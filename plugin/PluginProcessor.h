@@ -90,15 +90,11 @@ public:
     class StateHold
     {
     public:
-        /** Without wait, holds the state only if no other thread does; see isHeld. */
-        explicit StateHold (VornelAudioProcessor& processor, bool wait = true);
+        explicit StateHold (VornelAudioProcessor& processor);
         ~StateHold();
-
-        bool isHeld() const noexcept { return held; }
 
     private:
         VornelAudioProcessor& owner;
-        bool held = true;
         JUCE_DECLARE_NON_COPYABLE (StateHold)
     };
 
@@ -389,7 +385,6 @@ private:
     void presetApplied() override;
     /** The hold itself (StateHold); also what the preset manager brackets its changes with. */
     void beginStateChange() override;
-    bool tryBeginStateChange();
     void endStateChange() override;
     void writeParameter (const juce::String& id, float plainValue);
     /** Hands pending parameter values to the store's tree now, so the undo steps they make land

@@ -76,18 +76,14 @@ void VornelAudioProcessor::HostListenerGate::audioProcessorParameterChangeGestur
 }
 
 //==============================================================================
-VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor, bool wait) : owner (processor)
+VornelAudioProcessor::StateHold::StateHold (VornelAudioProcessor& processor) : owner (processor)
 {
-    if (wait)
-        owner.beginStateChange();
-    else
-        held = owner.tryBeginStateChange();
+    owner.beginStateChange();
 }
 
 VornelAudioProcessor::StateHold::~StateHold()
 {
-    if (held)
-        owner.endStateChange();
+    owner.endStateChange();
 }
 
 void VornelAudioProcessor::beginStateChange()
@@ -95,15 +91,6 @@ void VornelAudioProcessor::beginStateChange()
     stateMutex.lock();
     if (stateHolds++ == 0)
         stateHolder.store (std::this_thread::get_id());
-}
-
-bool VornelAudioProcessor::tryBeginStateChange()
-{
-    if (! stateMutex.try_lock())
-        return false;
-    if (stateHolds++ == 0)
-        stateHolder.store (std::this_thread::get_id());
-    return true;
 }
 
 void VornelAudioProcessor::endStateChange()
