@@ -91,6 +91,37 @@ void Indicator::timerCallback()
         setButtonText (service.config.version);
         setTooltip (snapshot.message.isNotEmpty() ? snapshot.message : juce::String (defaultTooltip));
     }
+
+    followCheck (snapshot);
+}
+
+void Indicator::followCheck (const Snapshot& snapshot)
+{
+    // The service offers the release a check found at its next pass, after the answer: the
+    // answer's menu, while still open, shows the offer then.
+    if (awaitingOffer && (openMenu == nullptr || menuShowsOffer))
+        awaitingOffer = false;
+
+    if (awaitingOffer && snapshot.release.has_value())
+    {
+        awaitingOffer = false;
+        showMenu();
+        return;
+    }
+
+    if (! awaitingAnswer || snapshot.checkAnswers == checkAnswersSeen || ! isShowing())
+        return;
+
+    // Never over a box or another menu the user has open; the answer waits until it has gone.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal != openMenu.getComponent())
+        return;
+
+    checkAnswersSeen = snapshot.checkAnswers;
+    awaitingAnswer = snapshot.message == status::checking;
+
+    // Said where the user chose "Check now": the menu again, its status line holding the answer.
+    showMenu();
+    awaitingOffer = snapshot.message == status::updateAvailable && ! menuShowsOffer;
 }
 
 void Indicator::tellSettingNotSaved (const juce::String& reason)
@@ -112,6 +143,7 @@ void Indicator::showMenu()
 {
     closeMenu();
     const auto snapshot = service.snapshot();
+    menuShowsOffer = snapshot.release.has_value();
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
@@ -170,6 +202,8 @@ void Indicator::handleMenuResult (int itemId, const Snapshot& menuSnapshot)
             break;
 
         case checkNow:
+            checkAnswersSeen = service.snapshot().checkAnswers;
+            awaitingAnswer = true;
             service.action (Action::CheckNow, 0);
             break;
 

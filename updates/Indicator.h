@@ -15,7 +15,10 @@ namespace hvk::updates
     release as shown (MarkShown) once per offer while on screen. A click opens the menu of update
     actions: download page, remind later, skip, check now, automatic checks, beta releases. The
     menu ticks the settings as saved; when the service could not save a setting change, a
-    "Setting Not Saved" box, centred on the plug-in's editor, says so and what failed.
+    "Setting Not Saved" box, centred on the plug-in's editor, says so and what failed. After
+    "Check now" the menu opens again by itself as soon as the service answers, the answer in its
+    status line; a check still running is followed until its outcome, and a release it found is
+    added to that menu, while it is open, once the service offers it.
 
     For the editor:
     - Construct it on the processor's service, which must outlive it, and add it as a child; it
@@ -61,11 +64,16 @@ protected:
 private:
     void closeMenu();
     void tellSettingNotSaved (const juce::String& reason);
+    void followCheck (const Snapshot& snapshot);
 
     Service& service;
     juce::Component::SafePointer<juce::Component> openMenu;
     juce::int64 lastShownSequence = 0;
     juce::int64 unsavedSettingsTold = 0;
+    bool awaitingAnswer = false;      // the user chose "Check now" here and has no outcome yet
+    juce::int64 checkAnswersSeen = 0; // the service's answer count when last shown or asked
+    bool awaitingOffer = false;       // the open menu says "Update available" without the offer
+    bool menuShowsOffer = false;      // the last menu opened had a release to offer
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Indicator)
 };

@@ -181,6 +181,21 @@ void Service::refuseSettingChanges (std::deque<Command>& taken, const juce::Stri
     }
 }
 
+void Service::answerChecksWithoutLock (std::deque<Command>& taken, const juce::String& reason)
+{
+    const auto isCheck = [] (const Command& command) { return command.code == static_cast<std::int32_t> (Action::CheckNow); };
+
+    if (std::none_of (taken.begin(), taken.end(), isCheck))
+        return;
+
+    // Retried, such a check would wait unanswered for as long as the lock file cannot be opened.
+    taken.erase (std::remove_if (taken.begin(), taken.end(), isCheck), taken.end());
+    manualPending = false;
+    manualResult = false;
+    publishMessage (config.checksEnabled ? juce::String (status::cannotCheck) + " " + reason
+                                         : juce::String (status::checksDisabled));
+}
+
 bool Service::prepareWorker()
 {
     const auto folder = updatesFolder();
@@ -223,6 +238,7 @@ void Service::publishMessage (const juce::String& message)
 {
     const std::lock_guard lock (stateMutex);
     published.message = message;
+    ++published.checkAnswers;
 }
 
 Preferences Service::prefs (const juce::var& state, bool betaDefault)

@@ -40,6 +40,7 @@ struct Snapshot
     bool automatic = true;           ///< the automatic-check preference as last read
     bool beta = false;               ///< the beta preference as last read
     juce::String message;            ///< outcome of the last "Check now", empty before the first
+    juce::int64 checkAnswers = 0;    ///< answers to users' checks so far; a new one may repeat the text
     juce::int64 unsavedSettings = 0; ///< setting changes that could not be saved so far
     juce::String unsavedReason;      ///< what stopped the last of them, as a sentence for the user
 };
@@ -52,6 +53,8 @@ constexpr auto checksDisabled = "Update checks are disabled in this build.";
 constexpr auto updateAvailable = "Update available";
 constexpr auto noUpdate = "No compatible update available.";
 constexpr auto unableToCheck = "Unable to check. Try again later.";
+/** Begins the answer when the update folder's lock file cannot be opened, before the reason. */
+constexpr auto cannotCheck = "Unable to check.";
 } // namespace status
 
 /** The folder holding the state shared by every instance of the user: "HVK/Updates/v1" in
@@ -128,6 +131,7 @@ private:
     static bool isSettingChange (const Command& command) noexcept;
     void carryOverLegacyStateFile();
     void refuseSettingChanges (std::deque<Command>& taken, const juce::String& reason);
+    void answerChecksWithoutLock (std::deque<Command>& taken, const juce::String& reason);
     PassEnd pass();
     void applyCommand (const Command& command, juce::var& state, Preferences& preferences, juce::int64 now);
     void dismiss (juce::var& state);

@@ -111,11 +111,14 @@ Service::PassEnd Service::pass()
 
         if (! lock.isHeld())
         {
-            // A lock file that cannot be opened lets no later pass save a setting either.
+            // A lock file that cannot be opened lets no later pass save a setting or check either.
             if (lock.isUnusable())
-                refuseSettingChanges (taken,
-                                      folderReady ? saveFailure::lockNotOpened (lockFile, lock.openError())
-                                                  : saveFailure::folderNotCreated (stateFile.getParentDirectory(), folderError));
+            {
+                const auto reason = folderReady ? saveFailure::lockNotOpened (lockFile, lock.openError())
+                                                : saveFailure::folderNotCreated (stateFile.getParentDirectory(), folderError);
+                refuseSettingChanges (taken, reason);
+                answerChecksWithoutLock (taken, reason);
+            }
 
             // Another instance is busy with the file: retry the same commands, in their order and
             // ahead of newer ones, on the next pass.

@@ -3,6 +3,7 @@
 // mouse move to help it. The screen is read back from the X server, not rendered in memory.
 
 #include "support/FakeDesktopServices.h"
+#include "support/ProcessorTestAccess.h"
 #include "updates/Indicator.h"
 #include "updates/StateFile.h"
 #include "ui/EditorUserSupport.h"
@@ -19,15 +20,6 @@ juce::Component* openMenu()
     pump (50);
     auto* modal = juce::Component::getCurrentlyModalComponent();
     return modal != nullptr && dynamic_cast<juce::AlertWindow*> (modal) == nullptr ? modal : nullptr;
-}
-
-/** A menu window's item showing the given text. */
-juce::Component* menuItem (juce::Component& menu, const juce::String& text)
-{
-    for (auto* child : menu.getChildren())
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
-            return child;
-    return nullptr;
 }
 
 /** Chooses a menu item as the menu's own press does (the path a click on it takes): the item is
@@ -118,6 +110,88 @@ TEST_F (EditorMenuWindowTest, TheUpdateMenuOpensWholeAndCheckNowAnswers)
     EXPECT_EQ (openMenu(), nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return indicator.getTooltip() != tooltipBefore; }));
     EXPECT_TRUE (indicator.getTooltip().containsIgnoreCase ("disabled")) << indicator.getTooltip();
+}
+
+TEST_F (EditorMenuWindowTest, CheckNowAnswersAtOnceInTheMenuItWasChosenFrom)
+{
+    const auto folder = hvk::updates::updatesFolder(); // in the test's own HOME
+    const auto hvkFolder = folder.getParentDirectory().getParentDirectory();
+    const auto folderIsAFile = [hvkFolder] {
+        return hvkFolder.getParentDirectory().createDirectory().wasOk() && hvkFolder.replaceWithText ("in the way");
+    };
+    struct Case
+    {
+        const char* what;
+        bool checksEnabled;
+        std::function<bool()> prepare;
+        juce::String answer;
+    };
+    const Case cases[] {
+        { "this build", false, [] { return true; }, hvk::updates::status::checksDisabled },
+        // This build checks nothing, whatever stands in the folder's way.
+        { "this build, a file where a parent of the update folder must be", false, folderIsAFile,
+          hvk::updates::status::checksDisabled },
+        // A build that checks cannot, and says why as a setting that cannot be saved does.
+        { "a checking build, a file where a parent of the update folder must be", true, folderIsAFile,
+          "Unable to check. The folder \"" + folder.getFullPathName() + "\" could not be created: \""
+              + hvkFolder.getFullPathName() + "\" is a file, not a folder." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.reset();
+        processor.reset();
+        ASSERT_TRUE (home.get().getChildFile (".config").deleteRecursively());
+        ASSERT_TRUE (c.prepare());
+        processor = std::make_unique<VornelAudioProcessor>();
+        auto config = hvk::updates::makeVornelConfig (processor->wrapperType);
+        config.checksEnabled = c.checksEnabled;
+        config.updateServer = "http://127.0.0.1:9"; // nothing answers there
+        VornelProcessorTestAccess (*processor).updateService() = std::make_unique<hvk::updates::Service> (config);
+        openEditor();
+        auto& indicator = *UserAccess::updateIndicator (*editor);
+
+        for (int round = 0; round < 2; ++round) // the same answer again is still an answer
+        {
+            SCOPED_TRACE (round);
+            juce::Component::SafePointer<juce::Component> chosenFrom (clickOpen (indicator, { "Check now" }));
+            ASSERT_NE (chosenFrom, nullptr);
+            auto* checkNow = menuItem (*chosenFrom, "Check now");
+            ASSERT_NE (checkNow, nullptr);
+            clickWithThePointer (*checkNow);
+            ASSERT_TRUE (pumpUntil ([&] { return chosenFrom == nullptr; })) << "the menu did not take the choice";
+
+            // The menu comes back by itself, its status line above "Check now" saying the outcome.
+            juce::Component* menu = nullptr;
+            const auto answered = [&] {
+                menu = openMenu();
+                return menu != nullptr && menuItem (*menu, c.answer) != nullptr;
+            };
+            if (! pumpUntil (answered))
+            {
+                ADD_FAILURE() << "no answer shown; the tooltip reads \"" << indicator.getTooltip() << "\"";
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                pump (100);
+                break;
+            }
+
+            auto* status = menuItem (*menu, c.answer);
+            auto* again = menuItem (*menu, "Check now");
+            ASSERT_NE (again, nullptr);
+            EXPECT_TRUE (status->isShowing());
+            EXPECT_FALSE (status->getAccessibilityHandler()->getActions().contains (juce::AccessibilityActionType::press))
+                << "the status line is no choice";
+            EXPECT_LT (status->getScreenY(), again->getScreenY());
+            const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (indicator.getScreenBounds())->totalArea;
+            EXPECT_TRUE (screen.contains (status->getScreenBounds())) << status->getScreenBounds().toString();
+            EXPECT_EQ (indicator.getTooltip(), c.answer);
+            EXPECT_EQ (modalAlert(), nullptr);
+
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            pump (100);
+        }
+    }
 }
 
 TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndTheUserIsTold)

@@ -10,6 +10,7 @@
 #include "support/TestHome.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -203,6 +204,27 @@ inline void typeText (juce::ComponentPeer& peer, const juce::String& text)
 {
     for (auto character : text)
         pressKey (peer, juce::KeyPress ((int) character, juce::ModifierKeys(), character));
+}
+
+/** Clicks the middle of a component with the real pointer: the X server moves the pointer there
+    and sends the press and release to whatever window is under it. Meant for the program's own
+    menu windows, where no window manager steps in. */
+inline void clickWithThePointer (const juce::Component& c)
+{
+    const auto at = c.getScreenBounds().getCentre();
+    ASSERT_EQ (std::system (("xdotool mousemove --sync " + juce::String (at.x) + " " + juce::String (at.y)).toRawUTF8()), 0);
+    pump (100);
+    ASSERT_EQ (std::system ("xdotool click 1"), 0);
+    pump (20);
+}
+
+/** A menu window's item showing the given text. */
+inline juce::Component* menuItem (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+    return nullptr;
 }
 
 /** The alert window now modal, after letting pending messages run; null when there is none. */

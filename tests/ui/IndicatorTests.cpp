@@ -1,5 +1,7 @@
 #include "updates/Indicator.h"
+#include "updates/LocalHttpServer.h"
 #include "updates/UpdateTestSupport.h"
+#include "ui/EditorUserSupport.h"
 #include "ui/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +18,13 @@ using Commands = std::vector<std::pair<Action, juce::int64>>;
 class UpdateIndicator : public vornel::test::SteppedServices
 {
 protected:
-    UpdateIndicator()
+    UpdateIndicator() { useServer ("http://127.0.0.1:9"); }
+
+    /** A fresh service and indicator, the service fetching its feed from this server. */
+    void useServer (const juce::String& updateServer)
     {
-        auto config = vornel::test::testConfig();
+        indicator.reset();
+        auto config = vornel::test::testConfig (updateServer);
         // Sequence 0 keeps the worker thread from starting when the indicator reports itself
         // visible; every release in the feed then counts as newer.
         config.client.sequence = 0;
@@ -167,4 +173,45 @@ TEST_F (UpdateIndicator, MenusCloseWithoutAChoice)
 
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (queued().empty());
+}
+
+TEST_F (UpdateIndicator, ACheckIsFollowedInItsMenuFromCheckingToTheOffer)
+{
+    using namespace vornel::test::ui;
+    const vornel::test::NoProxy noProxy;
+    vornel::test::LocalHttpServer server ({ 200, vornel::test::feedJson ({ vornel::test::FeedEntry() }) });
+    useServer (server.baseUrl());
+    ASSERT_TRUE (takeFocus());
+
+    const auto menuSaying = [] (const juce::String& text) -> juce::Component* {
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        return menu != nullptr && menuItem (*menu, text) != nullptr ? menu : nullptr;
+    };
+
+    indicator->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return menuSaying ("Check now") != nullptr; }));
+    pump (300); // a menu takes a click only some time after it opened
+    clickWithThePointer (*menuItem (*menuSaying ("Check now"), "Check now"));
+    ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    EXPECT_EQ (queued(), (Commands { { Action::CheckNow, 0 } }));
+
+    // The worker takes the check: the menu comes back saying so.
+    ServiceTestAccess::setShowing (*service, true);
+    ASSERT_TRUE (ServiceTestAccess::pass (*service)) << "a download is due";
+    ASSERT_TRUE (pumpUntil ([&] { return menuSaying (hvk::updates::status::checking) != nullptr; }));
+
+    // The download answers; the offer itself follows with the next pass, into the same place.
+    ServiceTestAccess::fetch (*service);
+    ASSERT_TRUE (pumpUntil ([&] { return menuSaying (hvk::updates::status::updateAvailable) != nullptr; }));
+    EXPECT_EQ (menuItem (*menuSaying (hvk::updates::status::updateAvailable), "Open download page"), nullptr);
+    pass (*service);
+    ASSERT_TRUE (pumpUntil ([&] { return menuSaying ("Open download page") != nullptr; }));
+    auto* offer = menuSaying ("Open download page");
+    EXPECT_NE (menuItem (*offer, "1.3.0"), nullptr) << "the release's label heads the menu";
+    EXPECT_NE (menuItem (*offer, hvk::updates::status::updateAvailable), nullptr);
+
+    // Once the user has closed it, the menu stays closed.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pump (1100);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }

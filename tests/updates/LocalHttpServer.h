@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,18 @@
 
 namespace vornel::test
 {
+/** Keeps curl from sending local requests to a proxy named in the environment. */
+struct NoProxy
+{
+    NoProxy()
+    {
+        for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+            ::unsetenv (name);
+
+        ::setenv ("no_proxy", "127.0.0.1", 1);
+    }
+};
+
 /** A one-connection-at-a-time HTTP/1.1 server on 127.0.0.1 (a free port), for download tests.
     It answers every request with the configured response; the "stall" and "trickle" behaviours
     play a slow or silent server. Stops (and ends any stall) when destroyed. */

@@ -12,23 +12,12 @@ using hvk::updates::Service;
 using hvk::updates::ServiceTestAccess;
 using vornel::test::FeedEntry;
 using vornel::test::LocalHttpServer;
+using vornel::test::NoProxy;
 using vornel::test::readState;
 using namespace std::chrono_literals;
 
 namespace
 {
-/** Keeps curl from sending local requests to a proxy named in the environment. */
-struct NoProxy
-{
-    NoProxy()
-    {
-        for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-            ::unsetenv (name);
-
-        ::setenv ("no_proxy", "127.0.0.1", 1);
-    }
-};
-
 // Every test here downloads, so a watchdog thread runs beside the test's own.
 class UpdateFetchThreaded : public vornel::test::SteppedServices
 {
