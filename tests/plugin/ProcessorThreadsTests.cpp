@@ -149,8 +149,9 @@ TEST (ProcessorStateHold, AWrapperThatLeftHearsNothingHeldForIt)
 }
 
 // A VST3 instance: a host thread switches the de-esser out with Delta on, saves and restores
-// states, while the message thread runs the real timers (the rules, the store's flush). Only the
-// message thread may write the store's tree; the rule holds once the host stops, by the timer alone.
+// states, while the message thread runs the real timers (the rules, the store's flush). The rule
+// writes the store's tree on the message thread only, which also flushes it: never on the host's
+// thread, where it would race the store's own flush. It holds once the host stops, by the timer.
 TEST (ProcessorThreaded, AHostThreadSwitchesTheDeEsserWhileTheRulesAndTheStoreRunOnTheMessageThread)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
@@ -161,17 +162,34 @@ TEST (ProcessorThreaded, AHostThreadSwitchesTheDeEsserWhileTheRulesAndTheStoreRu
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
+    // Only the rule switches Delta off here: where its write reaches the tree.
+    struct RuleWrites final : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (tree.getProperty ("id").toString() == "DEESS_DELTA" && property.toString() == "value"
+                && (float) tree.getProperty (property) < 0.5f)
+                (juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere)++;
+        }
+        std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+    } writes;
+    auto& tree = processor.getParameterStore().state;
+    tree.addListener (&writes);
+
     std::atomic<bool> done { false };
     std::thread host ([&] {
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 400; ++i)
         {
             setParameter (processor, "DEESS_DELTA", 1.0f);
             setParameter (processor, "DEESS_BYPASS", (float) (i % 2));
-            if (i % 3 == 0)
+            if (i % 20 == 0)
                 processor.setStateInformation (state.getData(), (int) state.getSize());
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            if (i % 5 == 0)
+            {
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
         setParameter (processor, "DEESS_BYPASS", 0.0f);
         setParameter (processor, "DEESS_DELTA", 1.0f);
@@ -184,6 +202,9 @@ TEST (ProcessorThreaded, AHostThreadSwitchesTheDeEsserWhileTheRulesAndTheStoreRu
 
     for (int i = 0; i < 100 && raw (processor, "DEESS_DELTA") > 0.5f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    tree.removeListener (&writes);
     EXPECT_LT (raw (processor, "DEESS_DELTA"), 0.5f) << "the rule's timer switched Delta off";
     EXPECT_LT (raw (processor, "DEESS_BYPASS"), 0.5f);
+    EXPECT_GT (writes.onMessageThread.load(), 0);
+    EXPECT_EQ (writes.elsewhere.load(), 0) << "the rule wrote the store's tree on the host's thread";
 }
