@@ -40,8 +40,7 @@ protected:
         juce::AlertWindow* dialog = nullptr;
         if (! pumpUntil ([&dialog] { return (dialog = modalAlert()) != nullptr && dialog->getPeer() != nullptr; }))
             return nullptr;
-        // The name dialogs have no owner: JUCE centres them on the main screen.
-        EXPECT_TRUE (waitUntilPlaced (*dialog, nullptr)) << dialog->getScreenBounds().toString();
+        EXPECT_TRUE (waitUntilPlaced (*dialog, editor.get())) << dialog->getScreenBounds().toString();
         const auto focused = [dialog] { return dialog->hasKeyboardFocus (true); };
         if (! pumpUntil (focused, 3000))
         {
