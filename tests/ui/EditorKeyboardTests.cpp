@@ -504,7 +504,8 @@ TEST_F (EditorKeyboardTest, TooltipsTheEditorDefinesAppearOnHover)
 //==============================================================================
 // In a host's window, driven with the real pointer and keyboard through the X server: the editor's
 // window is a child of another program's window, which keeps the keyboard whenever the plug-in's
-// window does not take it.
+// window does not take it. The host takes the keyboard back at a click on its own controls, as
+// some hosts do at any click into the plug-in whenever they win the race with it for the focus.
 
 class EditorKeysInHostWindowTest : public OnScreenEditorTest
 {
@@ -513,6 +514,16 @@ protected:
     void waitForFade()
     {
         ASSERT_TRUE (pumpUntil ([this] { return UserAccess::fadeProgress (*editor) >= 1.0f; }));
+    }
+
+    /** Where the keys go now, for a failure's message. */
+    juce::String keyboardState() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* peer = hostWindow != nullptr ? hostWindow->getPeer() : editor->getPeer();
+        return juce::String ("; the plug-in's window ") + (peer != nullptr && peer->isFocused() ? "has" : "has not")
+               + " the keyboard, the focus is on " + (focused != nullptr ? typeid (*focused).name() : "nothing")
+               + (foreignHost != nullptr ? ", the host heard " + juce::String (foreignHost->keysHeard()) + " keys" : juce::String());
     }
 
     /** Presses keys on the real keyboard (xdotool key names) and lets the window handle them. */
@@ -547,13 +558,13 @@ TEST_F (EditorKeysInHostWindowTest, AValueBoxOpenedByAClickTakesTheKeysWhateverW
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (c.before == nullptr || realClick (*c.before));
         waitForFade();
+        ASSERT_TRUE (foreignHost->clickOwnControls());
         ASSERT_TRUE (realClick (*valueBoxOf (gain)));
         auto* box = valueBoxOf (gain);
-        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; })) << "the click opened no box";
+        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; })) << "the click opened no box" << keyboardState();
         auto* typing = box->getCurrentTextEditor();
         EXPECT_TRUE (pumpUntil ([typing] { return typing->hasKeyboardFocus (false); }, 2000))
-            << "the open box has no caret; the focus is on "
-            << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name() : "nothing");
+            << "the open box has no caret" << keyboardState();
 
         ASSERT_TRUE (xdotool ({ "type", "--delay", "40", "--", c.typed }));
         press ("Return");
@@ -583,7 +594,7 @@ TEST_F (EditorKeysInHostWindowTest, TabGoesOnFromTheBoxLastOpenedAfterAClickOnAB
     ASSERT_TRUE (realClick (e, bareFace));
     ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false) && e.getPeer()->isFocused(); })) << "the click gave the window no keyboard";
     auto* first = tabTo ("Tab");
-    ASSERT_NE (first, nullptr) << "Tab opened no box";
+    ASSERT_NE (first, nullptr) << "Tab opened no box" << keyboardState();
     auto* second = tabTo ("Tab");
     auto* third = tabTo ("Tab");
     ASSERT_TRUE (second != nullptr && third != nullptr && second != first && third != second);
@@ -602,11 +613,13 @@ TEST_F (EditorKeysInHostWindowTest, TabGoesOnFromTheBoxLastOpenedAfterAClickOnAB
     {
         SCOPED_TRACE (b.what);
         ASSERT_EQ (openValueBox (e), nullptr);
+        ASSERT_TRUE (foreignHost->clickOwnControls());
         ASSERT_TRUE (realClick (*b.button));
         pump (200);
         auto* next = tabTo ("Tab");
         EXPECT_EQ (next, third) << "Tab opened " << (next == first ? "the first box again" : next != nullptr ? "another box"
-                                                                                                             : "no box");
+                                                                                                             : "no box")
+                                << keyboardState();
         if (next != third)
             break;
         ASSERT_EQ (tabTo ("shift+Tab"), second);
@@ -654,7 +667,7 @@ TEST_F (EditorKeysInHostWindowTest, TabGoesOnFromWhereTheLastBoxStandsOnceAPrese
     const auto expected = std::find_if (following.begin(), following.end(), [] (auto* c) { return c->isEnabled(); });
     ASSERT_NE (expected, following.end()) << "no box after the band's stays on";
     auto* next = tabTo ("Tab");
-    ASSERT_NE (next, nullptr) << "Tab opened no box";
+    ASSERT_NE (next, nullptr) << "Tab opened no box" << keyboardState();
     EXPECT_EQ (next->getParentComponent(), *expected) << "Tab opened the box at " << boundsInWindow (e, *next).toString();
     press ("Escape");
 }

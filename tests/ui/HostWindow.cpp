@@ -19,8 +19,9 @@ namespace
     return juce::X11Symbols::getInstance()->xInternAtom (d, name, False);
 }
 
-// The X event type, which JUCE's headers take away as a name.
+// X event types, which JUCE's headers take away as names.
 constexpr int keyPressEvent = 2;
+constexpr int buttonPressEvent = 4;
 
 void pumpFor (int milliseconds)
 {
@@ -42,7 +43,7 @@ HostWindow::HostWindow (juce::Point<int> topLeft, int width, int height, int con
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0x404040;
-    attributes.event_mask = KeyPressMask | FocusChangeMask | StructureNotifyMask;
+    attributes.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask;
     window = x->xCreateWindow (d, root, topLeft.x, topLeft.y, (unsigned) width, (unsigned) height, 0, CopyFromParent,
                                InputOutput, nullptr, CWBackPixel | CWEventMask, &attributes);
 
@@ -133,13 +134,63 @@ void HostWindow::serviceEvents()
         if (event.type == keyPressEvent)
             ++keys;
         else if (event.type == ClientMessage && event.xclient.data.l[0] == (long) atom (d, "WM_TAKE_FOCUS"))
-            x->xSetInputFocus (d, focusWindow, RevertToParent, (::Time) event.xclient.data.l[1]);
-        else if (event.type == FocusIn && event.xfocus.window == window && event.xfocus.detail != NotifyInferior
-                 && event.xfocus.detail != NotifyPointer)
-            // Given to the window itself (a click on its frame): on to the focus window, as GTK does.
-            x->xSetInputFocus (d, focusWindow, RevertToParent, CurrentTime);
+        // As GTK does, at the time the window manager names: a later focus change stands.
+        {
+            if (! holdsKeyboard())
+                x->xSetInputFocus (d, focusWindow, RevertToParent, (::Time) event.xclient.data.l[1]);
+        }
+        else if (event.type == buttonPressEvent && event.xbutton.window == window)
+            x->xSetInputFocus (d, focusWindow, RevertToParent, event.xbutton.time);
     }
     x->xFlush (d);
+}
+
+bool HostWindow::holdsKeyboard() const
+{
+    auto* d = static_cast<::Display*> (display);
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window focused = 0;
+    int revert = 0;
+    x->xGetInputFocus (d, &focused, &revert);
+    // The host's window or any window inside it, the plug-in's among them.
+    for (auto w = focused; w != 0 && w != PointerRoot;)
+    {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (d, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            x->xFree (children);
+        if (parent == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
+bool HostWindow::clickOwnControls()
+{
+    auto* d = static_cast<::Display*> (display);
+    auto* x = juce::X11Symbols::getInstance();
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    x->xTranslateCoordinates (d, window, x->xRootWindow (d, x->xDefaultScreen (d)), 0, 0, &rootX, &rootY, &child);
+    if (! xdotool ({ "mousemove", juce::String (rootX + 20), juce::String (rootY + 20) }) || ! xdotool ({ "click", "1" }))
+        return false;
+    // Done once the host has the keyboard: a key now reaches it.
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        pumpFor (10);
+        ::Window focused = 0;
+        int revert = 0;
+        x->xGetInputFocus (d, &focused, &revert);
+        if (focused == focusWindow)
+            return true;
+    }
+    return false;
 }
 
 std::optional<juce::Rectangle<int>> HostWindow::serverScreenBounds (juce::Component& c)

@@ -10,9 +10,11 @@ namespace vornel::test::ui
     program made (here a display connection of its own, served from the message loop), into which
     the plug-in's wrapper puts the editor's window as a child, as JUCE's VST3 and LV2 wrappers do
     with `addToDesktop (0, parentHandle)`. Like a GTK window it keeps the keyboard in a small focus
-    window of its own when the window manager offers it the focus, so keys reach the plug-in only
-    while the plug-in's window holds the X focus itself, and the host hears every key that does not.
-    Message thread only. */
+    window of its own, taken when the window manager offers it the focus (WM_TAKE_FOCUS) and at a
+    click on the host's own controls, so keys reach the plug-in only while the plug-in's window holds
+    the X focus itself, and the host hears every key that does not. Unlike some hosts it leaves the
+    keyboard with the plug-in's window when the window manager answers a click there (whether a host
+    wins that race is a matter of timing, which a test cannot rely on). Message thread only. */
 class HostWindow final : private juce::Timer
 {
 public:
@@ -30,6 +32,10 @@ public:
     /** Puts a component (a wrapper holding the editor) into the window below the host's controls. */
     void embed (juce::Component& wrapper);
 
+    /** Clicks the host's own controls above the plug-in, as a user working in the host does, and
+        waits until the host has the keyboard. False when it never gets it. */
+    bool clickOwnControls();
+
     /** Key presses that reached the host since it was made: keys the plug-in did not get. */
     int keysHeard() const noexcept { return keys; }
 
@@ -40,6 +46,8 @@ public:
 private:
     void timerCallback() override;
     void serviceEvents();
+    /** True when the X focus is on this window or one inside it. */
+    bool holdsKeyboard() const;
 
     void* display = nullptr; // the host's own connection
     unsigned long window = 0, focusWindow = 0, container = 0;
