@@ -99,6 +99,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
     lastConsoleAmount = std::clamp (rawValue (vornel::ids::consoleAmount) * 0.01f, 0.0f, 1.0f);
 
     keepKeyboardFocusOffControls();
+    addMouseListener (&presses, true);
 
     currentPalette = fadeFromPalette = vornel::ui::themePaletteFor (darkTheme, lastConsoleMode);
     applyUxTheme();
@@ -113,6 +114,7 @@ VornelAudioProcessorEditor::VornelAudioProcessorEditor (VornelAudioProcessor& p)
 VornelAudioProcessorEditor::~VornelAudioProcessorEditor()
 {
     vblankAttachment = juce::VBlankAttachment();
+    removeMouseListener (&presses);
     if (holdingWindow != nullptr)
         holdingWindow->removeKeyListener (&holdingWindowKeys);
     processorRef.setListening (false);
@@ -175,14 +177,32 @@ bool VornelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return openValueBoxFor (key);
 }
 
-juce::Component* VornelAudioProcessorEditor::lastOpenedValueBox()
+juce::Label* VornelAudioProcessorEditor::lastOpenedValueBox()
 {
     if (lastValueBoxOwner == nullptr)
         return nullptr;
-    for (auto* stop : vornel::editor::ReadingOrderFocus::stopsIn (*this))
-        if (lastValueBoxOwner->isParentOf (stop))
-            return stop;
+    for (auto* child : lastValueBoxOwner->getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
     return nullptr;
+}
+
+void VornelAudioProcessorEditor::notePress (juce::Component* pressed)
+{
+    // A press on a control or inside a value box leaves the way Tab goes as it was.
+    for (auto* c = pressed; c != nullptr && c != this; c = c->getParentComponent())
+        if (dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::Slider*> (c) != nullptr
+            || dynamic_cast<juce::ComboBox*> (c) != nullptr)
+            return;
+    if (pressed == this || isParentOf (pressed))
+        lastValueBoxOwner = nullptr;
+}
+
+void VornelAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    if (auto* box = lastOpenedValueBox())
+        if (auto* typing = box->getCurrentTextEditor(); typing != nullptr && typing->isShowing())
+            typing->grabKeyboardFocus();
 }
 
 bool VornelAudioProcessorEditor::openValueBoxFor (const juce::KeyPress& key)
@@ -190,14 +210,17 @@ bool VornelAudioProcessorEditor::openValueBoxFor (const juce::KeyPress& key)
     using vornel::editor::ReadingOrderFocus;
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
-    auto* focused = getCurrentlyFocusedComponent();
-    auto* from = focused == this || isParentOf (focused) ? focused : lastOpenedValueBox();
-    auto* next = ReadingOrderFocus::stopAfter (*this, from, key.getModifiers().isShiftDown() ? -1 : 1);
+    const int direction = key.getModifiers().isShiftDown() ? -1 : 1;
+    // Whatever holds the focus otherwise (the editor itself, a host's window) says nothing of where
+    // the user was: a host's window that takes the keyboard back hands the focus to the editor.
+    auto* typedInto = ReadingOrderFocus::stopHolding (*this, getCurrentlyFocusedComponent());
+    auto* next = typedInto != nullptr ? ReadingOrderFocus::stopAfter (*this, typedInto, direction)
+                                      : ReadingOrderFocus::stopAfterPlaceOf (*this, lastOpenedValueBox(), direction);
     if (next == nullptr)
         return false;
 
     // Leaving a box takes what was typed, as losing the focus does; the next box opens for typing.
-    if (auto* box = dynamic_cast<juce::Label*> (ReadingOrderFocus::stopHolding (*this, focused)))
+    if (auto* box = dynamic_cast<juce::Label*> (typedInto))
         box->hideEditor (false);
     next->grabKeyboardFocus();
     if (auto* box = dynamic_cast<juce::Label*> (next); box != nullptr && box->isEditableOnSingleClick())

@@ -49,10 +49,14 @@ public:
     void resized() override;
 
     /** Tab and Shift+Tab open the next or previous value box in reading order: from the box
-        being typed into, from the window itself the first or last, and from the box last opened
-        when nothing inside the editor has the focus (a closing box gives it away, a click on a
-        button takes none, a host's window keeps it). */
+        being typed into, else from where the box last opened stands (a closing box gives the focus
+        away, a click on a button takes none, a host's window keeps it or hands it back to the
+        editor), and the first or last box after a click on the face itself. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** An open value box takes the focus back: JUCE 7 hands the focus its window had when it last
+        lost the keyboard back to that component, over a box opened since (in a host's window, a
+        click there gives the keyboard back only after the box has opened). */
+    void focusGained (FocusChangeType cause) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     /** Follows the window holding the editor, which hears the keys nothing inside it took. */
     void parentHierarchyChanged() override;
@@ -74,7 +78,10 @@ private:
 
     void keepKeyboardFocusOffControls();
     bool openValueBoxFor (const juce::KeyPress& key);
-    juce::Component* lastOpenedValueBox();
+    /** The value box last opened, open or not; null when none was or a click on the face came since. */
+    juce::Label* lastOpenedValueBox();
+    /** A press on the face itself, not on a control or value box, starts Tab from the first box. */
+    void notePress (juce::Component* pressed);
     void applyUxTheme();
     void refreshUxSwitchText();
     void syncSectionControlStates();
@@ -119,6 +126,15 @@ private:
 
     // The control whose value box opened last: the box itself is made anew at every theme change.
     juce::Component::SafePointer<juce::Component> lastValueBoxOwner;
+
+    // Hears every press inside the window, after the pressed component has handled it.
+    struct Presses final : juce::MouseListener
+    {
+        explicit Presses (VornelAudioProcessorEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override { editor.notePress (e.originalComponent); }
+        VornelAudioProcessorEditor& editor;
+    };
+    Presses presses { *this };
 
     // The face's background over whatever part of the host's window the face leaves uncovered.
     vornel::ui::WindowBackdrop backdrop { *this };

@@ -48,7 +48,7 @@ test_packages=(
   xvfb
   openbox
   x11-utils
-  xdotool      # the Standalone test asks the window manager to resize the window
+  xdotool      # the Standalone test asks the window manager to resize the window; editor tests click and type
   imagemagick  # ... and compares screen captures
   xclip        # the paste tests serve the clipboard from another program
   lilv-utils

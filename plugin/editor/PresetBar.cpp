@@ -389,9 +389,11 @@ void PresetBar::revealPresetFolder()
 namespace
 {
 juce::AlertWindow* makeNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                                   const juce::String& confirmText, const ThemePalette& palette)
+                                   const juce::String& confirmText, const ThemePalette& palette, juce::Component* owner)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
+    // Over the editor, as every other box: without an owner JUCE centres it on the main screen, or
+    // on the active window of its own, which a host's window is not.
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, owner);
     window->addTextEditor ("name", initialText, "Name:");
     window->addButton (confirmText, 1);
     window->addButton ("Cancel", 0);
@@ -435,7 +437,7 @@ void PresetBar::showSaveAsDialog()
 {
     const auto identity = presets.getCurrentIdentity();
     const auto initial = identity.source == PresetManager::Source::User ? identity.name : juce::String();
-    auto* window = makeNameDialog ("Save Preset As", "Enter a name for the preset:", initial, "Save", dialogPalette);
+    auto* window = makeNameDialog ("Save Preset As", "Enter a name for the preset:", initial, "Save", dialogPalette, dialogOwner());
     const SafeBar safe (this);
 
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window] (int result) {
@@ -469,7 +471,7 @@ void PresetBar::showRenameDialog()
 {
     const auto oldName = presets.getCurrentIdentity().name;
     const auto oldFile = currentPresetFile();
-    auto* window = makeNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename", dialogPalette);
+    auto* window = makeNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename", dialogPalette, dialogOwner());
     const SafeBar safe (this);
 
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, oldName, oldFile] (int result) {

@@ -40,13 +40,10 @@ void collect (juce::Component& window, juce::Component& parent, std::vector<juce
             collect (window, *child, stops);
     }
 }
-} // namespace
 
-std::vector<juce::Component*> ReadingOrderFocus::stopsIn (juce::Component& window)
+/** Puts components inside `window` in reading order: rows from the top, each from the left. */
+void sortInReadingOrder (juce::Component& window, std::vector<juce::Component*>& stops)
 {
-    std::vector<juce::Component*> stops;
-    collect (window, window, stops);
-
     const auto area = [&window] (const juce::Component* c) { return window.getLocalArea (c, c->getLocalBounds()); };
     std::stable_sort (stops.begin(), stops.end(), [&] (auto* a, auto* b) { return area (a).getY() < area (b).getY(); });
 
@@ -58,6 +55,14 @@ std::vector<juce::Component*> ReadingOrderFocus::stopsIn (juce::Component& windo
         std::stable_sort (rowStart, rowEnd, [&] (auto* a, auto* b) { return area (a).getX() < area (b).getX(); });
         rowStart = rowEnd;
     }
+}
+} // namespace
+
+std::vector<juce::Component*> ReadingOrderFocus::stopsIn (juce::Component& window)
+{
+    std::vector<juce::Component*> stops;
+    collect (window, window, stops);
+    sortInReadingOrder (window, stops);
     return stops;
 }
 
@@ -84,6 +89,24 @@ std::vector<juce::Component*> ReadingOrderFocus::getAllComponents (juce::Compone
     if (parentComponent == nullptr)
         return {};
     return stopsIn (*parentComponent);
+}
+
+juce::Component* ReadingOrderFocus::stopAfterPlaceOf (juce::Component& window, juce::Component* component, int direction)
+{
+    if (component == nullptr || ! window.isParentOf (component) || ! component->isShowing() || ! wholeOnFace (window, *component))
+        return stopAfter (window, nullptr, direction);
+
+    std::vector<juce::Component*> order;
+    collect (window, window, order);
+    if (std::find (order.begin(), order.end(), component) == order.end())
+        order.push_back (component);
+    if (order.size() < 2)
+        return nullptr;
+    sortInReadingOrder (window, order);
+
+    const auto here = (std::ptrdiff_t) (std::find (order.begin(), order.end(), component) - order.begin());
+    const auto count = (std::ptrdiff_t) order.size();
+    return order[(size_t) ((here + direction + count) % count)];
 }
 
 juce::Component* ReadingOrderFocus::stopHolding (juce::Component& window, juce::Component* current)

@@ -24,6 +24,12 @@ public:
         no stop, the first or last. Null when the window has no stop. */
     static juce::Component* stopAfter (juce::Component& window, juce::Component* current, int direction);
 
+    /** The stop a Tab or Shift+Tab leads to from where a component stands in reading order,
+        whether or not it is a stop now (a value box whose section was switched off): the next or
+        previous stop, wrapping. From null or a component with no place on the face (hidden, of no
+        size, outside the window), the first or last stop. Null when the window has no stop. */
+    static juce::Component* stopAfterPlaceOf (juce::Component& window, juce::Component* component, int direction);
+
     /** The stop holding a component (the stop itself or a stop it stands in); null for none. */
     static juce::Component* stopHolding (juce::Component& window, juce::Component* current);
 

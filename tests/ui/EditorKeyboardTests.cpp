@@ -40,8 +40,7 @@ protected:
         juce::AlertWindow* dialog = nullptr;
         if (! pumpUntil ([&dialog] { return (dialog = modalAlert()) != nullptr && dialog->getPeer() != nullptr; }))
             return nullptr;
-        // The name dialogs have no owner: JUCE centres them on the main screen.
-        EXPECT_TRUE (waitUntilPlaced (*dialog, nullptr)) << dialog->getScreenBounds().toString();
+        EXPECT_TRUE (waitUntilPlaced (*dialog, editor.get())) << dialog->getScreenBounds().toString();
         const auto focused = [dialog] { return dialog->hasKeyboardFocus (true); };
         if (! pumpUntil (focused, 3000))
         {
@@ -213,19 +212,6 @@ TEST_F (EditorKeyboardTest, TabVisitsEveryValueBoxOnScreenInReadingOrderAndNothi
         for (const auto& [id, value] : before)
             EXPECT_EQ (after.at (id), value) << id;
     }
-}
-
-/** The value box open for typing somewhere inside `parent`; null when none is. */
-juce::Label* openValueBox (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* box = dynamic_cast<juce::Label*> (child); box != nullptr && box->getCurrentTextEditor() != nullptr)
-            return box;
-        if (auto* inside = openValueBox (*child))
-            return inside;
-    }
-    return nullptr;
 }
 
 TEST_F (EditorKeyboardTest, TabOpensTheNextBoxWheneverTheWindowHoldingTheEditorHasTheKeyboard)
@@ -513,5 +499,176 @@ TEST_F (EditorKeyboardTest, TooltipsTheEditorDefinesAppearOnHover)
         EXPECT_EQ (differing, 0);
         EXPECT_EQ (tooltip.getParentComponent(), &e) << "the editor owns its tooltip window";
     }
+}
+
+//==============================================================================
+// In a host's window, driven with the real pointer and keyboard through the X server: the editor's
+// window is a child of another program's window, which keeps the keyboard whenever the plug-in's
+// window does not take it. The host takes the keyboard back at a click on its own controls, as
+// some hosts do at any click into the plug-in whenever they win the race with it for the focus.
+
+class EditorKeysInHostWindowTest : public OnScreenEditorTest
+{
+protected:
+    /** Waits for a theme cross-fade to end: each of its steps makes every value box anew. */
+    void waitForFade()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return UserAccess::fadeProgress (*editor) >= 1.0f; }));
+    }
+
+    /** Where the keys go now, for a failure's message. */
+    juce::String keyboardState() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* peer = hostWindow != nullptr ? hostWindow->getPeer() : editor->getPeer();
+        return juce::String ("; the plug-in's window ") + (peer != nullptr && peer->isFocused() ? "has" : "has not")
+               + " the keyboard, the focus is on " + (focused != nullptr ? typeid (*focused).name() : "nothing")
+               + (foreignHost != nullptr ? ", the host heard " + juce::String (foreignHost->keysHeard()) + " keys" : juce::String());
+    }
+
+    /** Presses keys on the real keyboard (xdotool key names) and lets the window handle them. */
+    static void press (const juce::String& keys)
+    {
+        ASSERT_TRUE (xdotool ({ "key", "--delay", "40", keys }));
+        pump (100);
+    }
+};
+
+TEST_F (EditorKeysInHostWindowTest, AValueBoxOpenedByAClickTakesTheKeysWhateverWasClickedBefore)
+{
+    openEditorInHostWindow ({ 200, 120 });
+    auto& e = *editor;
+    auto& gain = UserAccess::outputGainSlider (e);
+    const struct
+    {
+        const char* what;
+        juce::Component* before;
+        const char* typed;
+        float value;
+    } cases[] {
+        { "nothing clicked before", nullptr, "-2.5", -2.5f },
+        { "LIGHT/DARK", &UserAccess::themeButton (e), "1.5", 1.5f },
+        { "Store A", &UserAccess::storeA (e), "-4", -4.0f },
+        { "Attack Med", &UserAccess::attackMedButton (e), "2", 2.0f },
+        { "LIGHT/DARK once more", &UserAccess::themeButton (e), "-1", -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.before == nullptr || realClick (*c.before));
+        waitForFade();
+        ASSERT_TRUE (foreignHost->clickOwnControls());
+        ASSERT_TRUE (realClick (*valueBoxOf (gain)));
+        auto* box = valueBoxOf (gain);
+        ASSERT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() != nullptr; })) << "the click opened no box" << keyboardState();
+        auto* typing = box->getCurrentTextEditor();
+        EXPECT_TRUE (pumpUntil ([typing] { return typing->hasKeyboardFocus (false); }, 2000))
+            << "the open box has no caret" << keyboardState();
+
+        ASSERT_TRUE (xdotool ({ "type", "--delay", "40", "--", c.typed }));
+        press ("Return");
+        EXPECT_TRUE (pumpUntil ([box] { return box->getCurrentTextEditor() == nullptr; }, 2000)) << "Return left the box open";
+        EXPECT_NEAR (plain ("OUTPUT_GAIN"), c.value, 0.01f) << "what was typed never reached the box";
+        if (box->getCurrentTextEditor() != nullptr)
+            press ("Escape");
+        if (openValueBox (e) != nullptr)
+            break; // the box takes no keys at all: every later case would fail for the same reason
+    }
+    EXPECT_EQ (foreignHost->keysHeard(), 0) << "keys typed into the editor reached the host";
+}
+
+TEST_F (EditorKeysInHostWindowTest, TabGoesOnFromTheBoxLastOpenedAfterAClickOnAButton)
+{
+    openEditorInHostWindow ({ 200, 120 });
+    auto& e = *editor;
+    const juce::Point<int> bareFace { 208, 200 };
+    ASSERT_EQ (e.getComponentAt (bareFace), &e);
+    const auto tabTo = [&e] (const char* keys) {
+        press (keys);
+        pumpUntil ([&e] { return openValueBox (e) != nullptr; }, 1000);
+        return openValueBox (e);
+    };
+
+    // The first three boxes from the face, then back to the second and closed.
+    ASSERT_TRUE (realClick (e, bareFace));
+    ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false) && e.getPeer()->isFocused(); })) << "the click gave the window no keyboard";
+    auto* first = tabTo ("Tab");
+    ASSERT_NE (first, nullptr) << "Tab opened no box" << keyboardState();
+    auto* second = tabTo ("Tab");
+    auto* third = tabTo ("Tab");
+    ASSERT_TRUE (second != nullptr && third != nullptr && second != first && third != second);
+    ASSERT_EQ (tabTo ("shift+Tab"), second);
+    press ("Return");
+
+    const struct
+    {
+        const char* what;
+        juce::Component* button;
+    } buttons[] { { "Attack Med", &UserAccess::attackMedButton (e) },
+                  { "BYPASS", &UserAccess::masterBypassButton (e) },
+                  { "Store A", &UserAccess::storeA (e) },
+                  { "1x", UserAccess::qualityButtons (e)[0] } };
+    for (const auto& b : buttons)
+    {
+        SCOPED_TRACE (b.what);
+        ASSERT_EQ (openValueBox (e), nullptr);
+        ASSERT_TRUE (foreignHost->clickOwnControls());
+        ASSERT_TRUE (realClick (*b.button));
+        pump (200);
+        auto* next = tabTo ("Tab");
+        EXPECT_EQ (next, third) << "Tab opened " << (next == first ? "the first box again" : next != nullptr ? "another box"
+                                                                                                             : "no box")
+                                << keyboardState();
+        if (next != third)
+            break;
+        ASSERT_EQ (tabTo ("shift+Tab"), second);
+        press ("Return");
+    }
+    press ("Escape");
+
+    // A click on the face itself starts again from the first box.
+    ASSERT_TRUE (realClick (e, bareFace));
+    ASSERT_TRUE (pumpUntil ([&e] { return e.hasKeyboardFocus (false) && e.getPeer()->isFocused(); }));
+    EXPECT_EQ (tabTo ("Tab"), first);
+    press ("Escape");
+}
+
+TEST_F (EditorKeysInHostWindowTest, TabGoesOnFromWhereTheLastBoxStandsOnceAPresetSwitchesItsSectionOff)
+{
+    // In the Standalone's window: the arrows beside the preset name land on a factory preset that
+    // switches the equaliser off, and with it the box last opened there.
+    openEditorInside (makeStandaloneWindow);
+    auto& e = *editor;
+    auto& bandGain = UserAccess::eqBands (e)[3].gainSlider;
+    const auto tabTo = [&e] (const char* keys) {
+        press (keys);
+        pumpUntil ([&e] { return openValueBox (e) != nullptr; }, 1000);
+        return openValueBox (e);
+    };
+
+    // The boxes Tab visits after the band's, while the equaliser is on.
+    ASSERT_TRUE (realClick (*valueBoxOf (bandGain)));
+    ASSERT_TRUE (pumpUntil ([&] { return openValueBox (e) == valueBoxOf (bandGain); })) << "the click opened no box";
+    std::vector<juce::Component*> following;
+    for (int i = 0; i < 12; ++i)
+        if (auto* box = tabTo ("Tab"))
+            following.push_back (box->getParentComponent());
+    press ("Escape");
+
+    ASSERT_TRUE (realClick (*valueBoxOf (bandGain)));
+    ASSERT_TRUE (pumpUntil ([&] { return openValueBox (e) == valueBoxOf (bandGain); }));
+    press ("Return");
+    ASSERT_TRUE (realClick (UserAccess::nextPresetButton (e)));
+    waitForFade();
+    ASSERT_FALSE (bandGain.isEnabled()) << "the next preset, " << processor->getPresetManager().getCurrentIdentity().name
+                                        << ", must switch the equaliser off for this test";
+
+    const auto expected = std::find_if (following.begin(), following.end(), [] (auto* c) { return c->isEnabled(); });
+    ASSERT_NE (expected, following.end()) << "no box after the band's stays on";
+    auto* next = tabTo ("Tab");
+    ASSERT_NE (next, nullptr) << "Tab opened no box" << keyboardState();
+    EXPECT_EQ (next->getParentComponent(), *expected) << "Tab opened the box at " << boundsInWindow (e, *next).toString();
+    press ("Escape");
 }
 } // namespace

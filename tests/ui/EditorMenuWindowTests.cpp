@@ -456,3 +456,45 @@ TEST_F (EditorMenuWindowTest, AUserPresetWhoseFileWentWhileTheMenuWasOpenSaysSoA
     EXPECT_TRUE (presets.getCurrentIdentity().fileBacked);
     EXPECT_EQ (UserAccess::presetNameButton (*editor).getButtonText(), "Kept");
 }
+
+TEST_F (EditorMenuWindowTest, TheNameDialogsOpenCentredOverTheEditorInAHostWindow)
+{
+    // A host's window away from the screen's middle: a box centred anywhere else shows it.
+    ASSERT_TRUE (processor->getPresetManager().saveAsPreset ("Warm Bus")); // Rename needs a user preset
+    openEditorInHostWindow ({ 480, 280 });
+    auto& e = *editor;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+
+    for (const auto* item : { "Save As...", "Rename..." })
+    {
+        SCOPED_TRACE (item);
+        ASSERT_TRUE (realClick (UserAccess::presetNameButton (e)));
+        auto* menu = openMenu();
+        ASSERT_NE (menu, nullptr) << "no menu opened";
+        pump (300); // a menu takes a click only some time after it opened
+        ASSERT_NE (menuItem (*menu, item), nullptr);
+        ASSERT_TRUE (realClick (*menuItem (*menu, item)));
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr && modalAlert()->getPeer() != nullptr; })) << "no dialog";
+        auto& dialog = *modalAlert();
+
+        // Where the X server shows the dialog and the editor, once the window manager is done.
+        const auto offCentre = [&] {
+            const auto box = HostWindow::serverScreenBounds (dialog), face = HostWindow::serverScreenBounds (e);
+            return box && face ? box->getCentre().getDistanceFrom (face->getCentre()) : 100000;
+        };
+        pumpUntil ([&] { return offCentre() <= 2; }, 5000);
+        waitForWindowManager (dialog);
+        const auto box = *HostWindow::serverScreenBounds (dialog), face = *HostWindow::serverScreenBounds (e);
+        EXPECT_LE (box.getCentre().getDistanceFrom (face.getCentre()), 2) << box.toString() << " over " << face.toString();
+        EXPECT_TRUE (face.contains (box)) << box.toString() << " in " << face.toString();
+        EXPECT_TRUE (screen.contains (box)) << box.toString();
+
+        juce::Component* cancel = nullptr;
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Cancel")
+                cancel = button;
+        ASSERT_NE (cancel, nullptr);
+        ASSERT_TRUE (realClick (*cancel));
+        ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+    }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/EditorTestAccess.h"
+#include "ui/HostWindow.h"
 #include "ui/WindowManager.h"
 #include "support/TestHome.h"
 
@@ -25,8 +26,6 @@ inline void pump (int milliseconds = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Pumps the message loop until the condition holds or the time is up (generous: the machine
-    may be busy, and only a failing test waits that long). */
 /** The text box a slider shows its value in (the value box), or null. */
 inline juce::Label* valueBoxOf (juce::Slider& slider)
 {
@@ -36,6 +35,21 @@ inline juce::Label* valueBoxOf (juce::Slider& slider)
     return nullptr;
 }
 
+/** The value box open for typing somewhere inside `parent`; null when none is. */
+inline juce::Label* openValueBox (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::Label*> (child); box != nullptr && box->getCurrentTextEditor() != nullptr)
+            return box;
+        if (auto* inside = openValueBox (*child))
+            return inside;
+    }
+    return nullptr;
+}
+
+/** Pumps the message loop until the condition holds or the time is up (generous: the machine
+    may be busy, and only a failing test waits that long). */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 8000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
@@ -278,6 +292,8 @@ inline bool waitUntilPlaced (juce::Component& window, const juce::Component* ove
     return pumpUntil (placed, 20000) && waitForWindowManager (window) && pumpUntil (placed, 20000);
 }
 
+inline std::unique_ptr<juce::Component> makePluginWrapperWindow (juce::Component& editor);
+
 //==============================================================================
 /** A processor and its editor in a window of its own on the screen, focused as after a click. */
 class OnScreenEditorTest : public ::testing::Test
@@ -294,6 +310,7 @@ protected:
         }
         editor.reset();
         hostWindow.reset();
+        foreignHost.reset();
         processor.reset();
     }
 
@@ -327,6 +344,22 @@ protected:
         ASSERT_TRUE (activateAsAClickDoes (*hostWindow)) << "the window never got the keyboard focus";
     }
 
+    /** Opens the editor inside a host's window (another program's X window, see HostWindow) with
+        its top left at this point of the screen, held by a plain component as JUCE's VST3 and LV2
+        wrappers hold it, and waits until it is painted there. */
+    void openEditorInHostWindow (juce::Point<int> topLeft)
+    {
+        openEditor (false, false);
+        foreignHost = std::make_unique<HostWindow> (topLeft, VornelAudioProcessorEditor::faceWidth,
+                                                    VornelAudioProcessorEditor::faceHeight + 40, 40);
+        ASSERT_TRUE (foreignHost->isReady()) << "the host's window never showed";
+        hostWindow = makePluginWrapperWindow (*editor);
+        foreignHost->embed (*hostWindow);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing() && HostWindow::serverScreenBounds (*editor).has_value(); }));
+        hostWindow->getPeer()->performAnyPendingRepaintsNow();
+        pump (200);
+    }
+
     float plain (const juce::String& id) { return processor->getParameterStore().getRawParameterValue (id)->load(); }
 
     void setPlain (const juce::String& id, float value)
@@ -349,6 +382,7 @@ protected:
     std::unique_ptr<VornelAudioProcessor> processor;
     std::unique_ptr<VornelAudioProcessorEditor> editor;
     std::unique_ptr<juce::Component> hostWindow; // the window holding the editor, when not the editor's own
+    std::unique_ptr<HostWindow> foreignHost;     // another program's window holding that one, when there is one
 };
 
 /** A plain window holding the editor at its size, as JUCE's VST3 and LV2 wrappers hold it: it
