@@ -3,7 +3,7 @@
 #   build       (RelWithDebInfo, gcc): every test, the host smoke tests, the editor tests, and the
 #               benchmark built (not run)
 #   build-asan  (clang, AddressSanitizer + UndefinedBehaviorSanitizer): every test and the fuzz
-#               targets, each fuzz target bounded in time, and the instrumented VST3 hosted; builds
+#               targets, each trying a fixed number of inputs, and the instrumented VST3 hosted; builds
 #               the test programs only
 #   build-tsan  (gcc, ThreadSanitizer, -O1): the tests that run several threads, and the VST3's
 #               handler-swap loop and two-thread host; builds only the test sources that hold them
