@@ -3,7 +3,7 @@
 #   build       (RelWithDebInfo, gcc): every test, the host smoke tests, the editor tests, and the
 #               benchmark built (not run)
 #   build-asan  (clang, AddressSanitizer + UndefinedBehaviorSanitizer): every test and the fuzz
-#               targets, each fuzz target bounded in time, and the instrumented VST3 hosted; builds
+#               targets, each trying a fixed number of inputs, and the instrumented VST3 hosted; builds
 #               the test programs only
 #   build-tsan  (gcc, ThreadSanitizer, -O1): the tests that run several threads, and the VST3's
 #               handler-swap loop and two-thread host; builds only the test sources that hold them
@@ -11,6 +11,8 @@
 # Set VORNEL_TEST_PASSES to a subset (e.g. "normal") to run fewer builds, JOBS to limit parallelism.
 # A failing test fails the run: nothing is retried. A pass whose build fails, whose ctest dies or
 # prints no summary counts as one failed test in the closing line, and the exit status is 1.
+# A test that did not run (skipped or disabled) is counted as skipped, never as passed; so is each
+# GoogleTest test skipped inside a ctest entry that runs many (the editor shards, the threaded run).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -18,6 +20,7 @@ source "$(dirname "$0")/common.sh"
 passes=${VORNEL_TEST_PASSES:-"normal asan tsan"}
 passed=0
 failed=0
+skipped=0
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -31,7 +34,7 @@ run_ctest() { # pass, folder, then ctest arguments
     local pass=$1 dir=$2; shift 2
     local log="$logs/$pass" status=0
     (cd "$ROOT/$dir" && ctest --output-on-failure --parallel "$JOBS" "$@") 2>&1 | tee "$log" || status=$?
-    # "100% tests passed, 0 tests failed out of 356"
+    # "100% tests passed, 0 tests failed out of 356": ctest counts a skipped test among the passed.
     local line
     line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -z "$line" ]; then
@@ -41,11 +44,37 @@ run_ctest() { # pass, folder, then ctest arguments
     local failures total
     failures=$(awk '{ print $4 }' <<<"$line")
     total=$(awk '{ print $NF }' <<<"$line")
-    passed=$((passed + total - failures))
+    # "The following tests did not run:" then "  12 - name (Skipped)", one line each; a disabled
+    # test is listed there too, but is not in ctest's total.
+    local did_not_run not_run disabled
+    did_not_run=$(awk '/^The following tests did not run:/ { on = 1; next } on && !/^[[:space:]]+[0-9]+ - / { on = 0 } on' "$log")
+    not_run=$(grep -cE ' \((Skipped|Disabled)\)$' <<<"$did_not_run" || true)
+    disabled=$(grep -cE ' \(Disabled\)$' <<<"$did_not_run" || true)
+    # An entry that passed may have skipped some of its GoogleTest tests; ctest's full log holds each
+    # entry's output, with GoogleTest's "[  SKIPPED ] 2 tests, listed below:".
+    local inside=0
+    if [ -f "$ROOT/$dir/Testing/Temporary/LastTest.log" ]; then
+        inside=$(skipped_inside "$ROOT/$dir/Testing/Temporary/LastTest.log")
+    fi
+    passed=$((passed + total - failures - (not_run - disabled)))
     failed=$((failed + failures))
+    skipped=$((skipped + not_run + inside))
     if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
         died "$pass" "ctest ended with status $status"
     fi
+}
+
+skipped_inside() { # ctest's LastTest.log: prints the GoogleTest tests skipped in entries that passed
+    awk '
+        /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); count = 0; listed = "" }
+        /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { count = $4; next }
+        /^\[  SKIPPED \] / && count > 0 { listed = listed " " $4 }
+        /^Test Passed\.$/ && count > 0 {
+            printf "=== %s skipped %d of its GoogleTest tests:%s\n", name, count, listed > "/dev/stderr"
+            total += count
+        }
+        END { print total + 0 }
+    ' "$1"
 }
 
 # Sanitizer options take a quoted value, so the suppressions file may sit under a path with spaces.
@@ -90,5 +119,5 @@ for pass in $passes; do
     esac
 done
 # One closing line over every pass: ctest's own lines count each pass alone.
-echo "total: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
