@@ -118,6 +118,16 @@ BlockError checkXmlMarkup (const char* text, size_t numBytes) noexcept
     size_t i = 0;
     bool insideDocument = false;
 
+    // Whatever the quotes: a processing instruction anywhere past the declaration is refused, as
+    // the parser can loop without end on one among an element's children.
+    if (const auto* first = static_cast<const char*> (std::memchr (text, '<', numBytes)); first != nullptr)
+    {
+        const auto start = static_cast<size_t> (first - text) + 1;
+        for (auto at = start; at + 1 < numBytes; ++at)
+            if (text[at] == '<' && text[at + 1] == '?')
+                return BlockError::malformed;
+    }
+
     while (i < numBytes)
     {
         const auto c = text[i];
@@ -212,6 +222,11 @@ BlockError checkXmlMarkup (const char* text, size_t numBytes) noexcept
 
                     if (text[i] == t)
                         break;
+
+                    // The framework's writer escapes '<' in a value: a raw one means the quotes
+                    // pair differently for the parser, which may then loop on what follows.
+                    if (text[i] == '<')
+                        return BlockError::malformed;
 
                     if (text[i] == '&')
                     {

@@ -84,6 +84,13 @@ inline std::vector<HostileBlock> hostileStateBlocks()
     blocks.push_back ({ "processing instruction inside the root",
                         makeStateBlock ("<?xml version=\"1.0\"?><PARAMETERS><PARAM id=\"INPUT_GAIN\"/><?xml x?>\n<PARAMETERS a=\"1\"/>\n</PARAMETERS>"),
                         BlockError::malformed });
+    // A quote the parser does not read as one: the instruction stands among the children for the
+    // parser, inside a value for a reader that pairs the quotes (the parser then loops without end).
+    blocks.push_back ({ "processing instruction behind an unpaired quote",
+                        makeStateBlock ("<?xml version=\"1.0\"?>\n<PARAMETERS V=\"10\">\n<PARAM id=\"INPUT_GAIN\" >\n<PARAMETERS V=\"10\">\n"
+                                        "<PARAM id=\"SAT_MAvalue=\"4\"/><?xml version=\"1.0\" encoding=\"UTue=\"1\"/>\n"
+                                        "<PARAM il=\"CONSF-8\"?>OLE_AMOUNT\" val\n<PARAMETERS Lue=\"55\"/>\n</PARAM=\"250\" MAETERS>"),
+                        BlockError::malformed });
     return blocks;
 }
 } // namespace vornel::test
