@@ -339,16 +339,6 @@ juce::Component* menuItem (juce::Component& menu, const juce::String& text)
     return nullptr;
 }
 
-/** The desktop window other than `menu` that shows an item with this text (an open submenu). */
-juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != menu && c->isShowing() && menuItem (*c, text) != nullptr)
-            return c;
-    return nullptr;
-}
-
 /** The items of a menu window drawn highlighted now, each measured inside the highlight's
     outline (its text, tick and arrow on the highlight): a highlighted row stands on another
     ground than the menu's. */

@@ -295,19 +295,6 @@ TEST_F (EditorMenuWindowTest, AnUpdateSettingThatCannotBeSavedStaysAsSavedAndThe
     }
 }
 
-namespace
-{
-/** The desktop window other than `menu` that shows an item with this text (an open submenu). */
-juce::Component* otherMenuShowing (juce::Component* menu, const juce::String& text)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != menu && c->isShowing() && menuItem (*c, text) != nullptr)
-            return c;
-    return nullptr;
-}
-} // namespace
-
 TEST_F (EditorMenuWindowTest, ThePresetMenuAndItsSubmenusOpenWhole)
 {
     openEditor();

@@ -241,6 +241,17 @@ inline juce::Component* menuItem (juce::Component& menu, const juce::String& tex
     return nullptr;
 }
 
+inline /** The desktop window other than `menu` that shows an item with this text (an open submenu). */
+    juce::Component*
+    otherMenuShowing (juce::Component* menu, const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != menu && c->isShowing() && menuItem (*c, text) != nullptr)
+            return c;
+    return nullptr;
+}
+
 /** The alert window now modal, after letting pending messages run; null when there is none. */
 inline juce::AlertWindow* modalAlert()
 {

@@ -36,6 +36,17 @@ rig_setup() {
     cp "$RIG_DIR/lua/rig_tone.lua" "$RIG_HOME/.config/ardour7/scripts/"
     touch "$RIG_HOME/.config/ardour7/.a7"   # the GUI then skips its first-run wizard
     cp "$RIG_DIR/export/"rig-wav-f32.* "$RIG_HOME/.config/ardour7/export/"
+    # Ardour 7.3 may count the master bus's output latency at session load before its connection
+    # to the Dummy backend's ports, whose resampler adds 16 frames: an export right after the load
+    # then starts 16 frames early. Without the resampler both counts agree.
+    cat >"$RIG_HOME/.config/ardour7/config" <<'CONFIG'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="port-resampler-quality" value="0"/>
+  </Config>
+</Ardour>
+CONFIG
     (cd "$RIG_HOME" && HOME=$RIG_HOME timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -q \
         "$RIG_HOME/.vst3/Vornel.vst3") || { echo "VST3 scan failed" >&2; return 1; }
     ls "$RIG_HOME"/.cache/ardour7/vst/*.v3i >/dev/null 2>&1 || { echo "no VST3 cache written" >&2; return 1; }
