@@ -335,7 +335,8 @@ private:
     std::atomic<std::thread::id> processingThread {};
     /** Per parameter index: when the host's stream last set its value, in samples the host has
         run (-1: not since the last program change or state load). A program change arriving within
-        a second of audio after it must not undo it; one arriving later is the host's later word. */
+        a second of audio after it must not undo it; one arriving later is the host's later word, as
+        is any from a host that holds its lock around it (it arrives inside the host's own call). */
     std::unique_ptr<std::atomic<juce::int64>[]> hostStreamMarks;
     std::atomic<juce::int64> samplesRun { 0 };
     std::atomic<juce::int64> hostStreamWindow { 48000 };
@@ -353,12 +354,13 @@ private:
     /** Inside a VST3 host's own call, on its thread: after its program change, or where a switch
         rule changed a value since the host last heard (hostValuesStale), the controller's copy
         takes every value and the host re-reads them before its call returns (a host that holds its
-        lock is asked nothing: it takes them from the next blocks). False when nothing was told. */
+        lock is asked nothing and the controller's copy left as it was: the host takes the values
+        from the next blocks). False when nothing was told. */
     bool tellVst3HostTheValues (bool changedInThisCall);
     std::atomic<bool> hostValuesStale { false };
-    /** Hands JUCE's VST3 controller every current value, as the host itself hands values to it;
-        false when there is no controller. */
-    bool copyValuesIntoController();
+    /** Hands JUCE's VST3 controller every current value, as the host itself hands values to it,
+        and the current program unless told not to; false when there is no controller. */
+    bool copyValuesIntoController (bool withProgram = true);
     /** The state load itself, holding the state (setStateInformation). */
     void loadState (const void* data, int sizeInBytes);
 

@@ -259,7 +259,17 @@ void VornelAudioProcessor::setCurrentProgram (int index)
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     const auto vst3 = wrapperType == wrapperType_VST3;
     if (vst3 && ! onProcessingThread())
+    {
         vst3Host->adoptHandler(); // the host's controller thread, from here on
+        // A host that holds its lock hears the program's values from the next blocks only, and
+        // until then writes its own copy of each value back into the controller as it reads it
+        // (Ardour does). Its copy holds the values as they stand before the program: the
+        // controller takes those, so that the write-back changes nothing. Were the controller's
+        // copy different, JUCE's controller would hand the host's older values to the processor
+        // while the transport stands.
+        if (vst3Host->hostHoldsLock())
+            copyValuesIntoController (false);
+    }
 
     {
         const StateHold hold (*this);
@@ -267,7 +277,11 @@ void VornelAudioProcessor::setCurrentProgram (int index)
         PresetManager::ApplyOptions options;
         options.recordUndo = onMessageThread;
         options.gestures = false;
-        options.kept = takeHostStreamParameters();
+        // A host that holds its lock around the change (Ardour's family) hands it over inside the
+        // call it was asked in, with no block meanwhile: all the blocks brought came before it.
+        const auto fromStream = takeHostStreamParameters();
+        if (! (vst3 && vst3Host->hostHoldsLock()))
+            options.kept = fromStream;
 
         // VST3 hosts re-read every value when told the program changed; other wrappers pass each
         // value on as the plug-in's own output (LV2's notify port), which is no edit either.
@@ -300,7 +314,7 @@ void VornelAudioProcessor::fileHostProgramUndoStep()
     undoManager.beginNewTransaction();
 }
 
-bool VornelAudioProcessor::copyValuesIntoController()
+bool VornelAudioProcessor::copyValuesIntoController (bool withProgram)
 {
     auto* controller = vst3Host->getController();
     const auto& all = getParameters();
@@ -320,7 +334,8 @@ bool VornelAudioProcessor::copyValuesIntoController()
 
         if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0 && info.stepCount > 0)
         {
-            controller->setParamNormalized (info.id, (double) getCurrentProgram() / (double) info.stepCount);
+            if (withProgram)
+                controller->setParamNormalized (info.id, (double) getCurrentProgram() / (double) info.stepCount);
             continue;
         }
 
@@ -339,11 +354,15 @@ bool VornelAudioProcessor::tellVst3HostTheValues (bool changedInThisCall)
         || ! (hostValuesStale.exchange (false) || changedInThisCall))
         return false;
     vst3Host->adoptHandler();
+
+    // A host that holds its lock is asked nothing: it takes the values from the next blocks, and
+    // the controller keeps its copy of them meanwhile (see setCurrentProgram).
+    if (vst3Host->hostHoldsLock())
+        return true;
     if (! copyValuesIntoController())
         return false;
 
-    // The host reads the values the moment its call returns (one that holds its lock around this
-    // call is asked nothing: it takes them from the next blocks).
+    // The host reads the values the moment its call returns.
     vst3Host->rereadNow();
     return true;
 }

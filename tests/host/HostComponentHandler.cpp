@@ -481,7 +481,7 @@ int main (int argc, char** argv)
     const std::vector<std::string> modes { "realtime" };
 #else
     const std::vector<std::string> modes { "plain", "ardour", "mixbus", "waiting", "swap", "threads",
-                                           "outputs", "latency", "slow", "reactivate", "hostlock", "handoff" };
+                                           "outputs", "latency", "slow", "reactivate", "hostlock", "handoff", "reset" };
 #endif
     if (argc < 3 || std::find (modes.begin(), modes.end(), mode) == modes.end())
     {

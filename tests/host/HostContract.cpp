@@ -10,7 +10,9 @@
 // - "hostlock": a handler that takes a lock its host holds around every block (not Ardour's):
 //   no call waits for it;
 // - "handoff": blocks handed between two threads while the GUI thread swaps handlers and sets
-//   values: no handler used once let go, every gesture begun and ended on one handler.
+//   values: no handler used once let go, every gesture begun and ended on one handler;
+// - "reset": Ardour's Reset Plugin, then a program soon or seconds after, its GUI writing its own
+//   copy of the values back into the controller as it reads them: the program in full.
 
 #include "Vst3HostModel.h"
 
@@ -22,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,7 +108,27 @@ struct Audio
         const std::lock_guard<std::mutex> hold (lock);
         queued.insert (queued.end(), automation.begin(), automation.end());
         for (const auto& [id, value] : automation)
+        {
             view[id] = value;
+            unwritten.insert (id);
+        }
+    }
+
+    /** As Ardour's GUI thread reads a value: its copy of every value it set or heard since it last
+        read goes into the controller. */
+    void writeBack()
+    {
+        Values values;
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            for (const auto id : unwritten)
+                values[id] = view[id];
+            unwritten.clear();
+        }
+        call ("setParamNormalized", [&] {
+            for (const auto& [id, value] : values)
+                instance.controller->setParamNormalized (id, value);
+        });
     }
 
     /** What the host knows of a value it set itself. */
@@ -185,6 +208,9 @@ private:
             auto automation = automate (i);
             {
                 const std::lock_guard<std::mutex> hold (lock);
+                // Ardour marks a value it hands to a block as one to write back, once more.
+                for (const auto& [id, value] : queued)
+                    unwritten.insert (id);
                 automation.insert (automation.end(), queued.begin(), queued.end());
                 queued.clear();
             }
@@ -193,7 +219,11 @@ private:
             {
                 const std::lock_guard<std::mutex> hold (lock);
                 for (const auto& [id, value] : out)
+                {
+                    if (view.count (id) == 0 || view[id] != value)
+                        unwritten.insert (id);
                     view[id] = reported[id] = value;
+                }
             }
             ++blocks;
             next = i + 1;
@@ -207,6 +237,7 @@ private:
     std::mutex lock;
     Automation queued;
     Values view, reported;
+    std::set<Vst::ParamID> unwritten;
 };
 
 struct HostKind
@@ -525,6 +556,84 @@ void handoff (Module& module, int loops)
     std::cout << "handoff: " << audio.blocksRun() << " blocks on two threads, " << loops << " handlers swapped" << std::endl;
     instance.unload (current);
 }
+/** Ardour's Reset Plugin, then a factory program 0.1 s or 1.5 s of audio later, the transport
+    standing: the host sets each value that differs from its default and hands it to its blocks,
+    then chooses the program. With its generic controls open it reads every value the moment the
+    program is in, writing its own copy of each value it set or heard back into the controller.
+    The plug-in and the host's copy hold the program in full. */
+void resetThenProgram (Module& module)
+{
+    become (everyHost[1]);
+    constexpr int kPrior = 2, kProgram = 1;
+
+    Values expected;
+    {
+        Handler handler ("the reference instance's handler");
+        Instance fresh;
+        if (! fresh.load (module, &handler, HandlerOrder::beforeConnecting))
+            return fail ("reset: the reference instance did not load");
+        fresh.chooseProgram (kProgram);
+        expected = savedValues (module, fresh);
+        fresh.unload (&handler);
+    }
+
+    struct Case
+    {
+        bool controlsOpen;
+        int blocksBetween; // 256-sample blocks at 48 kHz: 19 are 0.1 s, 282 are 1.5 s
+    };
+    for (const auto& c : { Case { false, 19 }, Case { true, 19 }, Case { true, 282 } })
+    {
+        const auto scenario = std::string ("reset, then a program ") + std::to_string (c.blocksBetween) + " blocks later"
+                              + (c.controlsOpen ? ", generic controls open" : "");
+        Handler handler ("the host's handler");
+        Instance instance;
+        if (! instance.load (module, &handler, HandlerOrder::beforeConnecting))
+        {
+            fail (scenario + ": did not load");
+            continue;
+        }
+        Values defaults;
+        call ("getParameterInfo", [&] {
+            for (int32 i = 0; i < instance.controller->getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
+                instance.controller->getParameterInfo (i, info);
+                if ((info.flags & (Vst::ParameterInfo::kIsProgramChange | Vst::ParameterInfo::kIsBypass)) == 0)
+                    defaults[info.id] = info.defaultNormalizedValue;
+            }
+        });
+        Audio audio (instance);
+        audio.know (instance.values());
+        audio.start();
+        instance.chooseProgram (kPrior);
+        audio.waitBlocks (kViewBlocks);
+        audio.writeBack();
+
+        Automation reset;
+        for (const auto& [id, value] : audio.viewNow())
+            if (defaults.count (id) != 0 && std::abs (value - defaults.at (id)) > 1.0e-6)
+                reset.emplace_back (id, defaults.at (id));
+        if (reset.size() < 5)
+            fail (scenario + ": the program before the reset differs from the defaults in only " + std::to_string (reset.size())
+                  + " values");
+        audio.send (reset);
+        audio.waitBlocks (c.blocksBetween);
+
+        instance.chooseProgram (kProgram);
+        if (c.controlsOpen)
+            audio.writeBack();
+        audio.waitBlocks (kViewBlocks);
+        audio.writeBack();
+        audio.stop();
+
+        if (const auto count = differing (savedValues (module, instance), expected); count != 0)
+            fail (scenario + ": the plug-in's saved state differs from the program in " + std::to_string (count) + " values");
+        if (const auto count = differing (audio.viewNow(), expected); count != 0)
+            fail (scenario + ": the host's copy differs from the program in " + std::to_string (count) + " values");
+        instance.unload (&handler);
+    }
+}
 } // namespace
 
 void vornel::test::vst3::runContractModel (const std::string& mode, Module& module, int loops)
@@ -541,4 +650,6 @@ void vornel::test::vst3::runContractModel (const std::string& mode, Module& modu
         lockedBlocks (module);
     else if (mode == "handoff")
         handoff (module, loops > 0 ? loops : 1500);
+    else if (mode == "reset")
+        resetThenProgram (module);
 }

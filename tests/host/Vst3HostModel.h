@@ -696,8 +696,9 @@ struct Instance
     }
 
     /** Blocks with the given automation as a host's transport runs them (Ardour's on a thread of
-        their own): a number of them, or as many as play in the given time, paced as the audio
-        plays; the last value the plug-in reported of each parameter. */
+        their own, its copy of the reported values then written back into the controller): a
+        number of them, or as many as play in the given time, paced as the audio plays; the last
+        value the plug-in reported of each parameter. */
     Values play (const Automation& automation, int blocks, std::chrono::milliseconds paced = 0ms)
     {
         start();
@@ -716,6 +717,13 @@ struct Instance
         else
             run();
         stop();
+        // Ardour keeps its own copy of what the blocks reported, and its GUI thread writes it back
+        // into the controller as it reads the values.
+        if (model == Model::ardour)
+            call ("setParamNormalized", [&] {
+                for (const auto& [id, value] : reported)
+                    controller->setParamNormalized (id, value);
+            });
         return reported;
     }
 };
