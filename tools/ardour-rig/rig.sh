@@ -35,7 +35,14 @@ rig_setup() {
     find "$RIG_HOME/.vst3/Vornel.vst3" -exec touch -h -d "-1 minute" {} +
     cp "$RIG_DIR/lua/rig_tone.lua" "$RIG_HOME/.config/ardour7/scripts/"
     touch "$RIG_HOME/.config/ardour7/.a7"   # the GUI then skips its first-run wizard
-    cp "$RIG_DIR/export/"rig-wav-f32.* "$RIG_HOME/.config/ardour7/export/"
+    # The rig's export format: Ardour's own 32-bit float WAV, no dither, no normalising, under the
+    # rig's id, without the broadcast chunk (whose time stamp would tell two takes apart).
+    cp "$RIG_DIR/export/rig-wav-f32.preset" "$RIG_HOME/.config/ardour7/export/"
+    sed -e 's/name="BWAV 32float Export" id="[^"]*"/name="Rig WAV float, no dither" id="6b0e7c4e-2f5a-4c1e-9d7b-5a1f0c3e8a01"/' \
+        -e 's/<SampleRate rate="[^"]*"/<SampleRate rate="SR_Session"/' \
+        -e 's/name="broadcast-info" value="true"/name="broadcast-info" value="false"/' \
+        "/usr/share/ardour7/export/BWAV 32float Export.format" >"$RIG_HOME/.config/ardour7/export/rig-wav-f32.format" \
+        || { echo "Ardour's BWAV 32float export format is missing" >&2; return 1; }
     # Ardour 7.3 may count the master bus's output latency at session load before its connection
     # to the Dummy backend's ports, whose resampler adds 16 frames: an export right after the load
     # then starts 16 frames early. Without the resampler both counts agree.
